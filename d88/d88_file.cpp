@@ -1,0 +1,150 @@
+#include "d88/d88_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace d88 {
+namespace {
+
+constexpr int kNameOffset = 0x00;
+constexpr int kMediaTypeOffset = 0x1B;
+constexpr int kDiskSizeOffset = 0x1C;
+constexpr int kTrackTableOffset = 0x20;
+
+constexpr int kSectorCountOffset = 0x04;
+constexpr int kDataLengthOffset = 0x0E;
+
+constexpr std::int64_t kMaxFileOffset = std::numeric_limits<std::int32_t>::max();
+
+bool id_matches(const std::uint8_t* record, int c, int h, int r, int n) {
+  return record[0] == c && record[1] == h && record[2] == r && record[3] == n;
+}
+
+}  // namespace
+
+D88File::D88File() = default;
+
+bool D88File::open(const char* path) {
+  file_.close();
+  image_count_ = 0;
+  media_type_ = -1;
+  if (path == nullptr) return true;
+  clear_current_image();
+  if (!file_.open(path)) return false;
+  index_images();
+  return true;
+}
+
+void D88File::index_images() {
+  std::int64_t offset = 0;
+  std::uint8_t header[kImageHeaderSize];
+  while (image_count_ < kMaxImages) {
+    image_offsets_[image_count_] = static_cast<std::int32_t>(offset);
+    if (file_.read_at(offset, header, sizeof header) < sizeof header) return;
+    offset += get_le32(header + kDiskSizeOffset);
+    ++image_count_;
+    // The next image would start at a negative or unrepresentable offset.
+    if (offset < 0 || offset > kMaxFileOffset) return;
+  }
+}
+
+void D88File::clear_current_image() {
+  image_base_ = -1;
+  media_type_ = -1;
+  disk_size_ = 0;
+  std::memset(name_, 0, sizeof name_);
+}
+
+bool D88File::select_image(int index) {
+  if (!file_.is_open()) return false;
+  clear_current_image();
+  if (index < 0 || index >= image_count_) return false;
+
+  std::uint8_t header[kImageHeaderSize];
+  const std::int32_t base = image_offsets_[index];
+  if (file_.read_at(base, header, sizeof header) < sizeof header) return false;
+
+  image_base_ = base;
+  for (int i = 0; i < kTrackCount; ++i) {
+    track_offsets_[i] = get_le32(header + kTrackTableOffset + 4 * i);
+  }
+  media_type_ = header[kMediaTypeOffset];
+  disk_size_ = get_le32(header + kDiskSizeOffset);
+  const void* nul = std::memchr(header + kNameOffset, 0, kNameLength);
+  const std::size_t length =
+      nul ? static_cast<const std::uint8_t*>(nul) - (header + kNameOffset) : kNameLength;
+  std::memcpy(name_, header + kNameOffset, length);
+  return true;
+}
+
+void D88File::set_sector_range(int first, int last) {
+  first_sector_ = first;
+  last_sector_ = last;
+}
+
+std::int32_t D88File::image_offset(int index) const {
+  return index >= 0 && index < image_count_ ? image_offsets_[index] : -1;
+}
+
+std::int32_t D88File::track_offset(int track) const {
+  return track >= 0 && track < kTrackCount ? track_offsets_[track] : 0;
+}
+
+std::int64_t D88File::track_start(int track) const {
+  if (!file_.is_open() || track < 0 || track >= kTrackCount) return -1;
+  const std::int32_t offset = track_offsets_[track];
+  // A negative entry passes and walks from before the image, but never before the file.
+  if (offset == 0 || offset > disk_size_) return -1;
+  const std::int64_t start = static_cast<std::int64_t>(image_base_) + offset;
+  return start < 0 ? -1 : start;
+}
+
+int D88File::read_sector(int track, int c, int h, int r, int n, std::uint8_t* dest,
+                         int max_len) {
+  std::int64_t position = track_start(track);
+  if (position < 0 || max_len < 0) return 0;
+
+  std::uint8_t record[kRecordHeaderSize];
+  for (std::int64_t i = 0;; ++i) {
+    if (file_.read_at(position, record, sizeof record) < sizeof record) return 0;
+    position += kRecordHeaderSize;
+    const int count = get_le16(record + kSectorCountOffset);
+    const int length = get_le16(record + kDataLengthOffset);
+    if (count == 0) return 0;
+    if (id_matches(record, c, h, r, n)) {
+      const int wanted = std::min(length, max_len);
+      return static_cast<int>(file_.read_at(position, dest, static_cast<std::size_t>(wanted)));
+    }
+    position += length;
+    if (i == count - 1) return 0;
+  }
+}
+
+int D88File::read_sectors(int track, int c, int h, int r, int n, std::uint8_t* dest,
+                          int total) {
+  if (n < 0 || n > kMaxSizeCode || total <= 0) return 0;
+  int chunk = 128 << n;
+  int done = 0;
+  while (done < total) {
+    chunk = std::min(chunk, total - done);
+    if (read_sector(track, c, h, r, n, dest + done, chunk) < chunk) return done;
+    done += chunk;
+    if (r == last_sector_) {
+      ++track;
+      if (h == 0) {
+        h = 1;
+      } else {
+        h = 0;
+        ++c;
+      }
+      r = first_sector_;
+    } else {
+      ++r;
+    }
+  }
+  return done;
+}
+
+}  // namespace d88

@@ -1,0 +1,118 @@
+#ifndef D88_D88_FILE_H
+#define D88_D88_FILE_H
+
+/// D88 disk image files
+/// ====================
+///
+/// A D88 file holds one or more floppy-disk images stored back to back: the first starts
+/// at file offset 0, and each next one starts where the previous one's recorded disk
+/// size says it ends. All multi-byte fields are little-endian.
+///
+/// Image header (688 bytes, at the start of every image):
+///
+///   0x00  17   disk name, NUL-terminated; bytes 0x00..0x0F are the name
+///   0x11   9   reserved
+///   0x1A   1   write-protect flag
+///   0x1B   1   media type
+///   0x1C   4   disk size: length of the whole image, header included (signed)
+///   0x20 656   track table: 164 signed 32-bit offsets, counted from the start of the
+///              image, of each track's first sector record; 0 means no such track
+///
+/// The position of an entry in the track table is the track index (0..163). Games
+/// usually store track index 2 * cylinder + head.
+///
+/// A track is a run of sector records, each a 16-byte header followed directly by the
+/// sector's data:
+///
+///   0x00   1   C: cylinder of the sector ID
+///   0x01   1   H: head of the sector ID
+///   0x02   1   R: record (sector) number
+///   0x03   1   N: size code; the nominal sector length is 128 << N
+///   0x04   2   number of sectors in this track
+///   0x06   1   density
+///   0x07   1   deleted-data mark
+///   0x08   1   controller status
+///   0x09   5   reserved
+///   0x0E   2   data length: number of data bytes that follow this header
+///
+/// Nothing in a header is trusted: every offset and count read from the file is checked
+/// before it steers a seek or an index.
+
+#include <cstdint>
+
+#include "d88/byte_order.h"
+#include "d88/file_source.h"
+
+namespace d88 {
+
+inline constexpr int kMaxImages = 64;
+inline constexpr int kTrackCount = 164;
+inline constexpr int kImageHeaderSize = 688;
+inline constexpr int kRecordHeaderSize = 16;
+inline constexpr int kNameLength = 16;
+inline constexpr int kMaxSizeCode = 23;
+
+/// Read access to the images of one D88 file, one image current at a time.
+/// Nothing here prints or throws; every operation answers through its return value.
+class D88File {
+ public:
+  D88File();
+  D88File(const D88File&) = delete;
+  D88File& operator=(const D88File&) = delete;
+
+  /// Opens `path` and indexes its images; true even when none is found. A null path
+  /// closes the file. A failed open leaves no file open and no image indexed.
+  bool open(const char* path);
+
+  int image_count() const { return image_count_; }
+
+  /// Makes image `index` current. With a file open, the previous image stops being
+  /// current first, so a bad index leaves none current.
+  bool select_image(int index);
+
+  /// Name of the current image, at most 16 bytes; empty when none was selected.
+  const char* image_name() const { return name_; }
+  /// Media-type byte of the current image, or -1.
+  int media_type() const { return media_type_; }
+
+  /// Sector numbers between which a multi-sector read steps: after `last` it goes on
+  /// with `first` on the next track index.
+  void set_sector_range(int first, int last);
+
+  /// Copies at most `max_len` bytes of the sector with ID (c, h, r, n) on track index
+  /// `track` of the current image into `dest`; returns the number copied (0: none).
+  int read_sector(int track, int c, int h, int r, int n, std::uint8_t* dest, int max_len);
+
+  /// Reads `total` bytes from consecutive sectors, starting at ID (c, h, r, n) on track
+  /// index `track` and running on across tracks; returns the sum of the whole chunks read.
+  int read_sectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int total);
+
+  // Read-only views of the index and the current image.
+  int first_sector() const { return first_sector_; }
+  int last_sector() const { return last_sector_; }
+  std::int32_t image_offset(int index) const;
+  std::int32_t disk_size() const { return disk_size_; }
+  std::int32_t image_base() const { return image_base_; }
+  std::int32_t track_offset(int track) const;
+
+ private:
+  void index_images();
+  void clear_current_image();
+  /// File offset at which track `track`'s walk starts, or -1 when it must not be walked.
+  std::int64_t track_start(int track) const;
+
+  FileSource file_;
+  int image_count_ = 0;
+  int first_sector_ = 1;
+  int last_sector_ = 16;
+  std::int32_t image_offsets_[kMaxImages] = {};
+  std::int32_t disk_size_ = 0;
+  std::int32_t image_base_ = -1;
+  std::int32_t track_offsets_[kTrackCount] = {};
+  int media_type_ = -1;
+  char name_[kNameLength + 1] = {};
+};
+
+}  // namespace d88
+
+#endif  // D88_D88_FILE_H

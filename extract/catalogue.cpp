@@ -1,0 +1,36 @@
+#include "extract/catalogue.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "d88/byte_order.h"
+
+namespace talvenrode {
+namespace {
+
+constexpr int kEntryTableOffset = 0x0B00;
+constexpr int kLabelOffset = 0x1300;
+constexpr int kDiskNumberOffset = 0x130F;
+constexpr char kGameLabel[] = "TALVENRODE DISK";
+constexpr std::size_t kGameLabelLength = sizeof kGameLabel - 1;
+
+}  // namespace
+
+bool Catalogue::has_game_label() const {
+  return std::memcmp(bytes_ + kLabelOffset, kGameLabel, kGameLabelLength) == 0;
+}
+
+int Catalogue::disk_number() const { return bytes_[kDiskNumberOffset]; }
+
+CatalogueEntry Catalogue::entry(int slot) const {
+  const std::uint8_t* e = bytes_ + kEntryTableOffset + 4 * slot;
+  return CatalogueEntry{e[0], e[1] * 256, d88::get_le16(e + 2)};
+}
+
+std::string output_name(int disk_number, int slot) {
+  char name[32];
+  std::snprintf(name, sizeof name, "FILE%d%03X", disk_number - 1, static_cast<unsigned>(slot));
+  return name;
+}
+
+}  // namespace talvenrode

@@ -1,0 +1,15 @@
+#ifndef EXTRACT_EXTRACTION_H
+#define EXTRACT_EXTRACTION_H
+
+#include <ostream>
+
+namespace talvenrode {
+
+/// The whole command: `<program> <d88file> [-d]`. Unpacks every game disk in the D88
+/// file below the working directory, prints progress on `out` and complaints on `err`,
+/// and returns the exit status.
+int run_extraction(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace talvenrode
+
+#endif  // EXTRACT_EXTRACTION_H

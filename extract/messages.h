@@ -1,0 +1,35 @@
+#ifndef EXTRACT_MESSAGES_H
+#define EXTRACT_MESSAGES_H
+
+#include <string>
+
+namespace talvenrode {
+
+/// Name used in our own diagnostics, whatever the binary was invoked as.
+inline constexpr char kProgramName[] = "talvenrode-extract";
+
+// The game's own console texts; the Japanese ones are Shift_JIS bytes on every platform.
+inline constexpr char kUsageFormat[] = "Usage: %s [d88file] [-d]\n";
+// "ファイルをオープンできません.\n"
+inline constexpr char kOpenFailed[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab"
+    "\x82\xdc\x82\xb9\x82\xf1.\n";
+// "%d 枚めのディスクはTALVENRODEのディスクではないようです.\n"
+inline constexpr char kNotAGameDiskFormat[] =
+    "%d \x96\x87\x82\xdf\x82\xcc\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xcd"
+    "TALVENRODE"
+    "\x82\xcc\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xc5\x82\xcd\x82\xc8\x82\xa2\x82\xe6\x82\xa4"
+    "\x82\xc5\x82\xb7.\n";
+inline constexpr char kImageLineFormat[] = "\n[%s] -> %s\n";
+inline constexpr char kFlatImageLineFormat[] = "\n[%s]\n";
+inline constexpr char kSlotLineFormat[] = "%-8s TR=%02d OFS=%04x SIZE:%04x\n";
+
+/// printf-style formatting into a string.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string format(const char* format, ...);
+
+}  // namespace talvenrode
+
+#endif  // EXTRACT_MESSAGES_H

@@ -1,0 +1,209 @@
+#include "testing/image_builder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace d88test {
+namespace {
+
+constexpr std::size_t kImageHeaderSize = 688;
+constexpr int kTrackCount = 164;
+constexpr int kCatalogueTrack = 79;
+constexpr std::size_t kEntryTableOffset = 0x0B00;
+constexpr std::size_t kLabelOffset = 0x1300;
+constexpr std::size_t kDiskNumberOffset = 0x130F;
+
+void put_le16(std::uint8_t* p, std::uint32_t value) {
+  p[0] = static_cast<std::uint8_t>(value);
+  p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put_le32(std::uint8_t* p, std::int32_t value) {
+  const auto u = static_cast<std::uint32_t>(value);
+  put_le16(p, u & 0xFFFF);
+  put_le16(p + 2, u >> 16);
+}
+
+}  // namespace
+
+TrackBuilder& TrackBuilder::sector(int c, int h, int r, int n, Bytes data) {
+  Record record;
+  record.c = static_cast<std::uint8_t>(c);
+  record.h = static_cast<std::uint8_t>(h);
+  record.r = static_cast<std::uint8_t>(r);
+  record.n = static_cast<std::uint8_t>(n);
+  record.data = std::move(data);
+  return this->record(std::move(record));
+}
+
+TrackBuilder& TrackBuilder::record(Record record) {
+  records_.push_back(std::move(record));
+  return *this;
+}
+
+TrackBuilder& TrackBuilder::count(std::uint16_t count) {
+  for (Record& record : records_) record.count = count;
+  return *this;
+}
+
+Bytes TrackBuilder::build() const {
+  Bytes out;
+  for (const Record& record : records_) {
+    std::uint8_t header[16] = {record.c, record.h, record.r, record.n};
+    put_le16(header + 4, record.count.value_or(static_cast<std::uint16_t>(records_.size())));
+    put_le16(header + 0x0E, record.data_length.value_or(
+                                static_cast<std::uint16_t>(record.data.size())));
+    out.insert(out.end(), header, header + sizeof header);
+    out.insert(out.end(), record.data.begin(), record.data.end());
+  }
+  return out;
+}
+
+ImageBuilder& ImageBuilder::name(const std::string& name) {
+  name_ = name;
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::media_type(std::uint8_t type) {
+  media_type_ = type;
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::track(int index, TrackBuilder track) {
+  tracks_[index] = std::move(track);
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::track_offset(int index, std::int32_t offset) {
+  offset_overrides_[index] = offset;
+  return *this;
+}
+
+ImageBuilder& ImageBuilder::disk_size(std::int32_t size) {
+  disk_size_ = size;
+  return *this;
+}
+
+Bytes ImageBuilder::build() const {
+  Bytes out(kImageHeaderSize, 0);
+  std::copy_n(name_.begin(), std::min<std::size_t>(name_.size(), 17), out.begin());
+  out[0x1B] = media_type_;
+  for (const auto& [index, track] : tracks_) {
+    if (index >= 0 && index < kTrackCount) {
+      put_le32(&out[0x20 + 4 * index], static_cast<std::int32_t>(out.size()));
+    }
+    const Bytes bytes = track.build();
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  for (const auto& [index, offset] : offset_overrides_) put_le32(&out[0x20 + 4 * index], offset);
+  put_le32(&out[0x1C], disk_size_.value_or(static_cast<std::int32_t>(out.size())));
+  return out;
+}
+
+GameDiskBuilder::GameDiskBuilder() : data_(kTrackCount * kTrackDataSize, 0) {
+  label("TALVENRODE DISK");
+  disk_number(1);
+}
+
+GameDiskBuilder& GameDiskBuilder::name(const std::string& name) {
+  name_ = name;
+  return *this;
+}
+
+GameDiskBuilder& GameDiskBuilder::disk_number(std::uint8_t number) {
+  catalogue()[kDiskNumberOffset] = number;
+  return *this;
+}
+
+GameDiskBuilder& GameDiskBuilder::label(const std::string& label) {
+  std::uint8_t* field = catalogue() + kLabelOffset;
+  std::fill_n(field, 15, 0);
+  std::copy_n(label.begin(), std::min<std::size_t>(label.size(), 15), field);
+  return *this;
+}
+
+GameDiskBuilder& GameDiskBuilder::entry(int slot, std::uint8_t track, std::uint8_t offset,
+                                        std::uint16_t size) {
+  std::uint8_t* e = catalogue() + kEntryTableOffset + 4 * slot;
+  e[0] = track;
+  e[1] = offset;
+  put_le16(e + 2, size);
+  return *this;
+}
+
+GameDiskBuilder& GameDiskBuilder::file(int slot, std::uint8_t track, std::uint8_t offset,
+                                       const Bytes& contents) {
+  const std::size_t start = track * std::size_t{kTrackDataSize} + offset * std::size_t{256};
+  std::copy_n(contents.begin(), std::min(contents.size(), data_.size() - start),
+              data_.begin() + static_cast<std::ptrdiff_t>(start));
+  return entry(slot, track, offset, static_cast<std::uint16_t>(contents.size()));
+}
+
+GameDiskBuilder& GameDiskBuilder::tracks(int count) {
+  track_count_ = count;
+  return *this;
+}
+
+ImageBuilder GameDiskBuilder::image() const {
+  ImageBuilder image;
+  image.name(name_);
+  for (int t = 0; t < kTrackCount; ++t) {
+    if (t >= track_count_ && t != kCatalogueTrack) continue;
+    TrackBuilder track;
+    for (int r = 1; r <= 5; ++r) {
+      const std::uint8_t* begin = track_data(t) + (r - 1) * 1024;
+      track.sector(t >> 1, t & 1, r, 3, Bytes(begin, begin + 1024));
+    }
+    image.track(t, std::move(track));
+  }
+  return image;
+}
+
+Bytes concat(const std::vector<Bytes>& images) {
+  Bytes out;
+  for (const Bytes& image : images) out.insert(out.end(), image.begin(), image.end());
+  return out;
+}
+
+Bytes pattern(std::size_t count, std::uint32_t seed) {
+  Bytes out(count);
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (std::uint8_t& byte : out) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return out;
+}
+
+bool write_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  return static_cast<bool>(file);
+}
+
+Bytes read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string hex_dump(const Bytes& bytes) {
+  std::ostringstream out;
+  char line[32];
+  for (std::size_t i = 0; i < bytes.size(); i += 16) {
+    std::snprintf(line, sizeof line, "%06zx ", i);
+    out << line;
+    for (std::size_t j = i; j < std::min(bytes.size(), i + 16); ++j) {
+      std::snprintf(line, sizeof line, " %02x", bytes[j]);
+      out << line;
+    }
+    out << '\n';
+  }
+  return out.str();
+}
+
+}  // namespace d88test

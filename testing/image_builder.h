@@ -1,0 +1,110 @@
+#ifndef TESTING_IMAGE_BUILDER_H
+#define TESTING_IMAGE_BUILDER_H
+
+// In-memory builders for D88 files, for tests, fuzz seeds, the sample and the benchmark.
+// Each builder starts from a well-formed default, so a fixture spells out only the
+// field it bends:
+//
+//   auto image = d88test::ImageBuilder().name("DISK A").track(4, d88test::TrackBuilder()
+//                    .sector(2, 0, 1, 3, bytes).sector(2, 0, 2, 3, more));
+//   auto file = d88test::concat({image.build(), other.build()});
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace d88test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// One sector record: a 16-byte header and its data.
+struct Record {
+  std::uint8_t c = 0, h = 0, r = 1, n = 3;
+  Bytes data;
+  std::optional<std::uint16_t> count;        // default: the number of records in the track
+  std::optional<std::uint16_t> data_length;  // default: data.size()
+};
+
+class TrackBuilder {
+ public:
+  /// Appends a record with ID (c, h, r, n) holding `data`.
+  TrackBuilder& sector(int c, int h, int r, int n, Bytes data);
+  /// Appends a fully specified record.
+  TrackBuilder& record(Record record);
+  /// Sets the sector count written in every record's header.
+  TrackBuilder& count(std::uint16_t count);
+
+  std::vector<Record>& records() { return records_; }
+  const std::vector<Record>& records() const { return records_; }
+  Bytes build() const;
+
+ private:
+  std::vector<Record> records_;
+};
+
+class ImageBuilder {
+ public:
+  ImageBuilder& name(const std::string& name);  // at most 17 bytes, as the header holds
+  ImageBuilder& media_type(std::uint8_t type);
+  ImageBuilder& track(int index, TrackBuilder track);
+  /// Writes `offset` into the track table in place of the real one.
+  ImageBuilder& track_offset(int index, std::int32_t offset);
+  /// Writes `size` as the recorded disk size in place of the real one.
+  ImageBuilder& disk_size(std::int32_t size);
+
+  TrackBuilder& track_at(int index) { return tracks_[index]; }
+  Bytes build() const;
+
+ private:
+  std::string name_ = "TEST DISK";
+  std::uint8_t media_type_ = 0x00;
+  std::map<int, TrackBuilder> tracks_;
+  std::map<int, std::int32_t> offset_overrides_;
+  std::optional<std::int32_t> disk_size_;
+};
+
+/// A disk of the game: tracks of five 1024-byte sectors and the catalogue on track 79.
+class GameDiskBuilder {
+ public:
+  static constexpr int kTrackDataSize = 5120;
+
+  GameDiskBuilder();
+  GameDiskBuilder& name(const std::string& name);
+  GameDiskBuilder& disk_number(std::uint8_t number);
+  GameDiskBuilder& label(const std::string& label);  // 15 bytes are written
+  /// Catalogue entry only, pointing wherever the test likes.
+  GameDiskBuilder& entry(int slot, std::uint8_t track, std::uint8_t offset, std::uint16_t size);
+  /// Places `contents` at (track, offset * 256) and catalogues it in `slot`.
+  GameDiskBuilder& file(int slot, std::uint8_t track, std::uint8_t offset, const Bytes& contents);
+  /// Number of tracks written, 0..`tracks`-1; the catalogue track 79 is always written.
+  GameDiskBuilder& tracks(int count);
+
+  /// The data area of track index `track`, as the sectors 1..5 will carry it.
+  const std::uint8_t* track_data(int track) const { return &data_[track * kTrackDataSize]; }
+  /// The image, still open to edits of single records.
+  ImageBuilder image() const;
+  Bytes build() const { return image().build(); }
+
+ private:
+  std::uint8_t* catalogue() { return &data_[79 * kTrackDataSize]; }
+
+  std::string name_ = "TALVENRODE";
+  int track_count_ = 80;
+  Bytes data_;
+};
+
+/// The D88 file made of `images` back to back.
+Bytes concat(const std::vector<Bytes>& images);
+/// `count` bytes of a recognisable pattern that depends on `seed`.
+Bytes pattern(std::size_t count, std::uint32_t seed);
+/// Writes `bytes` to `path`; false if that failed.
+bool write_file(const std::string& path, const Bytes& bytes);
+Bytes read_file(const std::string& path);
+/// Hex dump for failure messages, with offsets.
+std::string hex_dump(const Bytes& bytes);
+
+}  // namespace d88test
+
+#endif  // TESTING_IMAGE_BUILDER_H

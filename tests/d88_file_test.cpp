@@ -1,0 +1,374 @@
+#include "d88/d88_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/image_builder.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::ImageBuilder;
+using d88test::TrackBuilder;
+
+Bytes filled(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
+
+/// A reader opened on `bytes`, written to a file of its own.
+class ReaderTest : public ::testing::Test {
+ protected:
+  d88::D88File& open(const Bytes& bytes) {
+    const std::string path = (dir_.path() / "image.d88").string();
+    EXPECT_TRUE(d88test::write_file(path, bytes));
+    EXPECT_TRUE(reader_.open(path.c_str()));
+    return reader_;
+  }
+  d88::D88File& open_image(const ImageBuilder& image) {
+    open(image.build());
+    EXPECT_TRUE(reader_.select_image(0));
+    return reader_;
+  }
+
+  TempDir dir_;
+  d88::D88File reader_;
+};
+
+TEST(ByteOrder, AssemblesLittleEndianValues) {
+  const std::uint8_t bytes[] = {0x34, 0x12, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80};
+  EXPECT_EQ(d88::get_le16(bytes), 0x1234);
+  EXPECT_EQ(d88::get_le16(bytes + 4), 0xFFFF);
+  EXPECT_EQ(d88::get_le32(bytes), 0x7FFF1234);
+  EXPECT_EQ(d88::get_le32(bytes + 4), -1);
+  EXPECT_EQ(d88::get_le32(bytes + 8), INT32_MIN);
+}
+
+// ---- Indexing -------------------------------------------------------------------------
+
+struct IndexCase {
+  const char* what;
+  Bytes file;
+  std::vector<std::int32_t> offsets;  // of every image found
+};
+
+Bytes header_with_size(std::int32_t size) { return ImageBuilder().disk_size(size).build(); }
+
+std::vector<IndexCase> index_cases() {
+  const Bytes a = ImageBuilder().name("A").track(0, TrackBuilder().sector(0, 0, 1, 0, filled(128, 1))).build();
+  const Bytes b = ImageBuilder().name("B").build();
+  const Bytes c = ImageBuilder().name("C").track(3, TrackBuilder().sector(1, 1, 1, 1, filled(256, 3))).build();
+  const auto sa = static_cast<std::int32_t>(a.size());
+  const auto sb = static_cast<std::int32_t>(b.size());
+  std::vector<std::int32_t> repeated(64, 0);
+  std::vector<std::int32_t> many;
+  for (int i = 0; i < 64; ++i) many.push_back(688 * i);
+  std::vector<Bytes> seventy(70, b);
+
+  // The next header is read 100 bytes in; its own size field sends indexing past the end.
+  Bytes inside = header_with_size(100);
+  inside.resize(100 + 688);
+  inside[100 + 0x1C] = 0x10;
+  inside[100 + 0x1D] = 0x27;
+  return {
+      {"shorter than a header", Bytes(687, 0), {}},
+      {"three images back to back", d88test::concat({a, b, c}), {0, sa, sa + sb}},
+      {"a short tail is ignored", d88test::concat({a, Bytes(687, 0xAA)}), {0}},
+      {"a tail of a header's length counts", d88test::concat({a, header_with_size(5000)}), {0, sa}},
+      {"a disk size of 0 repeats the image", header_with_size(0), repeated},
+      {"no more than 64 images", d88test::concat(seventy), many},
+      {"a size below 688 steps inside the image", inside, {0, 100}},
+      {"a size past the largest offset stops", header_with_size(INT32_MAX), {0}},
+      {"a size below 0 stops", header_with_size(-1), {0}},
+  };
+}
+
+TEST_F(ReaderTest, IndexesImagesByRecordedSize) {
+  for (const IndexCase& c : index_cases()) {
+    SCOPED_TRACE(c.what);
+    d88::D88File& reader = open(c.file);
+    ASSERT_EQ(reader.image_count(), static_cast<int>(c.offsets.size()));
+    for (int i = 0; i < reader.image_count(); ++i) EXPECT_EQ(reader.image_offset(i), c.offsets[i]) << i;
+  }
+}
+
+TEST_F(ReaderTest, SizeThatWouldWrapStopsAfterTheSecondImage) {
+  // 688 + INT32_MAX - 687 = INT32_MAX + 1: indexing must not seek there.
+  const Bytes file = d88test::concat({header_with_size(688), header_with_size(INT32_MAX - 687)});
+  d88::D88File& reader = open(file);
+  EXPECT_EQ(reader.image_count(), 2);
+}
+
+TEST(Reader, FreshReaderHasNoImage) {
+  d88::D88File reader;
+  EXPECT_EQ(reader.image_count(), 0);
+  EXPECT_EQ(reader.media_type(), -1);
+  EXPECT_STREQ(reader.image_name(), "");
+  EXPECT_EQ(reader.first_sector(), 1);
+  EXPECT_EQ(reader.last_sector(), 16);
+  EXPECT_FALSE(reader.select_image(0));
+  std::uint8_t dest[16];
+  EXPECT_EQ(reader.read_sector(0, 0, 0, 1, 0, dest, 16), 0);
+  EXPECT_TRUE(reader.open(nullptr));
+  EXPECT_EQ(reader.image_count(), 0);
+}
+
+TEST(Reader, OpenFailsOnMissingFile) {
+  d88::D88File reader;
+  EXPECT_FALSE(reader.open("/nonexistent/dir/image.d88"));
+  EXPECT_EQ(reader.image_count(), 0);
+  EXPECT_FALSE(reader.select_image(0));
+}
+
+// ---- Selection ------------------------------------------------------------------------
+
+TEST_F(ReaderTest, SelectionLoadsTheHeader) {
+  const Bytes file = d88test::concat({ImageBuilder().name("FIRST").media_type(0x10).build(),
+                                      ImageBuilder().name("SIXTEEN CHARS!!!").media_type(0x20).build(),
+                                      ImageBuilder().name(std::string("ABCDE\0GHIJ", 10)).build()});
+  d88::D88File& reader = open(file);
+  ASSERT_EQ(reader.image_count(), 3);
+  ASSERT_TRUE(reader.select_image(1));
+  EXPECT_STREQ(reader.image_name(), "SIXTEEN CHARS!!!");
+  EXPECT_EQ(reader.media_type(), 0x20);
+  EXPECT_EQ(reader.image_base(), 688);
+  EXPECT_EQ(reader.disk_size(), 688);
+  ASSERT_TRUE(reader.select_image(2));
+  EXPECT_STREQ(reader.image_name(), "ABCDE");
+}
+
+TEST_F(ReaderTest, SeventeenthNameByteIsNeverPartOfTheName) {
+  d88::D88File& reader = open_image(ImageBuilder().name("0123456789ABCDEFG"));
+  EXPECT_STREQ(reader.image_name(), "0123456789ABCDEF");
+}
+
+TEST_F(ReaderTest, BadIndexLeavesNoImageCurrent) {
+  const Bytes track = filled(128, 7);
+  d88::D88File& reader = open_image(ImageBuilder().name("X").media_type(0x10).track(1, TrackBuilder().sector(0, 1, 1, 0, track)));
+  for (int index : {reader.image_count(), -1}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(reader.select_image(0));
+    EXPECT_FALSE(reader.select_image(index));
+    EXPECT_STREQ(reader.image_name(), "");
+    EXPECT_EQ(reader.media_type(), -1);
+    std::uint8_t dest[128];
+    EXPECT_EQ(reader.read_sector(1, 0, 1, 1, 0, dest, 128), 0);
+  }
+}
+
+TEST_F(ReaderTest, ClosingKeepsTheNameAndStopsReads) {
+  d88::D88File& reader = open_image(ImageBuilder().name("KEPT").track(0, TrackBuilder().sector(0, 0, 1, 0, filled(128, 1))));
+  EXPECT_TRUE(reader.open(nullptr));
+  EXPECT_EQ(reader.image_count(), 0);
+  EXPECT_EQ(reader.media_type(), -1);
+  EXPECT_STREQ(reader.image_name(), "KEPT");
+  std::uint8_t dest[128];
+  EXPECT_EQ(reader.read_sector(0, 0, 0, 1, 0, dest, 128), 0);
+  EXPECT_FALSE(reader.select_image(0));
+}
+
+// ---- read_sector ----------------------------------------------------------------------
+
+/// Five records R1..R5 on track 2 (C1 H0), 256 bytes each, record r filled with r.
+TrackBuilder five_sectors() {
+  TrackBuilder track;
+  for (int r = 1; r <= 5; ++r) track.sector(1, 0, r, 1, filled(256, static_cast<std::uint8_t>(r)));
+  return track;
+}
+
+d88test::Record record(int r, std::uint16_t count, Bytes data = filled(256, 0x55)) {
+  d88test::Record rec;
+  rec.c = 1;
+  rec.r = static_cast<std::uint8_t>(r);
+  rec.n = 1;
+  rec.count = count;
+  rec.data = std::move(data);
+  return rec;
+}
+
+struct SectorCase {
+  const char* what;
+  TrackBuilder track;
+  int c, h, r, n, max_len;
+  int expected;  // bytes returned
+};
+
+std::vector<SectorCase> sector_cases() {
+  TrackBuilder empty_length = five_sectors();
+  empty_length.records()[2].data_length = 0;
+  empty_length.records()[2].data.clear();
+  TrackBuilder first_count_zero = five_sectors();
+  first_count_zero.records()[0].count = 0;
+  TrackBuilder sixth_beyond_count = five_sectors().count(5).record(record(6, 5));
+  // Counts 5, 1, 3: the end test cannot fire at i = 1 and fires at i = 2.
+  TrackBuilder late_end = TrackBuilder().record(record(1, 5)).record(record(2, 1)).record(record(3, 3)).record(record(4, 9));
+  TrackBuilder no_end = TrackBuilder().record(record(1, 5)).record(record(2, 1)).record(record(3, 9)).record(record(4, 9));
+  TrackBuilder zero_later = TrackBuilder().record(record(1, 9)).record(record(2, 0)).record(record(3, 9));
+  TrackBuilder longer_than_nominal = TrackBuilder().sector(1, 0, 1, 0, filled(300, 9));
+  return {
+      {"the requested sector", five_sectors(), 1, 0, 3, 1, 256, 256},
+      {"max_len cuts the copy", five_sectors(), 1, 0, 3, 1, 100, 100},
+      {"max_len 0", five_sectors(), 1, 0, 3, 1, 0, 0},
+      {"negative max_len", five_sectors(), 1, 0, 3, 1, -1, 0},
+      {"data length decides, not N", longer_than_nominal, 1, 0, 1, 0, 1000, 300},
+      {"data length 0", empty_length, 1, 0, 3, 1, 256, 0},
+      {"first count 0 hides every sector", first_count_zero, 1, 0, 1, 1, 256, 0},
+      {"ID absent", five_sectors(), 1, 0, 6, 1, 256, 0},
+      {"size code differs", five_sectors(), 1, 0, 3, 2, 256, 0},
+      {"ID value above 255", five_sectors(), 1, 0, 3 + 256, 1, 256, 0},
+      {"walk ends at the count", sixth_beyond_count, 1, 0, 6, 1, 256, 0},
+      {"count not above i ends later", late_end, 1, 0, 4, 1, 256, 0},
+      {"count not above i goes on", no_end, 1, 0, 4, 1, 256, 256},
+      {"a later count of 0 ends the walk", zero_later, 1, 0, 3, 1, 256, 0},
+  };
+}
+
+TEST_F(ReaderTest, ReadSectorWalksTheRecords) {
+  for (const SectorCase& c : sector_cases()) {
+    SCOPED_TRACE(c.what);
+    d88::D88File& reader = open_image(ImageBuilder().track(2, c.track));
+    Bytes dest(1024, 0xEE);
+    EXPECT_EQ(reader.read_sector(2, c.c, c.h, c.r, c.n, dest.data(), c.max_len), c.expected);
+    for (int i = c.expected; i < 1024; ++i) ASSERT_EQ(dest[i], 0xEE) << "written past the copy at " << i;
+  }
+}
+
+TEST_F(ReaderTest, ReadSectorCopiesTheMatchingData) {
+  d88::D88File& reader = open_image(ImageBuilder().track(2, five_sectors()));
+  Bytes dest(256);
+  ASSERT_EQ(reader.read_sector(2, 1, 0, 4, 1, dest.data(), 256), 256);
+  EXPECT_EQ(dest, filled(256, 4)) << d88test::hex_dump(dest);
+}
+
+TEST_F(ReaderTest, RefusesTracksItMustNotWalk) {
+  ImageBuilder image;
+  image.track(2, five_sectors());
+  const auto size = static_cast<std::int32_t>(image.build().size());
+  struct Case {
+    const char* what;
+    int track;
+    std::int32_t offset;  // written for track 2; 0: as built
+  } cases[] = {{"track 164", 164, 0}, {"track -1", -1, 0}, {"absent track", 3, 0},
+               {"offset past the disk size", 2, size + 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageBuilder bent = image;
+    if (c.offset != 0) bent.track_offset(2, c.offset);
+    d88::D88File& reader = open_image(bent);
+    std::uint8_t dest[256];
+    EXPECT_EQ(reader.read_sector(c.track, 1, 0, 1, 1, dest, 256), 0);
+  }
+}
+
+TEST_F(ReaderTest, NegativeTrackEntryWalksFromBeforeTheImage) {
+  const Bytes first = ImageBuilder().track(0, five_sectors()).build();
+  // The second image's track 7 points back at the first image's track 0.
+  const auto back = -static_cast<std::int32_t>(first.size() - 688);
+  const Bytes file = d88test::concat({first, ImageBuilder().track_offset(7, back).build()});
+  d88::D88File& reader = open(file);
+  ASSERT_TRUE(reader.select_image(1));
+  Bytes dest(256);
+  EXPECT_EQ(reader.read_sector(7, 1, 0, 2, 1, dest.data(), 256), 256);
+  EXPECT_EQ(dest, filled(256, 2));
+}
+
+TEST_F(ReaderTest, WalkNeverStartsBeforeTheFile) {
+  d88::D88File& reader = open_image(ImageBuilder().track(0, five_sectors()).track_offset(5, -16));
+  std::uint8_t dest[256];
+  EXPECT_EQ(reader.read_sector(5, 1, 0, 1, 1, dest, 256), 0);
+}
+
+TEST_F(ReaderTest, FileEndingInsideTheDataGivesWhatIsThere) {
+  Bytes file = ImageBuilder().track(2, five_sectors()).build();
+  file.resize(file.size() - 56);
+  d88::D88File& reader = open(file);
+  ASSERT_TRUE(reader.select_image(0));
+  std::uint8_t dest[256];
+  EXPECT_EQ(reader.read_sector(2, 1, 0, 5, 1, dest, 256), 200);
+}
+
+// ---- read_sectors ---------------------------------------------------------------------
+
+/// Tracks 4..6 of a disk laid out like the game's: R1..R5 of 1024 bytes, C = t >> 1,
+/// H = t & 1, each sector filled with 16 * t + r.
+ImageBuilder game_like_tracks() {
+  ImageBuilder image;
+  for (int t = 4; t <= 6; ++t) {
+    TrackBuilder track;
+    for (int r = 1; r <= 5; ++r) track.sector(t >> 1, t & 1, r, 3, filled(1024, static_cast<std::uint8_t>(16 * t + r)));
+    image.track(t, track);
+  }
+  return image;
+}
+
+/// Expected bytes: whole sectors (track, r) in order, then `tail` bytes of the next.
+Bytes sectors(std::vector<std::pair<int, int>> ids, std::size_t tail = 0) {
+  Bytes out;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::size_t count = i + 1 == ids.size() && tail != 0 ? tail : 1024;
+    const Bytes part = filled(count, static_cast<std::uint8_t>(16 * ids[i].first + ids[i].second));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+struct RunCase {
+  const char* what;
+  int track, c, h, r, total;
+  int expected;
+  Bytes contents;  // what dest holds up to the amount returned
+};
+
+TEST_F(ReaderTest, ReadSectorsRunsAcrossTracks) {
+  const RunCase cases[] = {
+      {"on to the other head", 4, 2, 0, 4, 4096, 4096, sectors({{4, 4}, {4, 5}, {5, 1}, {5, 2}})},
+      {"on to the next cylinder", 5, 2, 1, 5, 2048, 2048, sectors({{5, 5}, {6, 1}})},
+      {"two and a half sectors", 4, 2, 0, 1, 2560, 2560, sectors({{4, 1}, {4, 2}, {4, 3}}, 512)},
+      {"stops at a missing track", 6, 3, 0, 5, 4096, 1024, sectors({{6, 5}})},
+      {"total 0", 4, 2, 0, 1, 0, 0, {}},
+      {"ID not in step with the track", 4, 2, 1, 1, 1024, 0, {}},
+  };
+  d88::D88File& reader = open_image(game_like_tracks());
+  reader.set_sector_range(1, 5);
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes dest(8192, 0);
+    ASSERT_EQ(reader.read_sectors(c.track, c.c, c.h, c.r, 3, dest.data(), c.total), c.expected);
+    dest.resize(static_cast<std::size_t>(c.expected));
+    EXPECT_EQ(dest, c.contents) << "got\n" << d88test::hex_dump(dest) << "expected\n" << d88test::hex_dump(c.contents);
+  }
+}
+
+TEST_F(ReaderTest, RunStartingAboveTheRangeStaysOnItsTrack) {
+  TrackBuilder track;
+  for (int r = 1; r <= 8; ++r) track.sector(2, 0, r, 0, filled(128, static_cast<std::uint8_t>(r)));
+  d88::D88File& reader = open_image(ImageBuilder().track(4, track).track(5, TrackBuilder().sector(2, 1, 1, 0, filled(128, 0x51))));
+  reader.set_sector_range(1, 5);
+  Bytes dest(1024, 0);
+  EXPECT_EQ(reader.read_sectors(4, 2, 0, 6, 0, dest.data(), 1024), 3 * 128);
+  EXPECT_EQ(dest[0], 6);
+  EXPECT_EQ(dest[2 * 128], 8);
+}
+
+TEST_F(ReaderTest, ShortSectorEndsTheRunUncounted) {
+  ImageBuilder image = game_like_tracks();
+  image.track_at(4).records()[2].data.resize(1000);  // R3
+  d88::D88File& reader = open_image(image);
+  reader.set_sector_range(1, 5);
+  Bytes dest(4096, 0);
+  EXPECT_EQ(reader.read_sectors(4, 2, 0, 1, 3, dest.data(), 4096), 2048);
+  EXPECT_EQ(dest[2048 + 999], 16 * 4 + 3) << "the short sector's bytes still arrive";
+}
+
+TEST_F(ReaderTest, ReadSectorsRefusesBadSizeCodes) {
+  d88::D88File& reader = open_image(game_like_tracks());
+  std::uint8_t dest[1024];
+  for (int n : {-1, 24, 31}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(reader.read_sectors(4, 2, 0, 1, n, dest, 1024), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// End-to-end tests: the real talvenrode-extract binary in a fresh directory, compared
+// by its exact output bytes, its exit status and the tree of files it leaves.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/image_builder.h"
+#include "tests/run_command.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88test::Bytes;
+using d88test::GameDiskBuilder;
+
+// "ファイルをオープンできません.\n" in Shift_JIS
+const std::string kOpenFailed =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab"
+    "\x82\xdc\x82\xb9\x82\xf1.\n";
+
+// "<n> 枚めのディスクはTALVENRODEのディスクではないようです.\n" in Shift_JIS
+std::string not_a_game_disk(int position) {
+  return std::to_string(position) +
+         " \x96\x87\x82\xdf\x82\xcc\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xcd"
+         "TALVENRODE"
+         "\x82\xcc\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xc5\x82\xcd\x82\xc8\x82\xa2\x82\xe6\x82"
+         "\xa4\x82\xc5\x82\xb7.\n";
+}
+
+/// What a run leaves behind: "dir/" for a directory, "name" with its bytes for a file,
+/// "name@" with the link's target for a symbolic link.
+using Tree = std::map<std::string, Bytes>;
+
+Tree tree_of(const fs::path& root) {
+  Tree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().lexically_relative(root).generic_string();
+    if (entry.is_symlink()) {
+      const std::string target = fs::read_symlink(entry.path()).string();
+      tree[name + "@"] = Bytes(target.begin(), target.end());
+    } else if (entry.is_directory()) {
+      tree[name + "/"] = {};
+    } else {
+      tree[name] = d88test::read_file(entry.path().string());
+    }
+  }
+  return tree;
+}
+
+std::string describe(const Tree& tree) {
+  std::string text;
+  for (const auto& [name, bytes] : tree) text += "  " + name + " (" + std::to_string(bytes.size()) + " bytes)\n";
+  return text;
+}
+
+void expect_tree(const Tree& got, const Tree& expected) {
+  EXPECT_EQ(got.size(), expected.size()) << "got\n" << describe(got) << "expected\n" << describe(expected);
+  for (const auto& [name, bytes] : expected) {
+    const auto it = got.find(name);
+    if (it == got.end()) {
+      ADD_FAILURE() << "missing " << name << "; got\n" << describe(got);
+    } else if (it->second != bytes) {
+      ADD_FAILURE() << name << " differs; got\n" << d88test::hex_dump(it->second) << "expected\n"
+                    << d88test::hex_dump(bytes);
+    }
+  }
+}
+
+class ExtractTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directory(work()); }
+
+  fs::path work() const { return temp_.path() / "work"; }
+  std::string input() const { return (temp_.path() / "input.d88").string(); }
+  void write_input(const Bytes& bytes) { ASSERT_TRUE(d88test::write_file(input(), bytes)); }
+
+  CommandResult run(const std::vector<std::string>& args) {
+    return run_command(TALVENRODE_EXTRACT_PATH, args, work());
+  }
+  /// Runs on the input file with `extra` arguments after its path.
+  CommandResult extract(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args{input()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run(args);
+  }
+
+  TempDir temp_;
+};
+
+// ---- Command line ---------------------------------------------------------------------
+
+TEST_F(ExtractTest, NoArgumentsPrintsUsage) {
+  const CommandResult result = run({});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, std::string("Usage: ") + TALVENRODE_EXTRACT_PATH + " [d88file] [-d]\n");
+  expect_tree(tree_of(work()), {});
+}
+
+TEST_F(ExtractTest, UnopenableFileIsReported) {
+  write_input(GameDiskBuilder().file(0, 0, 0, Bytes(16, 1)).build());
+  const std::vector<std::vector<std::string>> cases = {{"missing.d88"}, {"-d", input()}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    const CommandResult result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, kOpenFailed);
+    EXPECT_EQ(result.err.size(), 30u);
+    expect_tree(tree_of(work()), {});
+  }
+}
+
+TEST_F(ExtractTest, FileShorterThanAHeaderHasNoImages) {
+  write_input(Bytes(687, 0));
+  const CommandResult result = extract();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  expect_tree(tree_of(work()), {});
+}
+
+// ---- Two disks of the game and one other image ----------------------------------------
+
+struct Sample {
+  Bytes d88;
+  Bytes f0000 = d88test::pattern(300, 1);
+  Bytes f001a = d88test::pattern(0x123, 2);
+  Bytes f01ff = d88test::pattern(10, 3);
+  Bytes f1005 = d88test::pattern(0x1400, 4);
+  Bytes f1006 = d88test::pattern(0x200, 5);
+
+  Sample() {
+    GameDiskBuilder one;
+    one.name("DISK ONE").disk_number(1).file(0, 0, 0, f0000).file(26, 12, 0x1A, f001a).file(511, 3, 2, f01ff);
+    GameDiskBuilder two;
+    two.name("DISK TWO").disk_number(2).file(5, 40, 0, f1005).file(6, 1, 0x13, f1006);
+    d88 = d88test::concat({one.build(), d88test::ImageBuilder().name("OTHER").build(), two.build()});
+  }
+};
+
+const char kSampleSlotsOne[] =
+    "FILE0000 TR=00 OFS=0000 SIZE:012c\n"
+    "FILE001A TR=12 OFS=1a00 SIZE:0123\n"
+    "FILE01FF TR=03 OFS=0200 SIZE:000a\n";
+const char kSampleSlotsTwo[] =
+    "FILE1005 TR=40 OFS=0000 SIZE:1400\n"
+    "FILE1006 TR=01 OFS=1300 SIZE:0200\n";
+
+TEST_F(ExtractTest, DirectoryModeGivesEachImageItsDirectory) {
+  const Sample sample;
+  write_input(sample.d88);
+  // Anything but exactly "-d" in second place leaves directory mode on.
+  const std::vector<std::vector<std::string>> cases = {{}, {"-D"}, {"d"}, {"-dd"}, {"x", "-d"}};
+  for (const auto& extra : cases) {
+    SCOPED_TRACE(extra.empty() ? "no option" : extra[0]);
+    fs::remove_all(work());
+    fs::create_directory(work());
+    const CommandResult result = extract(extra);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne + "\n[OTHER] -> 001\n" +
+                              "\n[DISK TWO] -> 002\n" + kSampleSlotsTwo);
+    EXPECT_EQ(result.err, not_a_game_disk(2));
+    expect_tree(tree_of(work()), {{"000/", {}},
+                                  {"000/FILE0000", sample.f0000},
+                                  {"000/FILE001A", sample.f001a},
+                                  {"000/FILE01FF", sample.f01ff},
+                                  {"001/", {}},
+                                  {"002/", {}},
+                                  {"002/FILE1005", sample.f1005},
+                                  {"002/FILE1006", sample.f1006}});
+  }
+}
+
+TEST_F(ExtractTest, FlatModeWritesEverythingIntoTheWorkingDirectory) {
+  const Sample sample;
+  write_input(sample.d88);
+  const CommandResult result = extract({"-d", "ignored"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string("\n[DISK ONE]\n") + kSampleSlotsOne + "\n[OTHER]\n" + "\n[DISK TWO]\n" +
+                            kSampleSlotsTwo);
+  EXPECT_EQ(result.err, not_a_game_disk(2));
+  expect_tree(tree_of(work()), {{"FILE0000", sample.f0000},
+                                {"FILE001A", sample.f001a},
+                                {"FILE01FF", sample.f01ff},
+                                {"FILE1005", sample.f1005},
+                                {"FILE1006", sample.f1006}});
+}
+
+TEST_F(ExtractTest, ExistingDirectoryIsReusedAndFilesOverwritten) {
+  const Sample sample;
+  write_input(sample.d88);
+  fs::create_directory(work() / "000");
+  ASSERT_TRUE(d88test::write_file((work() / "000" / "FILE0000").string(), Bytes(5000, 0xAA)));
+  const CommandResult result = extract();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(d88test::read_file((work() / "000" / "FILE0000").string()), sample.f0000);
+}
+
+TEST_F(ExtractTest, WrongLabelMakesAnImageNotAGameDisk) {
+  write_input(d88test::concat({GameDiskBuilder().name("A").label("TALVENRODE DISC").file(0, 0, 0, Bytes(4, 1)).build(),
+                               GameDiskBuilder().name("B").tracks(0).file(0, 79, 0, Bytes(4, 1)).build()}));
+  const CommandResult result = extract();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "\n[A] -> 000\n\n[B] -> 001\nFILE0000 TR=79 OFS=0000 SIZE:0004\n");
+  EXPECT_EQ(result.err, not_a_game_disk(1));
+}
+
+TEST_F(ExtractTest, NameCarriesTheWholeDiskNumber) {
+  write_input(GameDiskBuilder().name("LAST").disk_number(255).file(511, 0, 0, Bytes(3, 7)).build());
+  const CommandResult result = extract({"-d"});
+  EXPECT_EQ(result.out, "\n[LAST]\nFILE2541FF TR=00 OFS=0000 SIZE:0003\n");
+  expect_tree(tree_of(work()), {{"FILE2541FF", Bytes(3, 7)}});
+}
+
+// ---- Damaged disks --------------------------------------------------------------------
+
+TEST_F(ExtractTest, DamagedDiskYieldsWhatCanBeRead) {
+  GameDiskBuilder disk;
+  const Bytes whole = d88test::pattern(0x2800, 9);  // fills the window with data first
+  const Bytes partly = d88test::pattern(0x1000, 10);
+  disk.file(0, 10, 0, whole)
+      .file(1, 20, 2, partly)              // track 20 lacks R4: 2560 of 4096 bytes readable
+      .file(2, 30, 8, Bytes(16, 0x77))     // track 30 lacks R2: nothing of the file readable
+      .entry(3, 200, 0, 16)                // no such track
+      .entry(4, 90, 0, 16)                 // absent track
+      .file(5, 50, 0, Bytes(16, 0x66));    // first sector shorter than a chunk
+  d88test::ImageBuilder image = disk.image();
+  auto& t20 = image.track_at(20).records();
+  t20.erase(t20.begin() + 3);
+  auto& t30 = image.track_at(30).records();
+  t30.erase(t30.begin() + 1);
+  image.track_at(50).records()[0].data.resize(10);
+  write_input(image.build());
+
+  const CommandResult result = extract({"-d"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "\n[TALVENRODE]\n"
+            "FILE0000 TR=10 OFS=0000 SIZE:2800\n"
+            "FILE0001 TR=20 OFS=0200 SIZE:1000\n"
+            "FILE0002 TR=30 OFS=0800 SIZE:0010\n"
+            "FILE0003 TR=200 OFS=0000 SIZE:0010\n"
+            "FILE0004 TR=90 OFS=0000 SIZE:0010\n"
+            "FILE0005 TR=50 OFS=0000 SIZE:0010\n");
+  EXPECT_EQ(result.err,
+            "talvenrode-extract: warning: FILE0001: only 2560 of 4096 bytes could be read; the rest is zero\n"
+            "talvenrode-extract: warning: FILE0002: only 0 of 16 bytes could be read; the rest is zero\n");
+  Bytes expected_partly(partly.begin(), partly.begin() + 2560);
+  expected_partly.resize(partly.size(), 0);
+  expect_tree(tree_of(work()), {{"FILE0000", whole}, {"FILE0001", expected_partly}, {"FILE0002", Bytes(16, 0)}});
+}
+
+// ---- Output that cannot be written ----------------------------------------------------
+
+TEST_F(ExtractTest, UnwritableOutputFilesAreReported) {
+  const Bytes f0 = d88test::pattern(700, 1);
+  const Bytes f2 = d88test::pattern(70, 3);
+  write_input(GameDiskBuilder().file(0, 0, 0, f0).file(1, 0, 3, Bytes(9, 1)).file(2, 0, 4, f2).build());
+  fs::create_directory(work() / "000");
+  fs::create_directory(work() / "000" / "FILE0001");
+  fs::create_symlink("/dev/full", work() / "000" / "FILE0000");
+
+  const CommandResult result = extract();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "\n[TALVENRODE] -> 000\n"
+            "FILE0000 TR=00 OFS=0000 SIZE:02bc\n"
+            "FILE0001 TR=00 OFS=0300 SIZE:0009\n"
+            "FILE0002 TR=00 OFS=0400 SIZE:0046\n");
+  EXPECT_EQ(result.err,
+            "talvenrode-extract: cannot write 000/FILE0000: No space left on device\n"
+            "talvenrode-extract: cannot create 000/FILE0001: Is a directory\n");
+  const std::string full = "/dev/full";
+  expect_tree(tree_of(work()), {{"000/", {}},
+                                {"000/FILE0000@", Bytes(full.begin(), full.end())},
+                                {"000/FILE0001/", {}},
+                                {"000/FILE0002", f2}});
+}
+
+TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeSkipsTheImage) {
+  const Bytes f = d88test::pattern(40, 1);
+  write_input(d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
+                               GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, f).build()}));
+  ASSERT_TRUE(d88test::write_file((work() / "000").string(), Bytes(3, 0)));
+
+  const CommandResult result = extract();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "\n[TWO] -> 001\nFILE1000 TR=00 OFS=0000 SIZE:0028\n");
+  EXPECT_EQ(result.err, "talvenrode-extract: cannot create directory 000: File exists\n");
+  expect_tree(tree_of(work()), {{"000", Bytes(3, 0)}, {"001/", {}}, {"001/FILE1000", f}});
+}
+
+TEST_F(ExtractTest, SymlinkedImageDirectoryDoesNotMoveTheNextImage) {
+  write_input(d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
+                               GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, Bytes(8, 2)).build()}));
+  const fs::path elsewhere = temp_.path() / "elsewhere" / "deeper";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, work() / "000");
+
+  const CommandResult result = extract();
+  EXPECT_EQ(result.status, 0);
+  const std::string target = elsewhere.string();
+  expect_tree(tree_of(work()), {{"000@", Bytes(target.begin(), target.end())},
+                                {"001/", {}},
+                                {"001/FILE1000", Bytes(8, 2)}});
+  expect_tree(tree_of(elsewhere), {{"FILE0000", Bytes(8, 1)}});
+}
+
+}  // namespace

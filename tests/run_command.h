@@ -1,0 +1,20 @@
+#ifndef TESTS_RUN_COMMAND_H
+#define TESTS_RUN_COMMAND_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct CommandResult {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
+};
+
+/// Runs `program` with `args` (argv[0] is `program` itself) in `directory`, with no
+/// standard input, and collects its exit status and both output streams.
+CommandResult run_command(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& directory);
+
+#endif  // TESTS_RUN_COMMAND_H
