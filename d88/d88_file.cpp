@@ -122,6 +122,23 @@ int D88File::read_sector(int track, int c, int h, int r, int n, std::uint8_t* de
   }
 }
 
+int D88File::list_sector_ids(int track, std::uint8_t* dest, int dest_len) {
+  std::int64_t position = track_start(track);
+  if (position < 0) return 0;
+
+  int written = 0;
+  std::uint8_t record[kRecordHeaderSize];
+  // Unlike a sector read, a count of 0 does not end the listing; the room in dest does.
+  for (std::int64_t i = 0; dest_len - written >= 4; ++i) {
+    if (file_.read_at(position, record, sizeof record) < sizeof record) break;
+    std::memcpy(dest + written, record, 4);
+    written += 4;
+    position += kRecordHeaderSize + get_le16(record + kDataLengthOffset);
+    if (i == get_le16(record + kSectorCountOffset) - 1) break;
+  }
+  return written;
+}
+
 int D88File::read_sectors(int track, int c, int h, int r, int n, std::uint8_t* dest,
                           int total) {
   if (n < 0 || n > kMaxSizeCode || total <= 0) return 0;

@@ -87,6 +87,10 @@ class D88File {
   /// index `track` and running on across tracks; returns the sum of the whole chunks read.
   int read_sectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int total);
 
+  /// Writes the ID (C, H, R, N) of each record of track index `track`, in storage order,
+  /// as long as a whole 4-byte entry fits in `dest_len`; returns the bytes written.
+  int list_sector_ids(int track, std::uint8_t* dest, int dest_len);
+
   // Read-only views of the index and the current image.
   int first_sector() const { return first_sector_; }
   int last_sector() const { return last_sector_; }

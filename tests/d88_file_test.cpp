@@ -371,4 +371,54 @@ TEST_F(ReaderTest, ReadSectorsRefusesBadSizeCodes) {
   }
 }
 
+// ---- list_sector_ids ------------------------------------------------------------------
+
+namespace listing {
+
+/// Sixteen records stored interleaved (R = 1, 9, 2, 10, ...), with IDs C2 H1 Rr N1.
+TrackBuilder interleaved_track() {
+  TrackBuilder track;
+  for (int i = 0; i < 16; ++i) track.sector(2, 1, i % 2 == 0 ? 1 + i / 2 : 9 + i / 2, 1, filled(256, 0));
+  return track;
+}
+
+Bytes ids_of(const TrackBuilder& track, std::size_t count) {
+  Bytes ids;
+  for (std::size_t i = 0; i < count; ++i) {
+    const d88test::Record& r = track.records()[i];
+    ids.insert(ids.end(), {r.c, r.h, r.r, r.n});
+  }
+  return ids;
+}
+
+TEST_F(ReaderTest, ListSectorIdsInStorageOrder) {
+  const TrackBuilder track = interleaved_track();
+  TrackBuilder counts_zero = TrackBuilder().sector(0, 0, 7, 2, filled(512, 0)).sector(0, 0, 8, 2, {}).sector(0, 0, 9, 2, filled(3, 0)).count(0);
+  const struct {
+    const char* what;
+    TrackBuilder track;
+    int list_track, dest_len;
+    Bytes expected;
+  } cases[] = {
+      {"the whole track", track, 5, 256, ids_of(track, 16)},
+      {"room for five", track, 5, 20, ids_of(track, 5)},
+      {"whole entries only", track, 5, 6, ids_of(track, 1)},
+      {"no room", track, 5, 0, {}},
+      {"negative room", track, 5, -4, {}},
+      {"absent track", track, 4, 256, {}},
+      {"counts of 0 go on to the end of the file", counts_zero, 5, 256, ids_of(counts_zero, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88::D88File& reader = open_image(ImageBuilder().track(5, c.track));
+    Bytes dest(256, 0xEE);
+    const int written = reader.list_sector_ids(c.list_track, dest.data(), c.dest_len);
+    ASSERT_EQ(written, static_cast<int>(c.expected.size()));
+    EXPECT_EQ(Bytes(dest.begin(), dest.begin() + written), c.expected) << d88test::hex_dump(dest);
+    EXPECT_EQ(dest[static_cast<std::size_t>(written)], 0xEE) << "written past the list";
+  }
+}
+
+}  // namespace listing
+
 }  // namespace

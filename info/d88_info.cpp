@@ -1,0 +1,119 @@
+#include "info/d88_info.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "d88/d88_file.h"
+
+namespace d88info {
+namespace {
+
+constexpr char kProgramName[] = "d88info";
+// A track lists at most this many records; a walk that reaches it is cut off there.
+constexpr int kMaxListedRecords = 65536;
+
+std::string hex_byte(unsigned value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02x", value & 0xFFu);
+  return text;
+}
+
+/// Parses a whole decimal number in 0..999999; -1 for anything else.
+int parse_index(const char* text) {
+  if (*text == '\0' || std::strlen(text) > 6) return -1;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return -1;
+  }
+  return std::atoi(text);
+}
+
+void list_images(d88::D88File& disk, std::ostream& out) {
+  for (int i = 0; i < disk.image_count(); ++i) {
+    disk.select_image(i);
+    out << "image=" << i << " offset=" << disk.image_offset(i) << " size=" << disk.disk_size()
+        << " media=0x" << hex_byte(static_cast<unsigned>(disk.media_type()))
+        << " type=" << media_type_name(disk.media_type()) << " name=" << quoted_name(disk.image_name())
+        << '\n';
+  }
+}
+
+void list_tracks(d88::D88File& disk, std::ostream& out) {
+  std::vector<std::uint8_t> ids(4 * kMaxListedRecords);
+  for (int t = 0; t < d88::kTrackCount; ++t) {
+    if (disk.track_offset(t) == 0) continue;
+    const int count = disk.list_sector_ids(t, ids.data(), static_cast<int>(ids.size())) / 4;
+    out << "track=" << t << " offset=" << disk.track_offset(t) << " records=" << count << " ids=";
+    for (int i = 0; i < count; ++i) {
+      const std::uint8_t* id = &ids[4 * static_cast<std::size_t>(i)];
+      out << (i == 0 ? "" : " ") << hex_byte(id[0]) << '/' << hex_byte(id[1]) << '/'
+          << hex_byte(id[2]) << '/' << hex_byte(id[3]);
+    }
+    out << '\n';
+  }
+}
+
+}  // namespace
+
+std::string quoted_name(const char* name) {
+  std::string text = "\"";
+  for (const char* p = name; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte == '"' || byte == '\\') {
+      text += '\\';
+      text += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      text += "\\x" + hex_byte(byte);
+    } else {
+      text += static_cast<char>(byte);
+    }
+  }
+  return text + "\"";
+}
+
+const char* media_type_name(int media_type) {
+  switch (media_type) {
+    case 0x00: return "2D";
+    case 0x10: return "2DD";
+    case 0x20: return "2HD";
+    case 0x30: return "1D";
+    case 0x40: return "1DD";
+    default: return "unknown";
+  }
+}
+
+int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  if (argc < 2 || argc > 3) {
+    err << "Usage: " << kProgramName << " <d88file> [image]\n";
+    return 2;
+  }
+  const int index = argc == 3 ? parse_index(argv[2]) : -1;
+  if (argc == 3 && index < 0) {
+    err << kProgramName << ": not an image number: " << argv[2] << '\n';
+    return 2;
+  }
+
+  d88::D88File disk;
+  errno = 0;
+  if (!disk.open(argv[1])) {
+    err << kProgramName << ": cannot open " << argv[1] << ": "
+        << std::strerror(errno != 0 ? errno : ENOENT) << '\n';
+    return 1;
+  }
+  if (argc == 2) {
+    list_images(disk, out);
+    return 0;
+  }
+  if (!disk.select_image(index)) {
+    err << kProgramName << ": " << argv[1] << " has no image " << index << " (it has "
+        << disk.image_count() << ")\n";
+    return 1;
+  }
+  list_tracks(disk, out);
+  return 0;
+}
+
+}  // namespace d88info

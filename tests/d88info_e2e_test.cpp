@@ -1,0 +1,84 @@
+// End-to-end tests of the real d88info binary on built fixtures.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/image_builder.h"
+#include "tests/run_command.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::ImageBuilder;
+using d88test::TrackBuilder;
+
+TrackBuilder side(int h, int sectors) {
+  TrackBuilder track;
+  for (int r = 1; r <= sectors; ++r) track.sector(0, h, r, 1, Bytes(256, 0));
+  return track;
+}
+
+class D88InfoTest : public ::testing::Test {
+ protected:
+  D88InfoTest() {
+    first_ = ImageBuilder().name("ALPHA").media_type(0x10).track(0, side(0, 3)).track(1, side(1, 2))
+                 .track_offset(5, 99999).build();
+    const Bytes second = ImageBuilder().name("BAD\x1b[2J\"\\\xff").media_type(0x77).build();
+    EXPECT_TRUE(d88test::write_file(path(), d88test::concat({first_, second})));
+  }
+  std::string path() const { return (temp_.path() / "two.d88").string(); }
+  CommandResult run(const std::vector<std::string>& args) {
+    return run_command(D88INFO_PATH, args, temp_.path());
+  }
+
+  TempDir temp_;
+  Bytes first_;
+};
+
+TEST_F(D88InfoTest, ListsTheImages) {
+  const CommandResult result = run({path()});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  const std::string size = std::to_string(first_.size());
+  EXPECT_EQ(result.out, "image=0 offset=0 size=" + size + " media=0x10 type=2DD name=\"ALPHA\"\n" +
+                            "image=1 offset=" + size +
+                            " size=688 media=0x77 type=unknown name=\"BAD\\x1b[2J\\\"\\\\\\xff\"\n");
+}
+
+TEST_F(D88InfoTest, ListsTheTracksOfOneImage) {
+  const CommandResult result = run({path(), "0"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "track=0 offset=688 records=3 ids=00/00/01/01 00/00/02/01 00/00/03/01\n"
+            "track=1 offset=1504 records=2 ids=00/01/01/01 00/01/02/01\n"
+            "track=5 offset=99999 records=0 ids=\n");
+  EXPECT_EQ(run({path(), "1"}).out, "");
+}
+
+TEST_F(D88InfoTest, ReportsErrors) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{}, 2, "Usage: d88info <d88file> [image]\n"},
+      {{"a", "0", "b"}, 2, "Usage: d88info <d88file> [image]\n"},
+      {{"missing.d88"}, 1, "d88info: cannot open missing.d88: No such file or directory\n"},
+      {{path(), "x"}, 2, "d88info: not an image number: x\n"},
+      {{path(), "-1"}, 2, "d88info: not an image number: -1\n"},
+      {{path(), "2"}, 1, "d88info: " + path() + " has no image 2 (it has 2)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const CommandResult result = run(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+}  // namespace
