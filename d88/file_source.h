@@ -16,7 +16,9 @@ class FileSource {
   FileSource& operator=(const FileSource&) = delete;
   ~FileSource();
 
-  /// Opens `path` for binary reading, closing any file opened before.
+  /// Opens `path` for binary reading, closing any file opened before. On Windows `path`
+  /// is UTF-8, so that any name opens whatever the user's code page; elsewhere it is
+  /// passed on as it is.
   bool open(const char* path);
   void close();
   bool is_open() const { return file_ != nullptr; }

@@ -1,5 +1,9 @@
 #include <iostream>
 
+#include "cli/arguments.h"
 #include "info/d88_info.h"
 
-int main(int argc, char** argv) { return d88info::run_d88info(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  const cli::Arguments args(argc, argv);
+  return d88info::run_d88info(args.count(), args.values(), std::cout, std::cerr);
+}

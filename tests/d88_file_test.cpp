@@ -122,6 +122,19 @@ TEST(Reader, OpenFailsOnMissingFile) {
   EXPECT_FALSE(reader.select_image(0));
 }
 
+TEST_F(ReaderTest, OpensANonAsciiPath) {
+  // The path is UTF-8; no Western code page holds the name.
+  open(ImageBuilder().name("JP").build());
+  const std::filesystem::path folder = dir_.path() / std::filesystem::u8path(u8"ディスク");
+  const std::filesystem::path file = folder / std::filesystem::u8path(u8"冬.d88");
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(dir_.path() / "image.d88", file);
+  ASSERT_TRUE(reader_.open(file.u8string().c_str()));
+  ASSERT_EQ(reader_.image_count(), 1);
+  ASSERT_TRUE(reader_.select_image(0));
+  EXPECT_STREQ(reader_.image_name(), "JP");
+}
+
 // ---- Selection ------------------------------------------------------------------------
 
 TEST_F(ReaderTest, SelectionLoadsTheHeader) {
