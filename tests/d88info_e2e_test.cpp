@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/image_builder.h"
+#include "tests/console_text.h"
 #include "tests/run_command.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using d88test::Bytes;
 using d88test::ImageBuilder;
 using d88test::TrackBuilder;
@@ -33,6 +38,12 @@ class D88InfoTest : public ::testing::Test {
   CommandResult run(const std::vector<std::string>& args) {
     return run_command(D88INFO_PATH, args, temp_.path());
   }
+  std::string image_lines() const {
+    const std::string size = std::to_string(first_.size());
+    return "image=0 offset=0 size=" + size + " media=0x10 type=2DD name=\"ALPHA\"\n" +
+           "image=1 offset=" + size +
+           " size=688 media=0x77 type=unknown name=\"BAD\\x1b[2J\\\"\\\\\\xff\"\n";
+  }
 
   TempDir temp_;
   Bytes first_;
@@ -42,10 +53,7 @@ TEST_F(D88InfoTest, ListsTheImages) {
   const CommandResult result = run({path()});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
-  const std::string size = std::to_string(first_.size());
-  EXPECT_EQ(result.out, "image=0 offset=0 size=" + size + " media=0x10 type=2DD name=\"ALPHA\"\n" +
-                            "image=1 offset=" + size +
-                            " size=688 media=0x77 type=unknown name=\"BAD\\x1b[2J\\\"\\\\\\xff\"\n");
+  EXPECT_EQ(result.out, console_text(image_lines()));
 }
 
 TEST_F(D88InfoTest, ListsTheTracksOfOneImage) {
@@ -53,9 +61,9 @@ TEST_F(D88InfoTest, ListsTheTracksOfOneImage) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            "track=0 offset=688 records=3 ids=00/00/01/01 00/00/02/01 00/00/03/01\n"
-            "track=1 offset=1504 records=2 ids=00/01/01/01 00/01/02/01\n"
-            "track=5 offset=99999 records=0 ids=\n");
+            console_text("track=0 offset=688 records=3 ids=00/00/01/01 00/00/02/01 00/00/03/01\n"
+                         "track=1 offset=1504 records=2 ids=00/01/01/01 00/01/02/01\n"
+                         "track=5 offset=99999 records=0 ids=\n"));
   EXPECT_EQ(run({path(), "1"}).out, "");
 }
 
@@ -67,7 +75,8 @@ TEST_F(D88InfoTest, ReportsErrors) {
   } cases[] = {
       {{}, 2, "Usage: d88info <d88file> [image]\n"},
       {{"a", "0", "b"}, 2, "Usage: d88info <d88file> [image]\n"},
-      {{"missing.d88"}, 1, "d88info: cannot open missing.d88: No such file or directory\n"},
+      {{"missing.d88"}, 1,
+       std::string("d88info: cannot open missing.d88: ") + std::strerror(ENOENT) + "\n"},
       {{path(), "x"}, 2, "d88info: not an image number: x\n"},
       {{path(), "-1"}, 2, "d88info: not an image number: -1\n"},
       {{path(), "2"}, 1, "d88info: " + path() + " has no image 2 (it has 2)\n"},
@@ -77,8 +86,28 @@ TEST_F(D88InfoTest, ReportsErrors) {
     const CommandResult result = run(c.args);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, console_text(c.err));
   }
+}
+
+TEST_F(D88InfoTest, NonAsciiPathsWork) {
+  // No Western code page holds the name, so on Windows only the wide-character command
+  // line and file API reach it; messages give it back in UTF-8.
+  const fs::path folder = temp_.path() / fs::u8path(u8"フロッピー");
+  const std::string there = (folder / fs::u8path(u8"二枚組.d88")).u8string();
+  const std::string missing = (folder / fs::u8path(u8"無い.d88")).u8string();
+  fs::create_directory(folder);
+  fs::copy_file(path(), fs::u8path(there));
+
+  const CommandResult listed = run({there});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out, console_text(image_lines()));
+  EXPECT_EQ(listed.err, "");
+  const CommandResult failed = run({missing});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, console_text("d88info: cannot open " + missing + ": " +
+                                     std::strerror(ENOENT) + "\n"));
 }
 
 }  // namespace

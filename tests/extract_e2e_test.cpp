@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "testing/image_builder.h"
+#include "tests/console_text.h"
 #include "tests/run_command.h"
 #include "tests/temp_dir.h"
 
@@ -32,9 +37,21 @@ std::string not_a_game_disk(int position) {
          "\xa4\x82\xc5\x82\xb7.\n";
 }
 
+// The errno of creating a file where a directory stands: Windows refuses access.
+#if defined(_WIN32)
+constexpr int kDirectoryInTheWay = EACCES;
+#else
+constexpr int kDirectoryInTheWay = EISDIR;
+#endif
+
 /// What a run leaves behind: "dir/" for a directory, "name" with its bytes for a file,
 /// "name@" with the link's target for a symbolic link.
 using Tree = std::map<std::string, Bytes>;
+
+Bytes contents_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 Tree tree_of(const fs::path& root) {
   Tree tree;
@@ -46,7 +63,7 @@ Tree tree_of(const fs::path& root) {
     } else if (entry.is_directory()) {
       tree[name + "/"] = {};
     } else {
-      tree[name] = d88test::read_file(entry.path().string());
+      tree[name] = contents_of(entry.path());
     }
   }
   return tree;
@@ -98,7 +115,8 @@ TEST_F(ExtractTest, NoArgumentsPrintsUsage) {
   const CommandResult result = run({});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, std::string("Usage: ") + TALVENRODE_EXTRACT_PATH + " [d88file] [-d]\n");
+  EXPECT_EQ(result.err,
+            console_text(std::string("Usage: ") + TALVENRODE_EXTRACT_PATH + " [d88file] [-d]\n"));
   expect_tree(tree_of(work()), {});
 }
 
@@ -110,8 +128,8 @@ TEST_F(ExtractTest, UnopenableFileIsReported) {
     const CommandResult result = run(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kOpenFailed);
-    EXPECT_EQ(result.err.size(), 30u);
+    EXPECT_EQ(result.err, console_text(kOpenFailed));
+    EXPECT_EQ(result.err.size(), 29 + std::strlen(kLineEnd));
     expect_tree(tree_of(work()), {});
   }
 }
@@ -163,9 +181,10 @@ TEST_F(ExtractTest, DirectoryModeGivesEachImageItsDirectory) {
     fs::create_directory(work());
     const CommandResult result = extract(extra);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne + "\n[OTHER] -> 001\n" +
-                              "\n[DISK TWO] -> 002\n" + kSampleSlotsTwo);
-    EXPECT_EQ(result.err, not_a_game_disk(2));
+    EXPECT_EQ(result.out, console_text(std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne +
+                                       "\n[OTHER] -> 001\n" + "\n[DISK TWO] -> 002\n" +
+                                       kSampleSlotsTwo));
+    EXPECT_EQ(result.err, console_text(not_a_game_disk(2)));
     expect_tree(tree_of(work()), {{"000/", {}},
                                   {"000/FILE0000", sample.f0000},
                                   {"000/FILE001A", sample.f001a},
@@ -182,9 +201,9 @@ TEST_F(ExtractTest, FlatModeWritesEverythingIntoTheWorkingDirectory) {
   write_input(sample.d88);
   const CommandResult result = extract({"-d", "ignored"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string("\n[DISK ONE]\n") + kSampleSlotsOne + "\n[OTHER]\n" + "\n[DISK TWO]\n" +
-                            kSampleSlotsTwo);
-  EXPECT_EQ(result.err, not_a_game_disk(2));
+  EXPECT_EQ(result.out, console_text(std::string("\n[DISK ONE]\n") + kSampleSlotsOne +
+                                     "\n[OTHER]\n" + "\n[DISK TWO]\n" + kSampleSlotsTwo));
+  EXPECT_EQ(result.err, console_text(not_a_game_disk(2)));
   expect_tree(tree_of(work()), {{"FILE0000", sample.f0000},
                                 {"FILE001A", sample.f001a},
                                 {"FILE01FF", sample.f01ff},
@@ -207,14 +226,15 @@ TEST_F(ExtractTest, WrongLabelMakesAnImageNotAGameDisk) {
                                GameDiskBuilder().name("B").tracks(0).file(0, 79, 0, Bytes(4, 1)).build()}));
   const CommandResult result = extract();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "\n[A] -> 000\n\n[B] -> 001\nFILE0000 TR=79 OFS=0000 SIZE:0004\n");
-  EXPECT_EQ(result.err, not_a_game_disk(1));
+  EXPECT_EQ(result.out,
+            console_text("\n[A] -> 000\n\n[B] -> 001\nFILE0000 TR=79 OFS=0000 SIZE:0004\n"));
+  EXPECT_EQ(result.err, console_text(not_a_game_disk(1)));
 }
 
 TEST_F(ExtractTest, NameCarriesTheWholeDiskNumber) {
   write_input(GameDiskBuilder().name("LAST").disk_number(255).file(511, 0, 0, Bytes(3, 7)).build());
   const CommandResult result = extract({"-d"});
-  EXPECT_EQ(result.out, "\n[LAST]\nFILE2541FF TR=00 OFS=0000 SIZE:0003\n");
+  EXPECT_EQ(result.out, console_text("\n[LAST]\nFILE2541FF TR=00 OFS=0000 SIZE:0003\n"));
   expect_tree(tree_of(work()), {{"FILE2541FF", Bytes(3, 7)}});
 }
 
@@ -240,17 +260,18 @@ TEST_F(ExtractTest, DamagedDiskYieldsWhatCanBeRead) {
 
   const CommandResult result = extract({"-d"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            "\n[TALVENRODE]\n"
-            "FILE0000 TR=10 OFS=0000 SIZE:2800\n"
-            "FILE0001 TR=20 OFS=0200 SIZE:1000\n"
-            "FILE0002 TR=30 OFS=0800 SIZE:0010\n"
-            "FILE0003 TR=200 OFS=0000 SIZE:0010\n"
-            "FILE0004 TR=90 OFS=0000 SIZE:0010\n"
-            "FILE0005 TR=50 OFS=0000 SIZE:0010\n");
+  EXPECT_EQ(result.out, console_text("\n[TALVENRODE]\n"
+                                     "FILE0000 TR=10 OFS=0000 SIZE:2800\n"
+                                     "FILE0001 TR=20 OFS=0200 SIZE:1000\n"
+                                     "FILE0002 TR=30 OFS=0800 SIZE:0010\n"
+                                     "FILE0003 TR=200 OFS=0000 SIZE:0010\n"
+                                     "FILE0004 TR=90 OFS=0000 SIZE:0010\n"
+                                     "FILE0005 TR=50 OFS=0000 SIZE:0010\n"));
   EXPECT_EQ(result.err,
-            "talvenrode-extract: warning: FILE0001: only 2560 of 4096 bytes could be read; the rest is zero\n"
-            "talvenrode-extract: warning: FILE0002: only 0 of 16 bytes could be read; the rest is zero\n");
+            console_text("talvenrode-extract: warning: FILE0001: only 2560 of 4096 bytes could be "
+                         "read; the rest is zero\n"
+                         "talvenrode-extract: warning: FILE0002: only 0 of 16 bytes could be read; "
+                         "the rest is zero\n"));
   Bytes expected_partly(partly.begin(), partly.begin() + 2560);
   expected_partly.resize(partly.size(), 0);
   expect_tree(tree_of(work()), {{"FILE0000", whole}, {"FILE0001", expected_partly}, {"FILE0002", Bytes(16, 0)}});
@@ -258,29 +279,58 @@ TEST_F(ExtractTest, DamagedDiskYieldsWhatCanBeRead) {
 
 // ---- Output that cannot be written ----------------------------------------------------
 
-TEST_F(ExtractTest, UnwritableOutputFilesAreReported) {
-  const Bytes f0 = d88test::pattern(700, 1);
-  const Bytes f2 = d88test::pattern(70, 3);
-  write_input(GameDiskBuilder().file(0, 0, 0, f0).file(1, 0, 3, Bytes(9, 1)).file(2, 0, 4, f2).build());
+/// Three files on one disk; the tests put something in the way of one of them.
+struct ThreeFiles {
+  Bytes f0 = d88test::pattern(700, 1);
+  Bytes f1 = Bytes(9, 1);
+  Bytes f2 = d88test::pattern(70, 3);
+  Bytes d88 = GameDiskBuilder().file(0, 0, 0, f0).file(1, 0, 3, f1).file(2, 0, 4, f2).build();
+};
+
+const char kThreeFilesLines[] =
+    "\n[TALVENRODE] -> 000\n"
+    "FILE0000 TR=00 OFS=0000 SIZE:02bc\n"
+    "FILE0001 TR=00 OFS=0300 SIZE:0009\n"
+    "FILE0002 TR=00 OFS=0400 SIZE:0046\n";
+
+TEST_F(ExtractTest, OutputFileThatCannotBeCreatedIsReported) {
+  const ThreeFiles files;
+  write_input(files.d88);
+  fs::create_directories(work() / "000" / "FILE0001");
+
+  const CommandResult result = extract();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, console_text(kThreeFilesLines));
+  EXPECT_EQ(result.err,
+            console_text(std::string("talvenrode-extract: cannot create 000/FILE0001: ") +
+                         std::strerror(kDirectoryInTheWay) + "\n"));
+  expect_tree(tree_of(work()), {{"000/", {}},
+                                {"000/FILE0000", files.f0},
+                                {"000/FILE0001/", {}},
+                                {"000/FILE0002", files.f2}});
+}
+
+TEST_F(ExtractTest, OutputFileThatCannotBeWrittenIsReported) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no /dev/full, nor any other file that opens for writing and "
+                  "then refuses the bytes, short of a full disk";
+#endif
+  const ThreeFiles files;
+  write_input(files.d88);
   fs::create_directory(work() / "000");
-  fs::create_directory(work() / "000" / "FILE0001");
   fs::create_symlink("/dev/full", work() / "000" / "FILE0000");
 
   const CommandResult result = extract();
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out,
-            "\n[TALVENRODE] -> 000\n"
-            "FILE0000 TR=00 OFS=0000 SIZE:02bc\n"
-            "FILE0001 TR=00 OFS=0300 SIZE:0009\n"
-            "FILE0002 TR=00 OFS=0400 SIZE:0046\n");
+  EXPECT_EQ(result.out, console_text(kThreeFilesLines));
   EXPECT_EQ(result.err,
-            "talvenrode-extract: cannot write 000/FILE0000: No space left on device\n"
-            "talvenrode-extract: cannot create 000/FILE0001: Is a directory\n");
+            console_text("talvenrode-extract: cannot write 000/FILE0000: No space left on "
+                         "device\n"));
   const std::string full = "/dev/full";
   expect_tree(tree_of(work()), {{"000/", {}},
                                 {"000/FILE0000@", Bytes(full.begin(), full.end())},
-                                {"000/FILE0001/", {}},
-                                {"000/FILE0002", f2}});
+                                {"000/FILE0001", files.f1},
+                                {"000/FILE0002", files.f2}});
 }
 
 TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeSkipsTheImage) {
@@ -291,12 +341,18 @@ TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeSkipsTheImage) {
 
   const CommandResult result = extract();
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "\n[TWO] -> 001\nFILE1000 TR=00 OFS=0000 SIZE:0028\n");
-  EXPECT_EQ(result.err, "talvenrode-extract: cannot create directory 000: File exists\n");
+  EXPECT_EQ(result.out, console_text("\n[TWO] -> 001\nFILE1000 TR=00 OFS=0000 SIZE:0028\n"));
+  EXPECT_EQ(result.err,
+            console_text(std::string("talvenrode-extract: cannot create directory 000: ") +
+                         std::strerror(EEXIST) + "\n"));
   expect_tree(tree_of(work()), {{"000", Bytes(3, 0)}, {"001/", {}}, {"001/FILE1000", f}});
 }
 
 TEST_F(ExtractTest, SymlinkedImageDirectoryDoesNotMoveTheNextImage) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "std::filesystem of the mingw-w64 runtime makes no symbolic links on Windows, "
+                  "and Wine makes no junctions, the nearest stand-in";
+#endif
   write_input(d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
                                GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, Bytes(8, 2)).build()}));
   const fs::path elsewhere = temp_.path() / "elsewhere" / "deeper";
@@ -310,6 +366,26 @@ TEST_F(ExtractTest, SymlinkedImageDirectoryDoesNotMoveTheNextImage) {
                                 {"001/", {}},
                                 {"001/FILE1000", Bytes(8, 2)}});
   expect_tree(tree_of(elsewhere), {{"FILE0000", Bytes(8, 1)}});
+}
+
+// ---- Paths ----------------------------------------------------------------------------
+
+TEST_F(ExtractTest, NonAsciiPathsWork) {
+  // No Western code page holds these names, so on Windows only the wide-character
+  // command line and file API reach them.
+  const fs::path folder = temp_.path() / fs::u8path(u8"ディスク");
+  const fs::path d88 = folder / fs::u8path(u8"冬の城.d88");
+  const fs::path directory = temp_.path() / fs::u8path(u8"展開先");
+  fs::create_directory(folder);
+  fs::create_directory(directory);
+  write_input(GameDiskBuilder().name("JP").file(0, 0, 0, Bytes(5, 9)).build());
+  fs::copy_file(input(), d88);
+
+  const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {d88.u8string()}, directory);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_text("\n[JP] -> 000\nFILE0000 TR=00 OFS=0000 SIZE:0005\n"));
+  EXPECT_EQ(result.err, "");
+  expect_tree(tree_of(directory), {{"000/", {}}, {"000/FILE0000", Bytes(5, 9)}});
 }
 
 }  // namespace

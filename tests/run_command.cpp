@@ -1,29 +1,89 @@
 #include "tests/run_command.h"
 
+#include <fstream>
+#include <iterator>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fstream>
-#include <iterator>
+#endif
 
 #include "tests/temp_dir.h"
 
 namespace {
 
-std::string slurp(const std::filesystem::path& path) {
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+// The platform-specific part: starting the program with its standard streams on files
+// and waiting for its exit status (-1: it did not exit normally).
 
-CommandResult run_command(const std::filesystem::path& program,
-                          const std::vector<std::string>& args,
-                          const std::filesystem::path& directory) {
-  TempDir capture;
-  const std::string out_path = (capture.path() / "stdout").string();
-  const std::string err_path = (capture.path() / "stderr").string();
+#if defined(_WIN32)
+
+/// `arg` quoted so that the command-line parser of the C runtime and of
+/// CommandLineToArgvW give it back unchanged: backslashes are literal except in front
+/// of a double quote, where each one must be doubled.
+std::wstring quoted(const std::wstring& arg) {
+  std::wstring text = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    text += c;
+    backslashes = 0;
+  }
+  text.append(2 * backslashes, L'\\');
+  return text + L"\"";
+}
+
+HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
+                 const fs::path& directory, const fs::path& out_path, const fs::path& err_path) {
+  std::wstring command_line = quoted(program.wstring());
+  for (const std::string& arg : args) command_line += L" " + quoted(fs::u8path(arg).wstring());
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  PROCESS_INFORMATION process = {};
+  // The handles above are the only inheritable ones: the tests start one program at a time.
+  const bool started = CreateProcessW(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
+                                      nullptr, directory.c_str(), &startup, &process);
+  for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) CloseHandle(h);
+  if (!started) return -1;
+
+  DWORD code = 0;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  const bool exited = GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // A crash ends a process with its exception code, an NTSTATUS error (0xC0000000 up).
+  return exited && code < 0xC0000000 ? static_cast<int>(code) : -1;
+}
+
+#else
+
+int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
+                 const fs::path& directory, const fs::path& out_path, const fs::path& err_path) {
   const std::string program_path = program.string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program_path.c_str()));
@@ -42,11 +102,24 @@ CommandResult run_command(const std::filesystem::path& program,
     execv(argv[0], argv.data());
     _exit(127);
   }
-  CommandResult result;
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
+    return WEXITSTATUS(status);
   }
+  return -1;
+}
+
+#endif
+
+}  // namespace
+
+CommandResult run_command(const fs::path& program, const std::vector<std::string>& args,
+                          const fs::path& directory) {
+  TempDir capture;
+  const fs::path out_path = capture.path() / "stdout";
+  const fs::path err_path = capture.path() / "stderr";
+  CommandResult result;
+  result.status = run_and_wait(program, args, directory, out_path, err_path);
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;

@@ -11,8 +11,8 @@ struct CommandResult {
   std::string err;  // standard error, byte for byte
 };
 
-/// Runs `program` with `args` (argv[0] is `program` itself) in `directory`, with no
-/// standard input, and collects its exit status and both output streams.
+/// Runs `program` with `args` (argv[0] is `program` itself; all UTF-8) in `directory`,
+/// with no standard input, and collects its exit status and both output streams.
 CommandResult run_command(const std::filesystem::path& program,
                           const std::vector<std::string>& args,
                           const std::filesystem::path& directory);
