@@ -1,7 +1,15 @@
 #include "d88/file_source.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 namespace d88 {
 namespace {
+
+// The platform-specific part: opening a path and seeking to a 64-bit offset.
+
+std::FILE* open_for_reading(const char* path) { return std::fopen(path, "rb"); }
 
 bool seek_to(std::FILE* file, std::int64_t offset) {
 #if defined(_WIN32)
@@ -19,19 +27,58 @@ FileSource::~FileSource() { close(); }
 
 bool FileSource::open(const char* path) {
   close();
-  file_ = std::fopen(path, "rb");
+  file_ = open_for_reading(path);
+  if (file_ == nullptr) return false;
+  // The window is the only buffer: a stdio buffer below it would copy every byte twice
+  // and read more than asked for.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  if (!window_) window_.reset(new (std::nothrow) std::uint8_t[kWindowSize]);
+  if (!window_) close();
   return file_ != nullptr;
 }
 
 void FileSource::close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  window_length_ = 0;
+  stream_position_ = -1;
 }
 
 std::size_t FileSource::read_at(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
   if (file_ == nullptr || offset < 0 || count == 0) return 0;
-  if (!seek_to(file_, offset)) return 0;
-  return std::fread(dest, 1, count, file_);
+  const std::size_t done = copy_from_window(offset, dest, count);
+  if (done == count) return done;
+
+  // `done` is non-zero only for an offset inside the window, so this stays in the file.
+  const std::int64_t next = offset + static_cast<std::int64_t>(done);
+  const std::size_t rest = count - done;
+  if (rest >= kWindowSize) return done + read_file(next, dest + done, rest);
+  window_length_ = 0;
+  window_offset_ = next;
+  window_length_ = read_file(next, window_.get(), std::max(rest, read_ahead_));
+  return done + copy_from_window(next, dest + done, rest);
+}
+
+std::size_t FileSource::copy_from_window(std::int64_t offset, std::uint8_t* dest,
+                                         std::size_t count) const {
+  if (offset < window_offset_) return 0;
+  const auto skip = static_cast<std::uint64_t>(offset - window_offset_);
+  if (skip >= window_length_) return 0;
+  const std::size_t length = std::min(count, window_length_ - static_cast<std::size_t>(skip));
+  std::memcpy(dest, window_.get() + skip, length);
+  return length;
+}
+
+std::size_t FileSource::read_file(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
+  if (offset != stream_position_) {
+    stream_position_ = -1;
+    if (!seek_to(file_, offset)) return 0;
+  }
+  const std::size_t got = std::fread(dest, 1, count, file_);
+  // After a short read the stream stands at the end or after an error; the next read
+  // seeks again, which also clears the end-of-file mark.
+  stream_position_ = got == count ? offset + static_cast<std::int64_t>(got) : -1;
+  return got;
 }
 
 }  // namespace d88
