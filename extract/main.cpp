@@ -2,6 +2,9 @@
 
 #include "extract/extraction.h"
 
+// std::cout writes through stdio's stdout: line by line to a terminal, in blocks to a
+// file or pipe. std::cerr is tied to it, so pending lines go out before each complaint
+// and a user reading both streams in one place sees them in the order they were made.
 int main(int argc, char** argv) {
   return talvenrode::run_extraction(argc, argv, std::cout, std::cerr);
 }

@@ -20,7 +20,7 @@ std::string slurp(const std::filesystem::path& path) {
 
 CommandResult run_command(const std::filesystem::path& program,
                           const std::vector<std::string>& args,
-                          const std::filesystem::path& directory) {
+                          const std::filesystem::path& directory, ErrorStream error_stream) {
   TempDir capture;
   const std::string out_path = (capture.path() / "stdout").string();
   const std::string err_path = (capture.path() / "stderr").string();
@@ -38,7 +38,7 @@ CommandResult run_command(const std::filesystem::path& program,
     if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(error_stream == ErrorStream::kIntoOutput ? out : err, 2);
     execv(argv[0], argv.data());
     _exit(127);
   }
