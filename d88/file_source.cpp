@@ -1,23 +1,43 @@
 #include "d88/file_source.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace d88 {
 namespace {
 
-// The platform-specific part: opening a path and seeking to a 64-bit offset.
+// The platform-specific part: opening a path and reading at a 64-bit offset.
 
 std::FILE* open_for_reading(const char* path) { return std::fopen(path, "rb"); }
 
-bool seek_to(std::FILE* file, std::int64_t offset) {
+/// Reads up to `count` bytes at `offset`: fewer only at the end of the file, on an
+/// error, or none where the offset cannot be reached.
+std::size_t read_at_offset(std::FILE* file, std::int64_t offset, std::uint8_t* dest,
+                           std::size_t count) {
 #if defined(_WIN32)
-  return _fseeki64(file, offset, SEEK_SET) == 0;
+  if (_fseeki64(file, offset, SEEK_SET) != 0) return 0;
+  return std::fread(dest, 1, count, file);
 #else
+  // pread leaves the stream's position alone, so no read costs a seek as well.
   const off_t position = static_cast<off_t>(offset);
-  if (position != offset) return false;
-  return fseeko(file, position, SEEK_SET) == 0;
+  if (position != offset) return 0;
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        pread(fileno(file), dest + done, count - done, position + static_cast<off_t>(done));
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return done;
 #endif
 }
 
@@ -41,7 +61,6 @@ void FileSource::close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   window_length_ = 0;
-  stream_position_ = -1;
 }
 
 std::size_t FileSource::read_at(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
@@ -52,10 +71,9 @@ std::size_t FileSource::read_at(std::int64_t offset, std::uint8_t* dest, std::si
   // `done` is non-zero only for an offset inside the window, so this stays in the file.
   const std::int64_t next = offset + static_cast<std::int64_t>(done);
   const std::size_t rest = count - done;
-  if (rest >= kWindowSize) return done + read_file(next, dest + done, rest);
-  window_length_ = 0;
+  if (rest >= kWindowSize) return done + read_at_offset(file_, next, dest + done, rest);
   window_offset_ = next;
-  window_length_ = read_file(next, window_.get(), std::max(rest, read_ahead_));
+  window_length_ = read_at_offset(file_, next, window_.get(), std::max(rest, read_ahead_));
   return done + copy_from_window(next, dest + done, rest);
 }
 
@@ -67,18 +85,6 @@ std::size_t FileSource::copy_from_window(std::int64_t offset, std::uint8_t* dest
   const std::size_t length = std::min(count, window_length_ - static_cast<std::size_t>(skip));
   std::memcpy(dest, window_.get() + skip, length);
   return length;
-}
-
-std::size_t FileSource::read_file(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
-  if (offset != stream_position_) {
-    stream_position_ = -1;
-    if (!seek_to(file_, offset)) return 0;
-  }
-  const std::size_t got = std::fread(dest, 1, count, file_);
-  // After a short read the stream stands at the end or after an error; the next read
-  // seeks again, which also clears the end-of-file mark.
-  stream_position_ = got == count ? offset + static_cast<std::int64_t>(got) : -1;
-  return got;
 }
 
 }  // namespace d88

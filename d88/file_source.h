@@ -45,15 +45,12 @@ class FileSource {
  private:
   /// Copies what the window holds of [offset, offset + count) from its start on.
   std::size_t copy_from_window(std::int64_t offset, std::uint8_t* dest, std::size_t count) const;
-  /// Reads from the file itself, seeking only when the stream is not already there.
-  std::size_t read_file(std::int64_t offset, std::uint8_t* dest, std::size_t count);
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<std::uint8_t[]> window_;
   std::int64_t window_offset_ = 0;  // file offset of window_[0]
   std::size_t window_length_ = 0;   // bytes of the file held
   std::size_t read_ahead_ = kWindowSize;
-  std::int64_t stream_position_ = -1;  // where the stream stands; -1: not known
 };
 
 }  // namespace d88
