@@ -37,7 +37,7 @@ struct Options {
   std::string extractor;
   std::string baseline;
   fs::path work;
-  int runs = 9;
+  int runs = 11;
 };
 
 struct Targets {
@@ -105,11 +105,36 @@ void fresh_directory(const fs::path& directory) {
   fs::create_directories(directory);
 }
 
+/// A fresh directory, with nothing left for the kernel to write back: otherwise a run
+/// pays for writing out the files of the runs before it.
+void fresh_settled_directory(const fs::path& directory) {
+  fresh_directory(directory);
+  sync();
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
+
+/// The times of one program's runs.
+struct Timings {
+  std::vector<double> wall, user, system;
+
+  void add(const bench::RunCost& cost) {
+    wall.push_back(cost.seconds);
+    user.push_back(cost.user_seconds);
+    system.push_back(cost.system_seconds);
+  }
+  void print(const char* name) const {
+    std::printf(
+        "  %-9s median %.3f s of %zu runs (fastest %.3f, slowest %.3f); CPU: user %.3f s, "
+        "system %.3f s\n",
+        name, median(wall), wall.size(), *std::min_element(wall.begin(), wall.end()),
+        *std::max_element(wall.begin(), wall.end()), median(user), median(system));
+  }
+};
 
 /// Relative path -> bytes of every file below `root`; directories map to "/".
 std::map<std::string, std::string> tree_of(const fs::path& root) {
@@ -158,8 +183,8 @@ class WorkloadBench {
   fs::path dir_;
   bench::WorkloadPaths paths_;
   bench::WorkloadFacts facts_;
-  std::vector<double> extract_seconds_;
-  std::vector<double> baseline_seconds_;
+  Timings extract_times_;
+  Timings baseline_times_;
   std::optional<std::uint64_t> bytes_read_;
 };
 
@@ -177,19 +202,19 @@ bool WorkloadBench::alternate_runs() {
     // Each goes first in every other round, so neither always meets a warmer cache.
     for (int turn = 0; turn < 2; ++turn) {
       if ((run + turn) % 2 == 0) {
-        fresh_directory(extract_dir);
+        fresh_settled_directory(extract_dir);
         const bench::RunCost cost = extract(paths_.d88, extract_dir);
         if (!extract_ok(cost)) return false;
-        extract_seconds_.push_back(cost.seconds);
+        extract_times_.add(cost);
         if (!bytes_read_) bytes_read_ = cost.bytes_read;
       } else {
-        fresh_directory(baseline_dir);
+        fresh_settled_directory(baseline_dir);
         const bench::RunCost cost = baseline(baseline_dir);
         if (cost.status != 0) {
           std::fprintf(stderr, "the baseline failed (status %d)\n", cost.status);
           return false;
         }
-        baseline_seconds_.push_back(cost.seconds);
+        baseline_times_.add(cost);
       }
     }
     if (run == 0 && tree_of(extract_dir) != tree_of(baseline_dir)) {
@@ -283,14 +308,11 @@ bool WorkloadBench::run() {
   std::fflush(stdout);
   if (!alternate_runs()) return false;
 
-  const double extract_time = median(extract_seconds_);
-  const double baseline_time = median(baseline_seconds_);
-  const double ratio = extract_time / baseline_time;
-  std::printf(
-      "  wall time, median of %d alternated runs: extractor %.3f s, baseline %.3f s, "
-      "ratio %.3f (target <= %.2f: %s)\n",
-      options_.runs, extract_time, baseline_time, ratio, targets_.time_ratio,
-      verdict(ratio <= targets_.time_ratio));
+  extract_times_.print("extractor");
+  baseline_times_.print("baseline");
+  const double ratio = median(extract_times_.wall) / median(baseline_times_.wall);
+  std::printf("  wall-time ratio of the medians: %.3f (target <= %.2f: %s)\n", ratio,
+              targets_.time_ratio, verdict(ratio <= targets_.time_ratio));
   print_syscalls();
   print_reads_and_memory();
   std::fflush(stdout);
@@ -305,7 +327,7 @@ int main(int argc, char** argv) {
   if (!parse_options(argc, argv, options)) {
     std::fprintf(stderr,
                  "Usage: %s --extractor PATH --baseline PATH --work DIR [--runs N]\n"
-                 "  N, the alternated runs of each program, is at least %d (default 9).\n",
+                 "  N, the alternated runs of each program, is at least %d (default 11).\n",
                  argc > 0 ? argv[0] : "talvenrode-bench", kMinRuns);
     return 2;
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,8 +43,14 @@ std::optional<Number> proc_field(pid_t pid, const char* name, const std::string&
   _exit(127);
 }
 
-void take_status(int status, RunCost& cost) {
+double seconds_of(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+void take_exit(int status, const struct rusage& usage, RunCost& cost) {
   if (WIFEXITED(status)) cost.status = WEXITSTATUS(status);
+  cost.user_seconds = seconds_of(usage.ru_utime);
+  cost.system_seconds = seconds_of(usage.ru_stime);
 }
 
 /// Waits for the exit without reaping first, so that /proc still shows what was read.
@@ -53,14 +60,16 @@ void wait_plain(pid_t child, Clock::time_point start, RunCost& cost) {
   cost.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   cost.bytes_read = proc_field<std::uint64_t>(child, "io", "rchar:");
   int status = 0;
-  if (waitpid(child, &status, 0) == child) take_status(status, cost);
+  struct rusage usage {};
+  if (wait4(child, &status, 0, &usage) == child) take_exit(status, usage, cost);
 }
 
 /// Lets the traced child run to its exit stop, where its memory is still there to read.
 void wait_traced(pid_t child, Clock::time_point start, RunCost& cost) {
   int status = 0;
+  struct rusage usage {};
   bool options_set = false;
-  while (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+  while (wait4(child, &status, 0, &usage) == child && WIFSTOPPED(status)) {
     int pass_on = 0;
     if (!options_set) {  // the stop after execve
       ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
@@ -74,7 +83,7 @@ void wait_traced(pid_t child, Clock::time_point start, RunCost& cost) {
     }
     ptrace(PTRACE_CONT, child, nullptr, pass_on);
   }
-  take_status(status, cost);
+  take_exit(status, usage, cost);
 }
 
 }  // namespace
