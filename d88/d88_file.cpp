@@ -38,12 +38,15 @@ bool D88File::open(const char* path) {
 }
 
 void D88File::index_images() {
+  // Only the headers are wanted here, and they lie a disk apart.
+  file_.set_read_ahead(0);
   std::int64_t offset = 0;
   std::uint8_t header[kImageHeaderSize];
   while (image_count_ < kMaxImages) {
     image_offsets_[image_count_] = static_cast<std::int32_t>(offset);
     if (file_.read_at(offset, header, sizeof header) < sizeof header) return;
-    offset += get_le32(header + kDiskSizeOffset);
+    image_sizes_[image_count_] = get_le32(header + kDiskSizeOffset);
+    offset += image_sizes_[image_count_];
     ++image_count_;
     // The next image would start at a negative or unrepresentable offset.
     if (offset < 0 || offset > kMaxFileOffset) return;
@@ -62,6 +65,10 @@ bool D88File::select_image(int index) {
   clear_current_image();
   if (index < 0 || index >= image_count_) return false;
 
+  // Everything read from the image lies within its recorded size, normally, so reading
+  // that much ahead takes a whole disk in with the header and nothing of the next.
+  const std::int32_t size = image_sizes_[index];
+  file_.set_read_ahead(size > 0 ? static_cast<std::size_t>(size) : 0);
   std::uint8_t header[kImageHeaderSize];
   const std::int32_t base = image_offsets_[index];
   if (file_.read_at(base, header, sizeof header) < sizeof header) return false;

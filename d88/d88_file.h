@@ -110,6 +110,7 @@ class D88File {
   int first_sector_ = 1;
   int last_sector_ = 16;
   std::int32_t image_offsets_[kMaxImages] = {};
+  std::int32_t image_sizes_[kMaxImages] = {};  // as recorded in each header
   std::int32_t disk_size_ = 0;
   std::int32_t image_base_ = -1;
   std::int32_t track_offsets_[kTrackCount] = {};

@@ -100,9 +100,9 @@ void Extraction::extract_image(d88::D88File& disk, int index) {
 bool Extraction::enter_image_directory(int index, const char* image_name, OutputPlace& place) {
   place.directory = format("%03d", index);
   std::error_code error;
-  fs::create_directory(place.directory, error);
-  // An existing directory is fine; anything else standing there is not.
-  if (!fs::is_directory(place.directory)) {
+  // An existing directory is fine; anything else standing there is not. A directory
+  // just made needs no second look.
+  if (!fs::create_directory(place.directory, error) && !fs::is_directory(place.directory)) {
     if (!error) error = std::make_error_code(std::errc::not_a_directory);
     report("cannot create directory", place.directory, reason(error));
     return false;

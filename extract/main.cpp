@@ -3,6 +3,9 @@
 #include "cli/arguments.h"
 #include "extract/extraction.h"
 
+// std::cout writes through stdio's stdout: line by line to a terminal, in blocks to a
+// file or pipe. std::cerr is tied to it, so pending lines go out before each complaint
+// and a user reading both streams in one place sees them in the order they were made.
 int main(int argc, char** argv) {
   const cli::Arguments args(argc, argv);
   return talvenrode::run_extraction(args.count(), args.values(), std::cout, std::cerr);

@@ -302,6 +302,30 @@ TEST_F(ReaderTest, FileEndingInsideTheDataGivesWhatIsThere) {
   EXPECT_EQ(reader.read_sector(2, 1, 0, 5, 1, dest, 256), 200);
 }
 
+TEST_F(ReaderTest, DiskLargerThanTheReadAheadWindowReadsAlike) {
+  // 164 tracks of five 1024-byte sectors, each its own pattern: more than the reader
+  // holds in memory at once, so these reads refill it forwards and backwards.
+  ImageBuilder image;
+  auto contents = [](int t, int r) {
+    return d88test::pattern(1024, static_cast<std::uint32_t>(8 * t + r));
+  };
+  for (int t = 0; t < d88::kTrackCount; ++t) {
+    TrackBuilder track;
+    for (int r = 1; r <= 5; ++r) track.sector(t >> 1, t & 1, r, 3, contents(t, r));
+    image.track(t, track);
+  }
+  d88::D88File& reader = open_image(image);
+  ASSERT_GT(static_cast<std::size_t>(reader.disk_size()), d88::FileSource::kWindowSize);
+  for (int t : {0, 163, 1, 120, 119, 60, 162, 0}) {
+    for (int r : {5, 1, 3}) {
+      SCOPED_TRACE("track " + std::to_string(t) + ", R" + std::to_string(r));
+      Bytes dest(1024);
+      ASSERT_EQ(reader.read_sector(t, t >> 1, t & 1, r, 3, dest.data(), 1024), 1024);
+      EXPECT_EQ(dest, contents(t, r));
+    }
+  }
+}
+
 // ---- read_sectors ---------------------------------------------------------------------
 
 /// Tracks 4..6 of a disk laid out like the game's: R1..R5 of 1024 bytes, C = t >> 1,

@@ -211,6 +211,17 @@ TEST_F(ExtractTest, FlatModeWritesEverythingIntoTheWorkingDirectory) {
                                 {"FILE1006", sample.f1006}});
 }
 
+TEST_F(ExtractTest, ComplaintsKeepTheirPlaceAmongTheProgressLines) {
+  const Sample sample;
+  write_input(sample.d88);
+  const CommandResult result =
+      run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), ErrorStream::kIntoOutput);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_text(std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne +
+                                         "\n[OTHER] -> 001\n" + not_a_game_disk(2) +
+                                         "\n[DISK TWO] -> 002\n" + kSampleSlotsTwo));
+}
+
 TEST_F(ExtractTest, ExistingDirectoryIsReusedAndFilesOverwritten) {
   const Sample sample;
   write_input(sample.d88);

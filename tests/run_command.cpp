@@ -54,7 +54,8 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
 }
 
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
-                 const fs::path& directory, const fs::path& out_path, const fs::path& err_path) {
+                 const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
+                 ErrorStream error_stream) {
   std::wstring command_line = quoted(program.wstring());
   for (const std::string& arg : args) command_line += L" " + quoted(fs::u8path(arg).wstring());
 
@@ -63,12 +64,16 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
   startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-  startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = error_stream == ErrorStream::kIntoOutput
+                          ? startup.hStdOutput
+                          : inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process = {};
   // The handles above are the only inheritable ones: the tests start one program at a time.
   const bool started = CreateProcessW(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
                                       nullptr, directory.c_str(), &startup, &process);
-  for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) CloseHandle(h);
+  CloseHandle(startup.hStdInput);
+  CloseHandle(startup.hStdOutput);
+  if (startup.hStdError != startup.hStdOutput) CloseHandle(startup.hStdError);
   if (!started) return -1;
 
   DWORD code = 0;
@@ -83,7 +88,8 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
 #else
 
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
-                 const fs::path& directory, const fs::path& out_path, const fs::path& err_path) {
+                 const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
+                 ErrorStream error_stream) {
   const std::string program_path = program.string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program_path.c_str()));
@@ -98,7 +104,7 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
     if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(error_stream == ErrorStream::kIntoOutput ? out : err, 2);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -114,12 +120,12 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
 }  // namespace
 
 CommandResult run_command(const fs::path& program, const std::vector<std::string>& args,
-                          const fs::path& directory) {
+                          const fs::path& directory, ErrorStream error_stream) {
   TempDir capture;
   const fs::path out_path = capture.path() / "stdout";
   const fs::path err_path = capture.path() / "stderr";
   CommandResult result;
-  result.status = run_and_wait(program, args, directory, out_path, err_path);
+  result.status = run_and_wait(program, args, directory, out_path, err_path, error_stream);
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;

@@ -11,10 +11,15 @@ struct CommandResult {
   std::string err;  // standard error, byte for byte
 };
 
+/// How the program's standard error is connected.
+enum class ErrorStream { kSeparate, kIntoOutput };
+
 /// Runs `program` with `args` (argv[0] is `program` itself; all UTF-8) in `directory`,
-/// with no standard input, and collects its exit status and both output streams.
+/// with no standard input, and collects its exit status and both output streams. With
+/// kIntoOutput, standard error is the same file as standard output, as after `2>&1`.
 CommandResult run_command(const std::filesystem::path& program,
                           const std::vector<std::string>& args,
-                          const std::filesystem::path& directory);
+                          const std::filesystem::path& directory,
+                          ErrorStream error_stream = ErrorStream::kSeparate);
 
 #endif  // TESTS_RUN_COMMAND_H

@@ -1,0 +1,100 @@
+#include "bench/workload.h"
+
+#include <fstream>
+#include <random>
+#include <vector>
+
+#include "bench/packed_output.h"
+#include "extract/catalogue.h"
+#include "extract/messages.h"
+#include "testing/image_builder.h"
+
+namespace bench {
+namespace {
+
+using d88test::Bytes;
+
+constexpr int kUnit = 256;  // catalogue offsets count in these
+constexpr int kUnitsPerTrack = talvenrode::kTrackDataSize / kUnit;
+constexpr int kDataTracks = 78;  // 0..77; the catalogue is on 79
+
+struct OutputFile {
+  std::string path;
+  Bytes bytes;
+};
+
+/// Packs files of random sizes in [min, max] one after another from track 0 until the
+/// next one would not end by track 77; appends each to `files` as the extractor names it.
+d88test::GameDiskBuilder packed_disk(const DiskShape& shape, int number,
+                                     std::vector<OutputFile>& files) {
+  d88test::GameDiskBuilder disk;
+  disk.name("TALVENRODE " + std::to_string(number))
+      .disk_number(static_cast<std::uint8_t>(number))
+      .tracks(kDataTracks);
+  std::mt19937 random(static_cast<std::uint32_t>(number));
+  const auto span = static_cast<std::uint32_t>(shape.max_file_size - shape.min_file_size + 1);
+  const std::string directory = talvenrode::format("%03d", number - 1);
+  int position = 0;  // in units from the start of track 0
+  for (int slot = 0; slot < talvenrode::kSlotCount; ++slot) {
+    const int size = shape.min_file_size + static_cast<int>(random() % span);
+    const int units = (size + kUnit - 1) / kUnit;
+    if (position + units > kDataTracks * kUnitsPerTrack) break;
+    Bytes contents = d88test::pattern(static_cast<std::size_t>(size),
+                                      static_cast<std::uint32_t>(number * 1000 + slot));
+    disk.file(slot, static_cast<std::uint8_t>(position / kUnitsPerTrack),
+              static_cast<std::uint8_t>(position % kUnitsPerTrack), contents);
+    files.push_back({directory + "/" + talvenrode::output_name(number, slot), std::move(contents)});
+    position += units;
+  }
+  return disk;
+}
+
+void put_count(std::ofstream& out, std::size_t value) {
+  const auto count = static_cast<PackedCount>(value);
+  out.write(reinterpret_cast<const char*>(&count), sizeof count);
+}
+
+void put_text(std::ofstream& out, const std::string& text) {
+  out.write(text.c_str(), text.size() + 1);
+}
+
+void put_bytes(std::ofstream& out, const Bytes& bytes) {
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+bool write_packed(const std::filesystem::path& path, const std::vector<OutputFile>& files) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  put_count(out, kDisksPerFile);
+  put_count(out, files.size());
+  for (int i = 0; i < kDisksPerFile; ++i) put_text(out, talvenrode::format("%03d", i));
+  for (const OutputFile& file : files) {
+    put_count(out, file.bytes.size());
+    put_text(out, file.path);
+  }
+  for (const OutputFile& file : files) put_bytes(out, file.bytes);
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool write_workload(const DiskShape& shape, const std::filesystem::path& directory,
+                    WorkloadPaths& paths, WorkloadFacts& facts) {
+  paths = {directory / "input.d88", directory / "one-disk.d88", directory / "packed.bin"};
+  facts = {};
+  std::vector<OutputFile> files;
+  std::ofstream d88(paths.d88, std::ios::binary | std::ios::trunc);
+  for (int number = 1; number <= kDisksPerFile; ++number) {
+    const Bytes image = packed_disk(shape, number, files).build();
+    if (number == 1 && !d88test::write_file(paths.one_disk.string(), image)) return false;
+    put_bytes(d88, image);
+    facts.d88_size += image.size();
+  }
+  d88.close();
+  for (const OutputFile& file : files) facts.output_bytes += file.bytes.size();
+  facts.file_count = files.size();
+  return static_cast<bool>(d88) && write_packed(paths.packed, files);
+}
+
+}  // namespace bench
