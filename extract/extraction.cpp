@@ -128,7 +128,7 @@ void Extraction::extract_entry(d88::D88File& disk, const OutputPlace& place,
   }
   if (got < wanted) {
     const int readable = got > entry.start_offset ? got - entry.start_offset : 0;
-    err_ << format("%s: warning: %s: only %d of %d bytes could be read; the rest is zero\n",
+    err_ << format("%s: warning: %s: only %d of %d bytes could be read in whole sectors\n",
                    kProgramName, path.c_str(), readable, entry.size);
   }
 }

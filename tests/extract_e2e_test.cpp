@@ -255,18 +255,21 @@ TEST_F(ExtractTest, DamagedDiskYieldsWhatCanBeRead) {
   GameDiskBuilder disk;
   const Bytes whole = d88test::pattern(0x2800, 9);  // fills the window with data first
   const Bytes partly = d88test::pattern(0x1000, 10);
+  const Bytes cut_short = d88test::pattern(0x0800, 11);
   disk.file(0, 10, 0, whole)
       .file(1, 20, 2, partly)              // track 20 lacks R4: 2560 of 4096 bytes readable
       .file(2, 30, 8, Bytes(16, 0x77))     // track 30 lacks R2: nothing of the file readable
       .entry(3, 200, 0, 16)                // no such track
       .entry(4, 90, 0, 16)                 // absent track
-      .file(5, 50, 0, Bytes(16, 0x66));    // first sector shorter than a chunk
+      .file(5, 50, 0, Bytes(16, 0x66))     // first sector shorter than a chunk
+      .file(6, 60, 0, cut_short);          // R2 of track 60 holds only 100 bytes
   d88test::ImageBuilder image = disk.image();
   auto& t20 = image.track_at(20).records();
   t20.erase(t20.begin() + 3);
   auto& t30 = image.track_at(30).records();
   t30.erase(t30.begin() + 1);
   image.track_at(50).records()[0].data.resize(10);
+  image.track_at(60).records()[1].data.resize(100);
   write_input(image.build());
 
   const CommandResult result = extract({"-d"});
@@ -277,15 +280,24 @@ TEST_F(ExtractTest, DamagedDiskYieldsWhatCanBeRead) {
                                      "FILE0002 TR=30 OFS=0800 SIZE:0010\n"
                                      "FILE0003 TR=200 OFS=0000 SIZE:0010\n"
                                      "FILE0004 TR=90 OFS=0000 SIZE:0010\n"
-                                     "FILE0005 TR=50 OFS=0000 SIZE:0010\n"));
+                                     "FILE0005 TR=50 OFS=0000 SIZE:0010\n"
+                                     "FILE0006 TR=60 OFS=0000 SIZE:0800\n"));
   EXPECT_EQ(result.err,
             console_text("talvenrode-extract: warning: FILE0001: only 2560 of 4096 bytes could be "
-                         "read; the rest is zero\n"
-                         "talvenrode-extract: warning: FILE0002: only 0 of 16 bytes could be read; "
-                         "the rest is zero\n"));
+                         "read in whole sectors\n"
+                         "talvenrode-extract: warning: FILE0002: only 0 of 16 bytes could be read "
+                         "in whole sectors\n"
+                         "talvenrode-extract: warning: FILE0006: only 1024 of 2048 bytes could be "
+                         "read in whole sectors\n"));
   Bytes expected_partly(partly.begin(), partly.begin() + 2560);
   expected_partly.resize(partly.size(), 0);
-  expect_tree(tree_of(work()), {{"FILE0000", whole}, {"FILE0001", expected_partly}, {"FILE0002", Bytes(16, 0)}});
+  // The short sector's 100 bytes arrive, though the sector does not count as read.
+  Bytes expected_short(cut_short.begin(), cut_short.begin() + 1024 + 100);
+  expected_short.resize(cut_short.size(), 0);
+  expect_tree(tree_of(work()), {{"FILE0000", whole},
+                                {"FILE0001", expected_partly},
+                                {"FILE0002", Bytes(16, 0)},
+                                {"FILE0006", expected_short}});
 }
 
 // ---- Output that cannot be written ----------------------------------------------------
