@@ -108,8 +108,7 @@ std::int64_t D88File::track_start(int track) const {
   return start < 0 ? -1 : start;
 }
 
-int D88File::read_sector(int track, int c, int h, int r, int n, std::uint8_t* dest,
-                         int max_len) {
+int D88File::read_sector(int track, int c, int h, int r, int n, std::uint8_t* dest, int max_len) {
   std::int64_t position = track_start(track);
   if (position < 0 || max_len < 0) return 0;
 
@@ -146,8 +145,7 @@ int D88File::list_sector_ids(int track, std::uint8_t* dest, int dest_len) {
   return written;
 }
 
-int D88File::read_sectors(int track, int c, int h, int r, int n, std::uint8_t* dest,
-                          int total) {
+int D88File::read_sectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int total) {
   if (n < 0 || n > kMaxSizeCode || total <= 0) return 0;
   int chunk = 128 << n;
   int done = 0;

@@ -26,9 +26,11 @@ inline constexpr char kSlotLineFormat[] = "%-8s TR=%02d OFS=%04x SIZE:%04x\n";
 
 /// printf-style formatting into a string.
 #if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
+#define TALVENRODE_PRINTF_LIKE __attribute__((format(printf, 1, 2)))
+#else
+#define TALVENRODE_PRINTF_LIKE
 #endif
-std::string format(const char* format, ...);
+std::string format(const char* format, ...) TALVENRODE_PRINTF_LIKE;
 
 }  // namespace talvenrode
 

@@ -36,8 +36,8 @@ void list_images(d88::D88File& disk, std::ostream& out) {
     disk.select_image(i);
     out << "image=" << i << " offset=" << disk.image_offset(i) << " size=" << disk.disk_size()
         << " media=0x" << hex_byte(static_cast<unsigned>(disk.media_type()))
-        << " type=" << media_type_name(disk.media_type()) << " name=" << quoted_name(disk.image_name())
-        << '\n';
+        << " type=" << media_type_name(disk.media_type())
+        << " name=" << quoted_name(disk.image_name()) << '\n';
   }
 }
 
@@ -76,12 +76,18 @@ std::string quoted_name(const char* name) {
 
 const char* media_type_name(int media_type) {
   switch (media_type) {
-    case 0x00: return "2D";
-    case 0x10: return "2DD";
-    case 0x20: return "2HD";
-    case 0x30: return "1D";
-    case 0x40: return "1DD";
-    default: return "unknown";
+    case 0x00:
+      return "2D";
+    case 0x10:
+      return "2DD";
+    case 0x20:
+      return "2HD";
+    case 0x30:
+      return "1D";
+    case 0x40:
+      return "1DD";
+    default:
+      return "unknown";
   }
 }
 

@@ -10,8 +10,8 @@ TEST(OutputName, JoinsDiskNumberAndSlot) {
   const struct {
     int disk_number, slot;
     const char* name;
-  } cases[] = {{1, 26, "FILE001A"},   {3, 511, "FILE21FF"}, {11, 0, "FILE10000"},
-               {255, 511, "FILE2541FF"}, {0, 0, "FILE-1000"}, {1, 0xAB, "FILE00AB"}};
+  } cases[] = {{1, 26, "FILE001A"},      {3, 511, "FILE21FF"}, {11, 0, "FILE10000"},
+               {255, 511, "FILE2541FF"}, {0, 0, "FILE-1000"},  {1, 0xAB, "FILE00AB"}};
   for (const auto& c : cases) {
     EXPECT_EQ(talvenrode::output_name(c.disk_number, c.slot), c.name)
         << "disk " << c.disk_number << ", slot " << c.slot;

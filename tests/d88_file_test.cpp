@@ -38,7 +38,8 @@ class ReaderTest : public ::testing::Test {
 };
 
 TEST(ByteOrder, AssemblesLittleEndianValues) {
-  const std::uint8_t bytes[] = {0x34, 0x12, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80};
+  const std::uint8_t bytes[] = {0x34, 0x12, 0xFF, 0x7F, 0xFF, 0xFF,
+                                0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80};
   EXPECT_EQ(d88::get_le16(bytes), 0x1234);
   EXPECT_EQ(d88::get_le16(bytes + 4), 0xFFFF);
   EXPECT_EQ(d88::get_le32(bytes), 0x7FFF1234);
@@ -57,9 +58,11 @@ struct IndexCase {
 Bytes header_with_size(std::int32_t size) { return ImageBuilder().disk_size(size).build(); }
 
 std::vector<IndexCase> index_cases() {
-  const Bytes a = ImageBuilder().name("A").track(0, TrackBuilder().sector(0, 0, 1, 0, filled(128, 1))).build();
+  const Bytes a =
+      ImageBuilder().name("A").track(0, TrackBuilder().sector(0, 0, 1, 0, filled(128, 1))).build();
   const Bytes b = ImageBuilder().name("B").build();
-  const Bytes c = ImageBuilder().name("C").track(3, TrackBuilder().sector(1, 1, 1, 1, filled(256, 3))).build();
+  const Bytes c =
+      ImageBuilder().name("C").track(3, TrackBuilder().sector(1, 1, 1, 1, filled(256, 3))).build();
   const auto sa = static_cast<std::int32_t>(a.size());
   const auto sb = static_cast<std::int32_t>(b.size());
   std::vector<std::int32_t> repeated(64, 0);
@@ -90,7 +93,8 @@ TEST_F(ReaderTest, IndexesImagesByRecordedSize) {
     SCOPED_TRACE(c.what);
     d88::D88File& reader = open(c.file);
     ASSERT_EQ(reader.image_count(), static_cast<int>(c.offsets.size()));
-    for (int i = 0; i < reader.image_count(); ++i) EXPECT_EQ(reader.image_offset(i), c.offsets[i]) << i;
+    for (int i = 0; i < reader.image_count(); ++i)
+      EXPECT_EQ(reader.image_offset(i), c.offsets[i]) << i;
   }
 }
 
@@ -138,9 +142,10 @@ TEST_F(ReaderTest, OpensANonAsciiPath) {
 // ---- Selection ------------------------------------------------------------------------
 
 TEST_F(ReaderTest, SelectionLoadsTheHeader) {
-  const Bytes file = d88test::concat({ImageBuilder().name("FIRST").media_type(0x10).build(),
-                                      ImageBuilder().name("SIXTEEN CHARS!!!").media_type(0x20).build(),
-                                      ImageBuilder().name(std::string("ABCDE\0GHIJ", 10)).build()});
+  const Bytes file =
+      d88test::concat({ImageBuilder().name("FIRST").media_type(0x10).build(),
+                       ImageBuilder().name("SIXTEEN CHARS!!!").media_type(0x20).build(),
+                       ImageBuilder().name(std::string("ABCDE\0GHIJ", 10)).build()});
   d88::D88File& reader = open(file);
   ASSERT_EQ(reader.image_count(), 3);
   ASSERT_TRUE(reader.select_image(1));
@@ -159,7 +164,8 @@ TEST_F(ReaderTest, SeventeenthNameByteIsNeverPartOfTheName) {
 
 TEST_F(ReaderTest, BadIndexLeavesNoImageCurrent) {
   const Bytes track = filled(128, 7);
-  d88::D88File& reader = open_image(ImageBuilder().name("X").media_type(0x10).track(1, TrackBuilder().sector(0, 1, 1, 0, track)));
+  d88::D88File& reader = open_image(
+      ImageBuilder().name("X").media_type(0x10).track(1, TrackBuilder().sector(0, 1, 1, 0, track)));
   for (int index : {reader.image_count(), -1}) {
     SCOPED_TRACE(index);
     ASSERT_TRUE(reader.select_image(0));
@@ -172,7 +178,8 @@ TEST_F(ReaderTest, BadIndexLeavesNoImageCurrent) {
 }
 
 TEST_F(ReaderTest, ClosingKeepsTheNameAndStopsReads) {
-  d88::D88File& reader = open_image(ImageBuilder().name("KEPT").track(0, TrackBuilder().sector(0, 0, 1, 0, filled(128, 1))));
+  d88::D88File& reader = open_image(
+      ImageBuilder().name("KEPT").track(0, TrackBuilder().sector(0, 0, 1, 0, filled(128, 1))));
   EXPECT_TRUE(reader.open(nullptr));
   EXPECT_EQ(reader.image_count(), 0);
   EXPECT_EQ(reader.media_type(), -1);
@@ -216,9 +223,18 @@ std::vector<SectorCase> sector_cases() {
   first_count_zero.records()[0].count = 0;
   TrackBuilder sixth_beyond_count = five_sectors().count(5).record(record(6, 5));
   // Counts 5, 1, 3: the end test cannot fire at i = 1 and fires at i = 2.
-  TrackBuilder late_end = TrackBuilder().record(record(1, 5)).record(record(2, 1)).record(record(3, 3)).record(record(4, 9));
-  TrackBuilder no_end = TrackBuilder().record(record(1, 5)).record(record(2, 1)).record(record(3, 9)).record(record(4, 9));
-  TrackBuilder zero_later = TrackBuilder().record(record(1, 9)).record(record(2, 0)).record(record(3, 9));
+  TrackBuilder late_end = TrackBuilder()
+                              .record(record(1, 5))
+                              .record(record(2, 1))
+                              .record(record(3, 3))
+                              .record(record(4, 9));
+  TrackBuilder no_end = TrackBuilder()
+                            .record(record(1, 5))
+                            .record(record(2, 1))
+                            .record(record(3, 9))
+                            .record(record(4, 9));
+  TrackBuilder zero_later =
+      TrackBuilder().record(record(1, 9)).record(record(2, 0)).record(record(3, 9));
   TrackBuilder longer_than_nominal = TrackBuilder().sector(1, 0, 1, 0, filled(300, 9));
   return {
       {"the requested sector", five_sectors(), 1, 0, 3, 1, 256, 256},
@@ -244,7 +260,8 @@ TEST_F(ReaderTest, ReadSectorWalksTheRecords) {
     d88::D88File& reader = open_image(ImageBuilder().track(2, c.track));
     Bytes dest(1024, 0xEE);
     EXPECT_EQ(reader.read_sector(2, c.c, c.h, c.r, c.n, dest.data(), c.max_len), c.expected);
-    for (int i = c.expected; i < 1024; ++i) ASSERT_EQ(dest[i], 0xEE) << "written past the copy at " << i;
+    for (int i = c.expected; i < 1024; ++i)
+      ASSERT_EQ(dest[i], 0xEE) << "written past the copy at " << i;
   }
 }
 
@@ -263,7 +280,9 @@ TEST_F(ReaderTest, RefusesTracksItMustNotWalk) {
     const char* what;
     int track;
     std::int32_t offset;  // written for track 2; 0: as built
-  } cases[] = {{"track 164", 164, 0}, {"track -1", -1, 0}, {"absent track", 3, 0},
+  } cases[] = {{"track 164", 164, 0},
+               {"track -1", -1, 0},
+               {"absent track", 3, 0},
                {"offset past the disk size", 2, size + 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -334,7 +353,8 @@ ImageBuilder game_like_tracks() {
   ImageBuilder image;
   for (int t = 4; t <= 6; ++t) {
     TrackBuilder track;
-    for (int r = 1; r <= 5; ++r) track.sector(t >> 1, t & 1, r, 3, filled(1024, static_cast<std::uint8_t>(16 * t + r)));
+    for (int r = 1; r <= 5; ++r)
+      track.sector(t >> 1, t & 1, r, 3, filled(1024, static_cast<std::uint8_t>(16 * t + r)));
     image.track(t, track);
   }
   return image;
@@ -374,14 +394,17 @@ TEST_F(ReaderTest, ReadSectorsRunsAcrossTracks) {
     Bytes dest(8192, 0);
     ASSERT_EQ(reader.read_sectors(c.track, c.c, c.h, c.r, 3, dest.data(), c.total), c.expected);
     dest.resize(static_cast<std::size_t>(c.expected));
-    EXPECT_EQ(dest, c.contents) << "got\n" << d88test::hex_dump(dest) << "expected\n" << d88test::hex_dump(c.contents);
+    EXPECT_EQ(dest, c.contents) << "got\n"
+                                << d88test::hex_dump(dest) << "expected\n"
+                                << d88test::hex_dump(c.contents);
   }
 }
 
 TEST_F(ReaderTest, RunStartingAboveTheRangeStaysOnItsTrack) {
   TrackBuilder track;
   for (int r = 1; r <= 8; ++r) track.sector(2, 0, r, 0, filled(128, static_cast<std::uint8_t>(r)));
-  d88::D88File& reader = open_image(ImageBuilder().track(4, track).track(5, TrackBuilder().sector(2, 1, 1, 0, filled(128, 0x51))));
+  d88::D88File& reader = open_image(ImageBuilder().track(4, track).track(
+      5, TrackBuilder().sector(2, 1, 1, 0, filled(128, 0x51))));
   reader.set_sector_range(1, 5);
   Bytes dest(1024, 0);
   EXPECT_EQ(reader.read_sectors(4, 2, 0, 6, 0, dest.data(), 1024), 3 * 128);
@@ -415,7 +438,8 @@ namespace listing {
 /// Sixteen records stored interleaved (R = 1, 9, 2, 10, ...), with IDs C2 H1 Rr N1.
 TrackBuilder interleaved_track() {
   TrackBuilder track;
-  for (int i = 0; i < 16; ++i) track.sector(2, 1, i % 2 == 0 ? 1 + i / 2 : 9 + i / 2, 1, filled(256, 0));
+  for (int i = 0; i < 16; ++i)
+    track.sector(2, 1, i % 2 == 0 ? 1 + i / 2 : 9 + i / 2, 1, filled(256, 0));
   return track;
 }
 
@@ -430,7 +454,11 @@ Bytes ids_of(const TrackBuilder& track, std::size_t count) {
 
 TEST_F(ReaderTest, ListSectorIdsInStorageOrder) {
   const TrackBuilder track = interleaved_track();
-  TrackBuilder counts_zero = TrackBuilder().sector(0, 0, 7, 2, filled(512, 0)).sector(0, 0, 8, 2, {}).sector(0, 0, 9, 2, filled(3, 0)).count(0);
+  TrackBuilder counts_zero = TrackBuilder()
+                                 .sector(0, 0, 7, 2, filled(512, 0))
+                                 .sector(0, 0, 8, 2, {})
+                                 .sector(0, 0, 9, 2, filled(3, 0))
+                                 .count(0);
   const struct {
     const char* what;
     TrackBuilder track;

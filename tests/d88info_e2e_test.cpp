@@ -29,8 +29,13 @@ TrackBuilder side(int h, int sectors) {
 class D88InfoTest : public ::testing::Test {
  protected:
   D88InfoTest() {
-    first_ = ImageBuilder().name("ALPHA").media_type(0x10).track(0, side(0, 3)).track(1, side(1, 2))
-                 .track_offset(5, 99999).build();
+    first_ = ImageBuilder()
+                 .name("ALPHA")
+                 .media_type(0x10)
+                 .track(0, side(0, 3))
+                 .track(1, side(1, 2))
+                 .track_offset(5, 99999)
+                 .build();
     const Bytes second = ImageBuilder().name("BAD\x1b[2J\"\\\xff").media_type(0x77).build();
     EXPECT_TRUE(d88test::write_file(path(), d88test::concat({first_, second})));
   }
@@ -75,7 +80,8 @@ TEST_F(D88InfoTest, ReportsErrors) {
   } cases[] = {
       {{}, 2, "Usage: d88info <d88file> [image]\n"},
       {{"a", "0", "b"}, 2, "Usage: d88info <d88file> [image]\n"},
-      {{"missing.d88"}, 1,
+      {{"missing.d88"},
+       1,
        std::string("d88info: cannot open missing.d88: ") + std::strerror(ENOENT) + "\n"},
       {{path(), "x"}, 2, "d88info: not an image number: x\n"},
       {{path(), "-1"}, 2, "d88info: not an image number: -1\n"},
@@ -106,8 +112,8 @@ TEST_F(D88InfoTest, NonAsciiPathsWork) {
   const CommandResult failed = run({missing});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, console_text("d88info: cannot open " + missing + ": " +
-                                     std::strerror(ENOENT) + "\n"));
+  EXPECT_EQ(failed.err,
+            console_text("d88info: cannot open " + missing + ": " + std::strerror(ENOENT) + "\n"));
 }
 
 }  // namespace

@@ -71,18 +71,22 @@ Tree tree_of(const fs::path& root) {
 
 std::string describe(const Tree& tree) {
   std::string text;
-  for (const auto& [name, bytes] : tree) text += "  " + name + " (" + std::to_string(bytes.size()) + " bytes)\n";
+  for (const auto& [name, bytes] : tree)
+    text += "  " + name + " (" + std::to_string(bytes.size()) + " bytes)\n";
   return text;
 }
 
 void expect_tree(const Tree& got, const Tree& expected) {
-  EXPECT_EQ(got.size(), expected.size()) << "got\n" << describe(got) << "expected\n" << describe(expected);
+  EXPECT_EQ(got.size(), expected.size()) << "got\n"
+                                         << describe(got) << "expected\n"
+                                         << describe(expected);
   for (const auto& [name, bytes] : expected) {
     const auto it = got.find(name);
     if (it == got.end()) {
       ADD_FAILURE() << "missing " << name << "; got\n" << describe(got);
     } else if (it->second != bytes) {
-      ADD_FAILURE() << name << " differs; got\n" << d88test::hex_dump(it->second) << "expected\n"
+      ADD_FAILURE() << name << " differs; got\n"
+                    << d88test::hex_dump(it->second) << "expected\n"
                     << d88test::hex_dump(bytes);
     }
   }
@@ -155,10 +159,15 @@ struct Sample {
 
   Sample() {
     GameDiskBuilder one;
-    one.name("DISK ONE").disk_number(1).file(0, 0, 0, f0000).file(26, 12, 0x1A, f001a).file(511, 3, 2, f01ff);
+    one.name("DISK ONE")
+        .disk_number(1)
+        .file(0, 0, 0, f0000)
+        .file(26, 12, 0x1A, f001a)
+        .file(511, 3, 2, f01ff);
     GameDiskBuilder two;
     two.name("DISK TWO").disk_number(2).file(5, 40, 0, f1005).file(6, 1, 0x13, f1006);
-    d88 = d88test::concat({one.build(), d88test::ImageBuilder().name("OTHER").build(), two.build()});
+    d88 =
+        d88test::concat({one.build(), d88test::ImageBuilder().name("OTHER").build(), two.build()});
   }
 };
 
@@ -181,9 +190,9 @@ TEST_F(ExtractTest, DirectoryModeGivesEachImageItsDirectory) {
     fs::create_directory(work());
     const CommandResult result = extract(extra);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, console_text(std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne +
-                                       "\n[OTHER] -> 001\n" + "\n[DISK TWO] -> 002\n" +
-                                       kSampleSlotsTwo));
+    EXPECT_EQ(result.out,
+              console_text(std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne +
+                           "\n[OTHER] -> 001\n" + "\n[DISK TWO] -> 002\n" + kSampleSlotsTwo));
     EXPECT_EQ(result.err, console_text(not_a_game_disk(2)));
     expect_tree(tree_of(work()), {{"000/", {}},
                                   {"000/FILE0000", sample.f0000},
@@ -218,8 +227,8 @@ TEST_F(ExtractTest, ComplaintsKeepTheirPlaceAmongTheProgressLines) {
       run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), ErrorStream::kIntoOutput);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, console_text(std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne +
-                                         "\n[OTHER] -> 001\n" + not_a_game_disk(2) +
-                                         "\n[DISK TWO] -> 002\n" + kSampleSlotsTwo));
+                                     "\n[OTHER] -> 001\n" + not_a_game_disk(2) +
+                                     "\n[DISK TWO] -> 002\n" + kSampleSlotsTwo));
 }
 
 TEST_F(ExtractTest, ExistingDirectoryIsReusedAndFilesOverwritten) {
@@ -233,8 +242,9 @@ TEST_F(ExtractTest, ExistingDirectoryIsReusedAndFilesOverwritten) {
 }
 
 TEST_F(ExtractTest, WrongLabelMakesAnImageNotAGameDisk) {
-  write_input(d88test::concat({GameDiskBuilder().name("A").label("TALVENRODE DISC").file(0, 0, 0, Bytes(4, 1)).build(),
-                               GameDiskBuilder().name("B").tracks(0).file(0, 79, 0, Bytes(4, 1)).build()}));
+  write_input(d88test::concat(
+      {GameDiskBuilder().name("A").label("TALVENRODE DISC").file(0, 0, 0, Bytes(4, 1)).build(),
+       GameDiskBuilder().name("B").tracks(0).file(0, 79, 0, Bytes(4, 1)).build()}));
   const CommandResult result = extract();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
@@ -257,12 +267,12 @@ TEST_F(ExtractTest, DamagedDiskYieldsWhatCanBeRead) {
   const Bytes partly = d88test::pattern(0x1000, 10);
   const Bytes cut_short = d88test::pattern(0x0800, 11);
   disk.file(0, 10, 0, whole)
-      .file(1, 20, 2, partly)              // track 20 lacks R4: 2560 of 4096 bytes readable
-      .file(2, 30, 8, Bytes(16, 0x77))     // track 30 lacks R2: nothing of the file readable
-      .entry(3, 200, 0, 16)                // no such track
-      .entry(4, 90, 0, 16)                 // absent track
-      .file(5, 50, 0, Bytes(16, 0x66))     // first sector shorter than a chunk
-      .file(6, 60, 0, cut_short);          // R2 of track 60 holds only 100 bytes
+      .file(1, 20, 2, partly)           // track 20 lacks R4: 2560 of 4096 bytes readable
+      .file(2, 30, 8, Bytes(16, 0x77))  // track 30 lacks R2: nothing of the file readable
+      .entry(3, 200, 0, 16)             // no such track
+      .entry(4, 90, 0, 16)              // absent track
+      .file(5, 50, 0, Bytes(16, 0x66))  // first sector shorter than a chunk
+      .file(6, 60, 0, cut_short);       // R2 of track 60 holds only 100 bytes
   d88test::ImageBuilder image = disk.image();
   auto& t20 = image.track_at(20).records();
   t20.erase(t20.begin() + 3);
@@ -358,8 +368,9 @@ TEST_F(ExtractTest, OutputFileThatCannotBeWrittenIsReported) {
 
 TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeSkipsTheImage) {
   const Bytes f = d88test::pattern(40, 1);
-  write_input(d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
-                               GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, f).build()}));
+  write_input(
+      d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
+                       GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, f).build()}));
   ASSERT_TRUE(d88test::write_file((work() / "000").string(), Bytes(3, 0)));
 
   const CommandResult result = extract();
@@ -376,8 +387,9 @@ TEST_F(ExtractTest, SymlinkedImageDirectoryDoesNotMoveTheNextImage) {
   GTEST_SKIP() << "std::filesystem of the mingw-w64 runtime makes no symbolic links on Windows, "
                   "and Wine makes no junctions, the nearest stand-in";
 #endif
-  write_input(d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
-                               GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, Bytes(8, 2)).build()}));
+  write_input(d88test::concat(
+      {GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
+       GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, Bytes(8, 2)).build()}));
   const fs::path elsewhere = temp_.path() / "elsewhere" / "deeper";
   fs::create_directories(elsewhere);
   fs::create_directory_symlink(elsewhere, work() / "000");
@@ -385,9 +397,9 @@ TEST_F(ExtractTest, SymlinkedImageDirectoryDoesNotMoveTheNextImage) {
   const CommandResult result = extract();
   EXPECT_EQ(result.status, 0);
   const std::string target = elsewhere.string();
-  expect_tree(tree_of(work()), {{"000@", Bytes(target.begin(), target.end())},
-                                {"001/", {}},
-                                {"001/FILE1000", Bytes(8, 2)}});
+  expect_tree(
+      tree_of(work()),
+      {{"000@", Bytes(target.begin(), target.end())}, {"001/", {}}, {"001/FILE1000", Bytes(8, 2)}});
   expect_tree(tree_of(elsewhere), {{"FILE0000", Bytes(8, 1)}});
 }
 
