@@ -109,8 +109,9 @@ bool is_not_a_game_disk_line(const std::string& line, int image_count) {
          line == talvenrode::format(talvenrode::kNotAGameDiskFormat, position);
 }
 
-/// A short-read warning names a file written with the full size it gives.
-bool is_warning_line(const std::string& line) {
+/// A short-read warning names a file written with the full size it gives. In flat mode a
+/// later image of the same disk number may have written that file again since.
+bool is_warning_line(const std::string& line, bool flat) {
   const std::string prefix = std::string(talvenrode::kProgramName) + ": warning: ";
   const std::size_t path_end = line.find(": only ");
   if (line.compare(0, prefix.size(), prefix) != 0 || path_end == std::string::npos) return false;
@@ -118,21 +119,20 @@ bool is_warning_line(const std::string& line) {
   int readable = -1;
   int size = -1;
   if (std::sscanf(line.c_str() + path_end, ": only %d of %d", &readable, &size) != 2) return false;
+  const std::string expected =
+      talvenrode::format("%s: warning: %s: only %d of %d bytes could be read; the rest is zero\n",
+                         talvenrode::kProgramName, path.c_str(), readable, size);
   std::error_code error;
-  return line == talvenrode::format(
-                     "%s: warning: %s: only %d of %d bytes could be read; the "
-                     "rest is zero\n",
-                     talvenrode::kProgramName, path.c_str(), readable, size) &&
-         readable >= 0 && readable < size &&
-         fs::file_size(fuzz::Scratch::get().work() / path, error) ==
-             static_cast<std::uintmax_t>(size);
+  const std::uintmax_t written = fs::file_size(fuzz::Scratch::get().work() / path, error);
+  return line == expected && readable >= 0 && readable < size && !error &&
+         (flat || written == static_cast<std::uintmax_t>(size));
 }
 
 void check_err(const Run& run) {
   std::istringstream lines(run.err);
   for (std::string line; std::getline(lines, line);) {
     line += '\n';
-    require(is_not_a_game_disk_line(line, run.image_count) || is_warning_line(line),
+    require(is_not_a_game_disk_line(line, run.image_count) || is_warning_line(line, run.flat),
             "an unexpected line on standard error", line);
   }
   require(run.err.empty() || run.err.back() == '\n', "standard error ends inside a line", run.err);

@@ -97,6 +97,10 @@ Seeds game_seeds() {
       {"wrong-label", catalogue_only().label("TALVENRODE DISC").build()},
       {"disk-number-0", catalogue_only(0).build()},
       {"disk-number-255", flat(catalogue_only(255).build())},
+      // The second disk's FILE0001 replaces the first one's, which was read only in part.
+      {"flat-same-disk-number",
+       flat(d88test::concat({catalogue_only().entry(1, kCatalogueTrack, 0x13, 0x200).build(),
+                             catalogue_only().build()}))},
       {"name-without-terminator", catalogue_only().name("0123456789ABCDEFG").build()},
       {"name-like-lines", catalogue_only().name("\n[X] -> 999\n").build()},
   };
