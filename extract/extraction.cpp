@@ -115,7 +115,7 @@ void Extraction::extract_entry(d88::D88File& disk, const OutputPlace& place,
                                const std::string& name, const CatalogueEntry& entry) {
   const int wanted = entry.start_offset + entry.size;
   // A short read must leave zeros, not what an earlier file left in the window.
-  std::fill(window_.begin(), window_.begin() + wanted, 0);
+  std::fill_n(window_.data(), wanted, std::uint8_t{0});
   const int track = entry.start_track;
   const int got = disk.read_sectors(track, track >> 1, track & 1, kFirstDataSector,
                                     kDataSizeCode, window_.data(), wanted);
