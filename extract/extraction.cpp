@@ -78,9 +78,9 @@ void Extraction::extract_image(d88::D88File& disk, int index) {
   }
 
   disk.set_sector_range(kFirstDataSector, kLastDataSector);
-  const int got = disk.read_sectors(kCatalogueTrack, kCatalogueTrack >> 1, kCatalogueTrack & 1,
-                                    kFirstDataSector, kDataSizeCode, catalogue_.data(),
-                                    kTrackDataSize);
+  const int got =
+      disk.read_sectors(kCatalogueTrack, kCatalogueTrack >> 1, kCatalogueTrack & 1,
+                        kFirstDataSector, kDataSizeCode, catalogue_.data(), kTrackDataSize);
   if (got < kTrackDataSize || !catalogue_.has_game_label()) {
     err_ << format(kNotAGameDiskFormat, index + 1);
     return;
@@ -115,10 +115,10 @@ void Extraction::extract_entry(d88::D88File& disk, const OutputPlace& place,
                                const std::string& name, const CatalogueEntry& entry) {
   const int wanted = entry.start_offset + entry.size;
   // A short read must leave zeros, not what an earlier file left in the window.
-  std::fill(window_.begin(), window_.begin() + wanted, 0);
+  std::fill_n(window_.data(), wanted, std::uint8_t{0});
   const int track = entry.start_track;
-  const int got = disk.read_sectors(track, track >> 1, track & 1, kFirstDataSector,
-                                    kDataSizeCode, window_.data(), wanted);
+  const int got = disk.read_sectors(track, track >> 1, track & 1, kFirstDataSector, kDataSizeCode,
+                                    window_.data(), wanted);
   if (got == 0) return;
 
   const std::string path = place.path_of(name);
@@ -128,13 +128,11 @@ void Extraction::extract_entry(d88::D88File& disk, const OutputPlace& place,
   }
   if (got < wanted) {
     const int readable = got > entry.start_offset ? got - entry.start_offset : 0;
-    err_ << format("%s: warning: %s: only %d of %d bytes could be read in whole sectors\n",
-                   kProgramName, path.c_str(), readable, entry.size);
+    err_ << format(kPartialReadFormat, kProgramName, path.c_str(), readable, entry.size);
   }
 }
 
-bool Extraction::write_file(const std::string& path, const std::uint8_t* bytes,
-                            std::size_t size) {
+bool Extraction::write_file(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     report("cannot create", path, std::strerror(errno));

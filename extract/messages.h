@@ -24,6 +24,10 @@ inline constexpr char kImageLineFormat[] = "\n[%s] -> %s\n";
 inline constexpr char kFlatImageLineFormat[] = "\n[%s]\n";
 inline constexpr char kSlotLineFormat[] = "%-8s TR=%02d OFS=%04x SIZE:%04x\n";
 
+// Our own warning for a file the disk gave only in part: program, path, bytes, size.
+inline constexpr char kPartialReadFormat[] =
+    "%s: warning: %s: only %d of %d bytes could be read in whole sectors\n";
+
 /// printf-style formatting into a string.
 #if defined(__GNUC__)
 #define TALVENRODE_PRINTF_LIKE __attribute__((format(printf, 1, 2)))

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace d88test {
@@ -87,16 +86,26 @@ ImageBuilder& ImageBuilder::disk_size(std::int32_t size) {
   return *this;
 }
 
+ImageBuilder& ImageBuilder::write_first(int index) {
+  first_ = index;
+  return *this;
+}
+
 Bytes ImageBuilder::build() const {
   Bytes out(kImageHeaderSize, 0);
   std::copy_n(name_.begin(), std::min<std::size_t>(name_.size(), 17), out.begin());
   out[0x1B] = media_type_;
-  for (const auto& [index, track] : tracks_) {
+  auto append = [&out](int index, const TrackBuilder& track) {
     if (index >= 0 && index < kTrackCount) {
       put_le32(&out[0x20 + 4 * index], static_cast<std::int32_t>(out.size()));
     }
     const Bytes bytes = track.build();
     out.insert(out.end(), bytes.begin(), bytes.end());
+  };
+  const auto first = first_ ? tracks_.find(*first_) : tracks_.end();
+  if (first != tracks_.end()) append(first->first, first->second);
+  for (const auto& [index, track] : tracks_) {
+    if (first == tracks_.end() || index != first->first) append(index, track);
   }
   for (const auto& [index, offset] : offset_overrides_) put_le32(&out[0x20 + 4 * index], offset);
   put_le32(&out[0x1C], disk_size_.value_or(static_cast<std::int32_t>(out.size())));
@@ -188,7 +197,13 @@ bool write_file(const std::string& path, const Bytes& bytes) {
 
 Bytes read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  // Whole blocks, not a byte at a time: unoptimised sanitizer builds read many files.
+  Bytes out;
+  char block[65536];
+  while (file.read(block, sizeof block) || file.gcount() > 0) {
+    out.insert(out.end(), block, block + file.gcount());
+  }
+  return out;
 }
 
 std::string hex_dump(const Bytes& bytes) {

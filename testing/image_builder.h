@@ -53,6 +53,9 @@ class ImageBuilder {
   ImageBuilder& track_offset(int index, std::int32_t offset);
   /// Writes `size` as the recorded disk size in place of the real one.
   ImageBuilder& disk_size(std::int32_t size);
+  /// Writes track `index`'s records before those of every other track, so a file cut
+  /// short keeps them, as on a disk whose tracks do not lie in index order.
+  ImageBuilder& write_first(int index);
 
   TrackBuilder& track_at(int index) { return tracks_[index]; }
   Bytes build() const;
@@ -63,6 +66,7 @@ class ImageBuilder {
   std::map<int, TrackBuilder> tracks_;
   std::map<int, std::int32_t> offset_overrides_;
   std::optional<std::int32_t> disk_size_;
+  std::optional<int> first_;
 };
 
 /// A disk of the game: tracks of five 1024-byte sectors and the catalogue on track 79.
