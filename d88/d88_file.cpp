@@ -28,6 +28,7 @@ D88File::D88File() = default;
 
 bool D88File::open(const char* path) {
   file_.close();
+  walks_.clear();
   image_count_ = 0;
   media_type_ = -1;
   if (path == nullptr) return true;
@@ -109,22 +110,33 @@ std::int64_t D88File::track_start(int track) const {
 }
 
 int D88File::read_sector(int track, int c, int h, int r, int n, std::uint8_t* dest, int max_len) {
-  std::int64_t position = track_start(track);
-  if (position < 0 || max_len < 0) return 0;
+  const std::int64_t start = track_start(track);
+  if (start < 0 || max_len < 0) return 0;
+  // An ID outside single bytes matches no record, wherever the walk would end.
+  if ((c | h | r | n) & ~0xFF) return 0;
 
+  const std::uint32_t id = static_cast<std::uint32_t>(c) << 24 |
+                           static_cast<std::uint32_t>(h) << 16 |
+                           static_cast<std::uint32_t>(r) << 8 | static_cast<std::uint32_t>(n);
+  const WalkCache::Location* remembered = walks_.find(start, id);
+  const WalkCache::Location found = remembered ? *remembered : walk_to_sector(start, c, h, r, n);
+  if (!remembered) walks_.store(start, id, found);
+  if (found.data < 0) return 0;
+  const int wanted = std::min(found.length, max_len);
+  return static_cast<int>(file_.read_at(found.data, dest, static_cast<std::size_t>(wanted)));
+}
+
+WalkCache::Location D88File::walk_to_sector(std::int64_t position, int c, int h, int r, int n) {
   std::uint8_t record[kRecordHeaderSize];
   for (std::int64_t i = 0;; ++i) {
-    if (file_.read_at(position, record, sizeof record) < sizeof record) return 0;
+    if (file_.read_at(position, record, sizeof record) < sizeof record) return {};
     position += kRecordHeaderSize;
     const int count = get_le16(record + kSectorCountOffset);
     const int length = get_le16(record + kDataLengthOffset);
-    if (count == 0) return 0;
-    if (id_matches(record, c, h, r, n)) {
-      const int wanted = std::min(length, max_len);
-      return static_cast<int>(file_.read_at(position, dest, static_cast<std::size_t>(wanted)));
-    }
+    if (count == 0) return {};
+    if (id_matches(record, c, h, r, n)) return {position, length};
     position += length;
-    if (i == count - 1) return 0;
+    if (i == count - 1) return {};
   }
 }
 

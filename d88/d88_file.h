@@ -42,6 +42,7 @@
 
 #include "d88/byte_order.h"
 #include "d88/file_source.h"
+#include "d88/walk_cache.h"
 
 namespace d88 {
 
@@ -104,8 +105,11 @@ class D88File {
   void clear_current_image();
   /// File offset at which track `track`'s walk starts, or -1 when it must not be walked.
   std::int64_t track_start(int track) const;
+  /// Walks the records from `position` until the end tests stop it or ID (c, h, r, n) is found.
+  WalkCache::Location walk_to_sector(std::int64_t position, int c, int h, int r, int n);
 
   FileSource file_;
+  WalkCache walks_;
   int image_count_ = 0;
   int first_sector_ = 1;
   int last_sector_ = 16;

@@ -312,6 +312,29 @@ TEST_F(ReaderTest, WalkNeverStartsBeforeTheFile) {
   EXPECT_EQ(reader.read_sector(5, 1, 0, 1, 1, dest, 256), 0);
 }
 
+TEST_F(ReaderTest, ReopenedFileIsWalkedAfresh) {
+  // Walks are remembered by where they start; in the second file the same track start
+  // leads to R1 one record later, so a walk remembered from the first would be wrong.
+  const std::string first = (dir_.path() / "first.d88").string();
+  const std::string second = (dir_.path() / "second.d88").string();
+  ASSERT_TRUE(d88test::write_file(
+      first,
+      ImageBuilder().track(2, TrackBuilder().sector(1, 0, 1, 1, filled(256, 0x11))).build()));
+  ASSERT_TRUE(d88test::write_file(second, ImageBuilder()
+                                              .track(2, TrackBuilder()
+                                                            .sector(1, 0, 9, 1, filled(256, 0x99))
+                                                            .sector(1, 0, 1, 1, filled(256, 0x22)))
+                                              .build()));
+  Bytes dest(256);
+  for (const auto& [path, value] : {std::pair{first, 0x11}, std::pair{second, 0x22}}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(reader_.open(path.c_str()));
+    ASSERT_TRUE(reader_.select_image(0));
+    ASSERT_EQ(reader_.read_sector(2, 1, 0, 1, 1, dest.data(), 256), 256);
+    EXPECT_EQ(dest, filled(256, static_cast<std::uint8_t>(value))) << d88test::hex_dump(dest);
+  }
+}
+
 TEST_F(ReaderTest, FileEndingInsideTheDataGivesWhatIsThere) {
   Bytes file = ImageBuilder().track(2, five_sectors()).build();
   file.resize(file.size() - 56);
