@@ -21,25 +21,28 @@ class WalkCache {
 
   WalkCache() : entries_(kEntries) {}
 
-  /// Forgets every walk, for a file that is no longer the one walked.
-  void clear() { entries_.assign(kEntries, Entry{}); }
+  /// Forgets every walk, for a file that is no longer the one walked. Entries of an
+  /// earlier generation no longer count, so this costs nothing however often a file opens.
+  void clear() { ++generation_; }
 
   /// The location a walk from `start` for `id` found, or null if none is remembered.
   const Location* find(std::int64_t start, std::uint32_t id) const {
     const Entry& entry = entries_[slot(start, id)];
-    return entry.start == start && entry.id == id ? &entry.location : nullptr;
+    const bool same = entry.generation == generation_ && entry.start == start && entry.id == id;
+    return same ? &entry.location : nullptr;
   }
 
   void store(std::int64_t start, std::uint32_t id, Location location) {
-    entries_[slot(start, id)] = Entry{start, id, location};
+    entries_[slot(start, id)] = Entry{generation_, start, id, location};
   }
 
  private:
-  // Enough for every sector of a 164-track image of 5 to 16 sectors a track, in 100 KiB.
+  // Enough for every sector of a 164-track image of 5 to 16 sectors a track, in 160 KiB.
   static constexpr std::size_t kEntries = 4096;
 
   struct Entry {
-    std::int64_t start = -1;  // no walk starts before the file
+    std::uint64_t generation = 0;  // older than every live generation
+    std::int64_t start = -1;
     std::uint32_t id = 0;
     Location location;
   };
@@ -51,6 +54,7 @@ class WalkCache {
   }
 
   std::vector<Entry> entries_;
+  std::uint64_t generation_ = 1;
 };
 
 }  // namespace d88
