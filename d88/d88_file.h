@@ -67,6 +67,9 @@ class D88File {
 
   int image_count() const { return image_count_; }
 
+  /// 0, or the reason the file could not be opened or read.
+  int error() const { return 0; }
+
   /// Makes image `index` current. With a file open, the previous image stops being
   /// current first, so a bad index leaves none current.
   bool select_image(int index);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "d88/byte_order.h"
+#include "d88/d88_file.h"
 
 namespace talvenrode {
 namespace {
@@ -27,9 +28,28 @@ CatalogueEntry Catalogue::entry(int slot) const {
   return CatalogueEntry{e[0], e[1] * 256, d88::get_le16(e + 2)};
 }
 
+SectorId first_data_sector(int track) {
+  return SectorId{track >> 1, track & 1, kFirstDataSector, kDataSizeCode};
+}
+
+DiskCheck read_catalogue(d88::D88File& disk, Catalogue& catalogue) {
+  disk.set_sector_range(kFirstDataSector, kLastDataSector);
+  const SectorId id = first_data_sector(kCatalogueTrack);
+  const int got =
+      disk.read_sectors(kCatalogueTrack, id.c, id.h, id.r, id.n, catalogue.data(), kTrackDataSize);
+  if (got < kTrackDataSize) return DiskCheck::kCatalogueUnreadable;
+  return catalogue.has_game_label() ? DiskCheck::kGameDisk : DiskCheck::kLabelDiffers;
+}
+
 std::string output_name(int disk_number, int slot) {
   char name[32];
   std::snprintf(name, sizeof name, "FILE%d%03X", disk_number - 1, static_cast<unsigned>(slot));
+  return name;
+}
+
+std::string image_directory_name(int index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%03d", index);
   return name;
 }
 

@@ -20,6 +20,10 @@
 #include <cstdint>
 #include <string>
 
+namespace d88 {
+class D88File;
+}
+
 namespace talvenrode {
 
 inline constexpr int kFirstDataSector = 1;
@@ -28,6 +32,15 @@ inline constexpr int kDataSizeCode = 3;
 inline constexpr int kTrackDataSize = 5120;
 inline constexpr int kCatalogueTrack = 79;
 inline constexpr int kSlotCount = 512;
+
+/// A sector ID: cylinder, head, record number and size code.
+struct SectorId {
+  int c, h, r, n;
+};
+
+/// The first data sector of track index `track`: the game's disks keep cylinder
+/// track >> 1 on head track & 1.
+SectorId first_data_sector(int track);
 
 struct CatalogueEntry {
   int start_track;
@@ -49,8 +62,18 @@ class Catalogue {
   std::uint8_t bytes_[kTrackDataSize] = {};
 };
 
+/// Whether an image is a disk of the game, and if not, why.
+enum class DiskCheck { kGameDisk, kCatalogueUnreadable, kLabelDiffers };
+
+/// Reads the catalogue of the current image of `disk` into `catalogue`, with the game's
+/// sector range set, and tells whether it is a disk of the game.
+DiskCheck read_catalogue(d88::D88File& disk, Catalogue& catalogue);
+
 /// "FILE" + (disk number - 1) in decimal + the slot as three uppercase hex digits.
 std::string output_name(int disk_number, int slot);
+
+/// The output directory of image `index` (counted from 0): three decimal digits, "000".
+std::string image_directory_name(int index);
 
 }  // namespace talvenrode
 

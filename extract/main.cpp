@@ -1,12 +1,16 @@
+#include <cstdio>
 #include <iostream>
 
 #include "cli/arguments.h"
+#include "cli/console.h"
 #include "extract/extraction.h"
 
 // std::cout writes through stdio's stdout: line by line to a terminal, in blocks to a
 // file or pipe. std::cerr is tied to it, so pending lines go out before each complaint
 // and a user reading both streams in one place sees them in the order they were made.
 int main(int argc, char** argv) {
+  cli::keep_standard_streams_open();
   const cli::Arguments args(argc, argv);
-  return talvenrode::run_extraction(args.count(), args.values(), std::cout, std::cerr);
+  return talvenrode::run_extraction(args.count(), args.values(), std::cout, std::cerr,
+                                    cli::is_terminal(stdout));
 }

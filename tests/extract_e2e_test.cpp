@@ -366,19 +366,22 @@ TEST_F(ExtractTest, OutputFileThatCannotBeWrittenIsReported) {
                                 {"000/FILE0002", files.f2}});
 }
 
-TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeSkipsTheImage) {
+TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeIsListedButNotWritten) {
   const Bytes f = d88test::pattern(40, 1);
   write_input(
       d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
                        GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, f).build()}));
   ASSERT_TRUE(d88test::write_file((work() / "000").string(), Bytes(3, 0)));
 
-  const CommandResult result = extract();
+  const CommandResult result =
+      run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), ErrorStream::kIntoOutput);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, console_text("\n[TWO] -> 001\nFILE1000 TR=00 OFS=0000 SIZE:0028\n"));
-  EXPECT_EQ(result.err,
-            console_text(std::string("talvenrode-extract: cannot create directory 000: ") +
-                         std::strerror(EEXIST) + "\n"));
+  EXPECT_EQ(result.out, console_text(std::string("\n[ONE] -> 000\n") +
+                                     "talvenrode-extract: cannot create directory 000: " +
+                                     std::strerror(EEXIST) +
+                                     "\n"
+                                     "FILE0000 TR=00 OFS=0000 SIZE:0008\n"
+                                     "\n[TWO] -> 001\nFILE1000 TR=00 OFS=0000 SIZE:0028\n"));
   expect_tree(tree_of(work()), {{"000", Bytes(3, 0)}, {"001/", {}}, {"001/FILE1000", f}});
 }
 

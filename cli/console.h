@@ -1,0 +1,18 @@
+#ifndef CLI_CONSOLE_H
+#define CLI_CONSOLE_H
+
+#include <cstdio>
+
+namespace cli {
+
+/// Makes sure the three standard streams are open files. One that was closed is opened
+/// on the null device in a way that refuses writes, so that output sent there fails
+/// visibly, and no file the program opens later takes its place and receives it.
+void keep_standard_streams_open();
+
+/// Whether `stream` reaches a terminal (on Windows, a console).
+bool is_terminal(std::FILE* stream);
+
+}  // namespace cli
+
+#endif  // CLI_CONSOLE_H

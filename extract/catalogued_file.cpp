@@ -1,0 +1,34 @@
+#include "extract/catalogued_file.h"
+
+#include <algorithm>
+
+#include "d88/d88_file.h"
+
+namespace talvenrode {
+namespace {
+
+// 80 tracks of data; the most a catalogue entry can ask for is 0xFF00 + 0xFFFF bytes.
+constexpr std::size_t kRunBufferSize = 80 * kTrackDataSize;
+
+}  // namespace
+
+CataloguedFileReader::CataloguedFileReader() : buffer_(kRunBufferSize) {}
+
+FileRead CataloguedFileReader::read(d88::D88File& disk, const CatalogueEntry& entry) {
+  const int wanted = entry.start_offset + entry.size;
+  // A short read must leave zeros, not what an earlier file left in the buffer.
+  std::fill_n(buffer_.data(), wanted, std::uint8_t{0});
+  disk.set_sector_range(kFirstDataSector, kLastDataSector);
+  const SectorId id = first_data_sector(entry.start_track);
+  const int got =
+      disk.read_sectors(entry.start_track, id.c, id.h, id.r, id.n, buffer_.data(), wanted);
+  offset_ = entry.start_offset;
+
+  FileRead read;
+  read.size = entry.size;
+  read.written = got > 0;
+  read.readable = std::clamp(got - entry.start_offset, 0, entry.size);
+  return read;
+}
+
+}  // namespace talvenrode

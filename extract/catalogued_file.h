@@ -1,0 +1,55 @@
+#ifndef EXTRACT_CATALOGUED_FILE_H
+#define EXTRACT_CATALOGUED_FILE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "extract/catalogue.h"
+
+namespace d88 {
+class D88File;
+}
+
+namespace talvenrode {
+
+/// How much of a catalogued file the disk gave.
+enum class FileState {
+  kIntact,      // every byte lies in sectors read whole
+  kPartial,     // the file is written, but some of it lies beyond what could be read
+  kUnreadable,  // nothing could be read: no file is written for the slot
+};
+
+/// What reading one catalogued file gave.
+struct FileRead {
+  int size = 0;      // the catalogue's size of the file, in bytes
+  int readable = 0;  // bytes of the file that lie in sectors read whole
+  bool written = false;  // whether extraction writes a file (something at all was read)
+
+  FileState state() const {
+    if (!written) return FileState::kUnreadable;
+    return readable < size ? FileState::kPartial : FileState::kIntact;
+  }
+};
+
+/// Reads catalogued files of the current image of a disk, one at a time, the way every
+/// command takes them: from sector 1 of the start track on, through the game's sector
+/// range and on into the following tracks, into a buffer cleared first, so that where
+/// the disk gives nothing the file holds zeros. List, extract and insert all read
+/// through here, so they agree byte for byte.
+class CataloguedFileReader {
+ public:
+  CataloguedFileReader();
+
+  FileRead read(d88::D88File& disk, const CatalogueEntry& entry);
+
+  /// The `size` bytes of the file last read: exactly what extraction writes.
+  const std::uint8_t* bytes() const { return buffer_.data() + offset_; }
+
+ private:
+  std::vector<std::uint8_t> buffer_;  // the run of sectors from the start track on
+  int offset_ = 0;                    // where the file starts in it
+};
+
+}  // namespace talvenrode
+
+#endif  // EXTRACT_CATALOGUED_FILE_H

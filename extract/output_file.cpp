@@ -1,0 +1,119 @@
+#include "extract/output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <stdio.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace talvenrode {
+namespace {
+
+namespace fs = std::filesystem;
+
+int errno_of(const std::error_code& error, int otherwise) {
+  if (error && error.category() == std::generic_category()) return error.value();
+  if (error && error.category() == std::system_category()) {
+    // The portable conditions map onto errno values; a code without one keeps `otherwise`.
+    const std::error_condition condition = error.default_error_condition();
+    if (condition.category() == std::generic_category()) return condition.value();
+  }
+  return otherwise;
+}
+
+bool is_input(const fs::path& path, const fs::path& input) {
+  std::error_code error;
+  return !input.empty() && fs::equivalent(path, input, error);
+}
+
+void remove_if_regular(const fs::path& path) {
+  std::error_code ignored;
+  if (fs::is_regular_file(fs::symlink_status(path, ignored))) fs::remove(path, ignored);
+}
+
+// The platform-specific part: creating the file without first truncating what is there,
+// and writing it in one go.
+
+#if defined(_WIN32)
+
+OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
+                              const fs::path& input) {
+  if (is_input(path, input)) return {OutputFailure::kIsTheInput, 0};
+  std::FILE* file = _wfopen(path.c_str(), L"wb");
+  if (file == nullptr) return {OutputFailure::kCannotCreate, errno};
+  // One write straight to the file, so a failure shows here and not at some later flush.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  errno = 0;
+  const bool written = std::fwrite(bytes, 1, size, file) == size;
+  int error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (written && closed) return {};
+  if (written) error = errno;
+  return {OutputFailure::kCannotWrite, error != 0 ? error : EIO};
+}
+
+#else
+
+int open_for_writing(const fs::path& path, const fs::path& input, OutputResult& result) {
+  // A new file cannot be the input; only one that is there already needs the look.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    if (is_input(path, input)) {
+      result = {OutputFailure::kIsTheInput, 0};
+      return -1;
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) result = {OutputFailure::kCannotCreate, errno};
+  return fd;
+}
+
+OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
+                              const fs::path& input) {
+  OutputResult result;
+  const int fd = open_for_writing(path, input, result);
+  if (fd < 0) return result;
+  std::size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    const ssize_t wrote = ::write(fd, bytes + done, size - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote == 0 || errno != EINTR) {
+      error = wrote == 0 ? EIO : errno;
+      break;
+    }
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return {};
+  return {OutputFailure::kCannotWrite, error};
+}
+
+#endif
+
+}  // namespace
+
+OutputResult make_directory(const fs::path& path) {
+  std::error_code created;
+  if (fs::create_directory(path, created)) return {};
+  // An existing directory is fine; anything else standing there, or a loop of links,
+  // is not.
+  std::error_code looked;
+  if (fs::is_directory(path, looked)) return {};
+  const int error = looked ? errno_of(looked, ENOTDIR) : errno_of(created, ENOTDIR);
+  return {OutputFailure::kCannotCreateDirectory, error};
+}
+
+OutputResult write_output_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
+                               const fs::path& input) {
+  const OutputResult result = create_and_write(path, bytes, size, input);
+  if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(path);
+  return result;
+}
+
+}  // namespace talvenrode

@@ -1,0 +1,36 @@
+#ifndef EXTRACT_OUTPUT_FILE_H
+#define EXTRACT_OUTPUT_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace talvenrode {
+
+/// Why an output could not be made; kNone when it was.
+enum class OutputFailure {
+  kNone,
+  kCannotCreateDirectory,
+  kCannotCreate,
+  kCannotWrite,
+  kIsTheInput,  // the path names the D88 file being read, however it is named
+};
+
+struct OutputResult {
+  OutputFailure failure = OutputFailure::kNone;
+  int error = 0;  // errno-style reason; 0 for kNone and kIsTheInput
+  bool ok() const { return failure == OutputFailure::kNone; }
+};
+
+/// Makes directory `path` unless a directory is there already (following links).
+OutputResult make_directory(const std::filesystem::path& path);
+
+/// Creates or replaces the file `path` with `size` bytes in one write. A file that is
+/// there already is first checked not to be `input`, so that the D88 file being read
+/// is never truncated. A file left incomplete by a failed write is removed.
+OutputResult write_output_file(const std::filesystem::path& path, const std::uint8_t* bytes,
+                               std::size_t size, const std::filesystem::path& input);
+
+}  // namespace talvenrode
+
+#endif  // EXTRACT_OUTPUT_FILE_H
