@@ -47,18 +47,4 @@ void Scratch::clear_work() {
   require(!error, "cannot list the work directory", error.message());
 }
 
-InDirectory::InDirectory(const fs::path& directory) {
-  std::error_code error;
-  previous_ = fs::current_path(error);
-  require(!error, "cannot tell the working directory", error.message());
-  fs::current_path(directory, error);
-  require(!error, "cannot enter the directory", directory.string());
-}
-
-InDirectory::~InDirectory() {
-  std::error_code error;
-  fs::current_path(previous_, error);
-  require(!error, "cannot go back to the directory", previous_.string());
-}
-
 }  // namespace fuzz

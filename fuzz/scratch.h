@@ -10,7 +10,7 @@ namespace fuzz {
 
 /// A directory of this process's own under the temporary directory, made on first use and
 /// removed at a normal exit: `input.d88` holds the input being run, `work/` is the empty
-/// directory an extraction runs in. Nothing else may ever appear in it.
+/// directory an extraction writes into. Nothing else may ever appear in it.
 class Scratch {
  public:
   static Scratch& get();
@@ -32,20 +32,6 @@ class Scratch {
   std::filesystem::path root_;
   std::string input_path_;
   std::filesystem::path work_;
-};
-
-/// Makes `directory` the working directory for the guard's lifetime. The extraction writes
-/// below the working directory, but libFuzzer resolves its corpus paths against it between
-/// runs, so it is only ever changed for the length of one run.
-class InDirectory {
- public:
-  explicit InDirectory(const std::filesystem::path& directory);
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-  ~InDirectory();
-
- private:
-  std::filesystem::path previous_;
 };
 
 }  // namespace fuzz

@@ -187,7 +187,7 @@ Bytes pattern(std::size_t count, std::uint32_t seed) {
   return out;
 }
 
-bool write_file(const std::string& path, const Bytes& bytes) {
+bool write_file(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
@@ -195,7 +195,7 @@ bool write_file(const std::string& path, const Bytes& bytes) {
   return static_cast<bool>(file);
 }
 
-Bytes read_file(const std::string& path) {
+Bytes read_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   // Whole blocks, not a byte at a time: unoptimised sanitizer builds read many files.
   Bytes out;

@@ -10,6 +10,7 @@
 //   auto file = d88test::concat({image.build(), other.build()});
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -104,8 +105,9 @@ Bytes concat(const std::vector<Bytes>& images);
 /// `count` bytes of a recognisable pattern that depends on `seed`.
 Bytes pattern(std::size_t count, std::uint32_t seed);
 /// Writes `bytes` to `path`; false if that failed.
-bool write_file(const std::string& path, const Bytes& bytes);
-Bytes read_file(const std::string& path);
+bool write_file(const std::filesystem::path& path, const Bytes& bytes);
+/// The whole file at `path`; empty if it cannot be read.
+Bytes read_file(const std::filesystem::path& path);
 /// Hex dump for failure messages, with offsets.
 std::string hex_dump(const Bytes& bytes);
 

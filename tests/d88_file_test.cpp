@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "testing/image_builder.h"
-#include "tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

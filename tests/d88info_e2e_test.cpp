@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "testing/image_builder.h"
-#include "tests/console_text.h"
-#include "tests/run_command.h"
-#include "tests/temp_dir.h"
+#include "testing/console_text.h"
+#include "testing/run_command.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -6,16 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "testing/image_builder.h"
-#include "tests/console_text.h"
-#include "tests/run_command.h"
-#include "tests/temp_dir.h"
+#include "testing/tree.h"
+#include "testing/console_text.h"
+#include "testing/run_command.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -44,37 +42,9 @@ constexpr int kDirectoryInTheWay = EACCES;
 constexpr int kDirectoryInTheWay = EISDIR;
 #endif
 
-/// What a run leaves behind: "dir/" for a directory, "name" with its bytes for a file,
-/// "name@" with the link's target for a symbolic link.
-using Tree = std::map<std::string, Bytes>;
-
-Bytes contents_of(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Tree tree_of(const fs::path& root) {
-  Tree tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().lexically_relative(root).generic_string();
-    if (entry.is_symlink()) {
-      const std::string target = fs::read_symlink(entry.path()).string();
-      tree[name + "@"] = Bytes(target.begin(), target.end());
-    } else if (entry.is_directory()) {
-      tree[name + "/"] = {};
-    } else {
-      tree[name] = contents_of(entry.path());
-    }
-  }
-  return tree;
-}
-
-std::string describe(const Tree& tree) {
-  std::string text;
-  for (const auto& [name, bytes] : tree)
-    text += "  " + name + " (" + std::to_string(bytes.size()) + " bytes)\n";
-  return text;
-}
+using d88test::describe;
+using d88test::Tree;
+using d88test::tree_of;
 
 void expect_tree(const Tree& got, const Tree& expected) {
   EXPECT_EQ(got.size(), expected.size()) << "got\n"

@@ -1,5 +1,5 @@
 // Truncation sweep: prefixes of a multi-image D88 file, at a stride and at every image
-// boundary, each through the extraction run in a fresh directory. Whatever the cut, the
+// boundary, each extracted into a fresh directory. Whatever the cut, the
 // run ends normally, writes no file the whole file does not give, gives every slot whose
 // data lies wholly inside the prefix exactly as the whole file does, and leaves any other
 // slot's file, if it writes one, at its full size with the whole file's leading bytes and
@@ -10,13 +10,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "extract/extraction.h"
+#include "d88/d88_file.h"
+#include "extract/extractor.h"
 #include "testing/image_builder.h"
-#include "tests/temp_dir.h"
+#include "testing/temp_dir.h"
+#include "testing/tree.h"
 
 namespace {
 
@@ -118,14 +119,7 @@ std::vector<std::size_t> prefix_lengths(const SweepFile& file, std::size_t strid
 
 /// Every regular file below `root`, by its path relative to `root`.
 std::map<std::string, Bytes> files_below(const fs::path& root) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[entry.path().lexically_relative(root).generic_string()] =
-          d88test::read_file(entry.path().string());
-    }
-  }
-  return files;
+  return d88test::files_of(d88test::tree_of(root));
 }
 
 /// The whole file's first bytes, then zeros, at the whole file's size.
@@ -135,31 +129,51 @@ bool is_cut_short_copy(const Bytes& got, const Bytes& whole) {
   return std::all_of(differ, got.end(), [](std::uint8_t byte) { return byte == 0; });
 }
 
-struct RunResult {
-  int status = -1;
-  std::string err;
+/// Keeps what an extraction says of failures and partial reads; all else passes.
+class Recorder : public talvenrode::ExtractionEvents {
+ public:
+  std::string complaints;
+
+  void image_begun(int, const char*, const std::string&) override {}
+  void not_a_game_disk(int, talvenrode::DiskCheck) override {}
+  void slot_found(int, const std::string&, const talvenrode::CatalogueEntry&) override {}
+  void file_written(const std::string&, const talvenrode::FileRead&) override {}
+  void partial_read(const std::string& path, const talvenrode::FileRead& read) override {
+    complaints += "partial " + path + ": " + std::to_string(read.readable) + "\n";
+  }
+  void output_failed(const std::string& path, const talvenrode::OutputResult&) override {
+    complaints += "failed " + path + "\n";
+  }
+  void input_failed(int error) override {
+    complaints += "cannot read: " + std::to_string(error) + "\n";
+  }
 };
 
 class TruncationSweep : public ::testing::Test {
  protected:
-  /// Extracts `bytes` in a fresh `directory`. The run goes in-process, entering the
-  /// directory for its length only, so that hundreds of runs stay quick under the
-  /// sanitizers too; the end-to-end tests cover the binary around it.
-  RunResult extract(const Bytes& bytes, const fs::path& directory) {
-    const std::string input = (temp_.path() / "input.d88").string();
+  /// Extracts `bytes` into a fresh `directory` and returns what went wrong: failures
+  /// first, then partial reads. The extraction goes in-process, so that hundreds of runs
+  /// stay quick under the sanitizers too; the end-to-end tests cover the binary around it.
+  struct Run {
+    bool failed = false;  // some output could not be made, or the input not read
+    std::string partial;  // the partial reads
+  };
+  Run extract(const Bytes& bytes, const fs::path& directory) {
+    const fs::path input = temp_.path() / "input.d88";
     EXPECT_TRUE(d88test::write_file(input, bytes));
     fs::remove_all(directory);
     fs::create_directory(directory);
-    const fs::path previous = fs::current_path();
-    fs::current_path(directory);
-    const char* argv[] = {"talvenrode-extract", input.c_str(), nullptr};
-    std::ostringstream out;
-    std::ostringstream err;
-    RunResult result;
-    result.status = talvenrode::run_extraction(2, argv, out, err);
-    result.err = err.str();
-    fs::current_path(previous);
-    return result;
+    d88::D88File disk;
+    EXPECT_TRUE(disk.open(input.string().c_str()));
+    talvenrode::ExtractionOptions options;
+    options.output_root = directory;
+    options.input = input;
+    Recorder recorder;
+    const bool finished = talvenrode::extract_images(disk, options, recorder);
+    Run run;
+    run.failed = !finished || recorder.complaints.find("failed") != std::string::npos;
+    run.partial = recorder.complaints;
+    return run;
   }
 
   TempDir temp_;
@@ -168,9 +182,9 @@ class TruncationSweep : public ::testing::Test {
 TEST_F(TruncationSweep, EveryPrefixGivesTheFilesItHoldsWhole) {
   const SweepFile file = sweep_file();
   const fs::path whole_dir = temp_.path() / "whole";
-  const RunResult whole_run = extract(file.bytes, whole_dir);
-  ASSERT_EQ(whole_run.status, 0);
-  ASSERT_EQ(whole_run.err.find("warning"), std::string::npos) << whole_run.err;
+  const Run whole_run = extract(file.bytes, whole_dir);
+  ASSERT_FALSE(whole_run.failed);
+  ASSERT_EQ(whole_run.partial, "");
   const std::map<std::string, Bytes> whole = files_below(whole_dir);
   for (const Slot& slot : file.slots) {
     ASSERT_EQ(whole.count(slot.path), 1u) << slot.path << " not in the whole run";
@@ -180,10 +194,10 @@ TEST_F(TruncationSweep, EveryPrefixGivesTheFilesItHoldsWhole) {
   // A stride prime to the 1040-byte record cuts at ever different places in the records.
   for (const std::size_t length : prefix_lengths(file, 101)) {
     SCOPED_TRACE("prefix of " + std::to_string(length) + " bytes");
-    const RunResult result =
+    const Run result =
         extract(Bytes(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(length)),
                 cut_dir);
-    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_FALSE(result.failed) << result.partial;
     const std::map<std::string, Bytes> got = files_below(cut_dir);
     for (const auto& [path, bytes] : got) {
       const auto it = whole.find(path);

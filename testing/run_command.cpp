@@ -1,7 +1,5 @@
-#include "tests/run_command.h"
+#include "testing/run_command.h"
 
-#include <fstream>
-#include <iterator>
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -12,15 +10,16 @@
 #include <unistd.h>
 #endif
 
-#include "tests/temp_dir.h"
+#include "testing/image_builder.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string slurp(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  const d88test::Bytes bytes = d88test::read_file(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // The platform-specific part: starting the program with its standard streams on files
@@ -55,7 +54,7 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
 
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                  const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
-                 ErrorStream error_stream) {
+                 const RunOptions& options) {
   std::wstring command_line = quoted(program.wstring());
   for (const std::string& arg : args) command_line += L" " + quoted(fs::u8path(arg).wstring());
 
@@ -63,8 +62,9 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-  startup.hStdError = error_stream == ErrorStream::kIntoOutput
+  startup.hStdOutput = inheritable(options.output_file.empty() ? out_path : options.output_file,
+                                   GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = options.error_stream == ErrorStream::kIntoOutput
                           ? startup.hStdOutput
                           : inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process = {};
@@ -89,7 +89,7 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
 
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                  const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
-                 ErrorStream error_stream) {
+                 const RunOptions& options) {
   const std::string program_path = program.string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program_path.c_str()));
@@ -99,12 +99,14 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const fs::path& out_file = options.output_file.empty() ? out_path : options.output_file;
+    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(error_stream == ErrorStream::kIntoOutput ? out : err, 2);
+    dup2(options.error_stream == ErrorStream::kIntoOutput ? out : err, 2);
+    if (options.output_closed) close(1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -121,11 +123,18 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
 
 CommandResult run_command(const fs::path& program, const std::vector<std::string>& args,
                           const fs::path& directory, ErrorStream error_stream) {
+  RunOptions options;
+  options.error_stream = error_stream;
+  return run_command(program, args, directory, options);
+}
+
+CommandResult run_command(const fs::path& program, const std::vector<std::string>& args,
+                          const fs::path& directory, const RunOptions& options) {
   TempDir capture;
   const fs::path out_path = capture.path() / "stdout";
   const fs::path err_path = capture.path() / "stderr";
   CommandResult result;
-  result.status = run_and_wait(program, args, directory, out_path, err_path, error_stream);
+  result.status = run_and_wait(program, args, directory, out_path, err_path, options);
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;

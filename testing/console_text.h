@@ -1,5 +1,5 @@
-#ifndef TESTS_CONSOLE_TEXT_H
-#define TESTS_CONSOLE_TEXT_H
+#ifndef TESTING_CONSOLE_TEXT_H
+#define TESTING_CONSOLE_TEXT_H
 
 #include <string>
 
@@ -24,4 +24,4 @@ inline std::string console_text(const std::string& text) {
   return bytes;
 }
 
-#endif  // TESTS_CONSOLE_TEXT_H
+#endif  // TESTING_CONSOLE_TEXT_H

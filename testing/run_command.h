@@ -1,5 +1,5 @@
-#ifndef TESTS_RUN_COMMAND_H
-#define TESTS_RUN_COMMAND_H
+#ifndef TESTING_RUN_COMMAND_H
+#define TESTING_RUN_COMMAND_H
 
 #include <filesystem>
 #include <string>
@@ -14,6 +14,14 @@ struct CommandResult {
 /// How the program's standard error is connected.
 enum class ErrorStream { kSeparate, kIntoOutput };
 
+struct RunOptions {
+  ErrorStream error_stream = ErrorStream::kSeparate;
+  /// Standard output goes to this file (such as /dev/full) instead of being captured.
+  std::filesystem::path output_file;
+  /// Standard output is closed (POSIX only).
+  bool output_closed = false;
+};
+
 /// Runs `program` with `args` (argv[0] is `program` itself; all UTF-8) in `directory`,
 /// with no standard input, and collects its exit status and both output streams. With
 /// kIntoOutput, standard error is the same file as standard output, as after `2>&1`.
@@ -21,5 +29,8 @@ CommandResult run_command(const std::filesystem::path& program,
                           const std::vector<std::string>& args,
                           const std::filesystem::path& directory,
                           ErrorStream error_stream = ErrorStream::kSeparate);
+CommandResult run_command(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& directory, const RunOptions& options);
 
-#endif  // TESTS_RUN_COMMAND_H
+#endif  // TESTING_RUN_COMMAND_H

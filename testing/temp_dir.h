@@ -1,5 +1,5 @@
-#ifndef TESTS_TEMP_DIR_H
-#define TESTS_TEMP_DIR_H
+#ifndef TESTING_TEMP_DIR_H
+#define TESTING_TEMP_DIR_H
 
 #include <filesystem>
 #include <random>
@@ -28,4 +28,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-#endif  // TESTS_TEMP_DIR_H
+#endif  // TESTING_TEMP_DIR_H
