@@ -47,10 +47,10 @@ bool Extractor::extract_image(int index) {
   if (stop_on_read_error()) return false;
   const bool flat = options_.layout == Layout::kFlat;
   const std::string directory = flat ? std::string() : image_directory_name(index);
-  const OutputResult made = flat ? OutputResult{} : make_directory(options_.output_root / directory);
+  const bool early = !flat && options_.directory_for_every_image;
+  OutputResult made = early ? make_directory(options_.output_root / directory) : OutputResult{};
   events_.image_begun(index, disk_.image_name(), directory);
   if (!made.ok()) events_.output_failed(directory, made);
-  const bool writable = made.ok();
 
   const DiskCheck check = read_catalogue(disk_, catalogue_);
   if (stop_on_read_error()) return false;
@@ -58,13 +58,17 @@ bool Extractor::extract_image(int index) {
     events_.not_a_game_disk(index, check);
     return true;
   }
+  if (!flat && !early) {
+    made = make_directory(options_.output_root / directory);
+    if (!made.ok()) events_.output_failed(directory, made);
+  }
   const int disk_number = catalogue_.disk_number();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const CatalogueEntry entry = catalogue_.entry(slot);
     if (entry.size == 0) continue;
     const std::string name = output_name(disk_number, slot);
     events_.slot_found(slot, name, entry);
-    if (writable && !extract_file(directory, name, entry)) return false;
+    if (made.ok() && !extract_file(directory, name, entry)) return false;
   }
   return true;
 }

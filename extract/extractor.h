@@ -24,6 +24,9 @@ struct ExtractionOptions {
   std::filesystem::path output_root;  // made by the caller; "." for the working directory
   Layout layout = Layout::kImageDirectories;
   std::filesystem::path input;  // the D88 file being read, which no output may replace
+  /// Whether an image gets its directory before its catalogue is read, so that an image
+  /// that is not a disk of the game has one too (empty), or only once it is known to be.
+  bool directory_for_every_image = true;
 };
 
 /// What an extraction tells its front end as it goes. Paths are relative to the output
