@@ -1,13 +1,15 @@
 #include "testing/run_command.h"
 
-
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
 #endif
 
 #include "testing/image_builder.h"
@@ -87,6 +89,32 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
 
 #else
 
+/// A pseudo-terminal's controlling side, and the name of the side a program writes to.
+struct Terminal {
+  int master = -1;
+  std::string slave;
+
+  bool open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    const char* name = ptsname(master);
+    slave = name != nullptr ? name : "";
+    return !slave.empty();
+  }
+  /// Everything written to the terminal until its last writer closed it.
+  d88test::Bytes drain() const {
+    d88test::Bytes bytes;
+    char block[4096];
+    for (ssize_t got; (got = read(master, block, sizeof block)) > 0;) {
+      bytes.insert(bytes.end(), block, block + got);
+    }
+    return bytes;
+  }
+  ~Terminal() {
+    if (master >= 0) close(master);
+  }
+};
+
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                  const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
                  const RunOptions& options) {
@@ -95,12 +123,16 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   argv.push_back(const_cast<char*>(program_path.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  Terminal terminal;
+  if (options.output_terminal && !terminal.open()) return -1;
 
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
     const fs::path& out_file = options.output_file.empty() ? out_path : options.output_file;
-    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = options.output_terminal
+                        ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
+                        : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(126);
     dup2(in, 0);
@@ -110,6 +142,8 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
     execv(argv[0], argv.data());
     _exit(127);
   }
+  // The terminal holds little: it is read while the program runs, to its end.
+  if (child > 0 && options.output_terminal) d88test::write_file(out_path, terminal.drain());
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     return WEXITSTATUS(status);

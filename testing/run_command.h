@@ -20,6 +20,9 @@ struct RunOptions {
   std::filesystem::path output_file;
   /// Standard output is closed (POSIX only).
   bool output_closed = false;
+  /// Standard output is a pseudo-terminal, whose bytes are captured (POSIX only). The
+  /// terminal turns each "\n" into "\r\n".
+  bool output_terminal = false;
 };
 
 /// Runs `program` with `args` (argv[0] is `program` itself; all UTF-8) in `directory`,

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/image_builder.h"
-#include "testing/tree.h"
 #include "testing/console_text.h"
+#include "testing/image_builder.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
+#include "testing/tree.h"
 
 namespace {
 
@@ -374,6 +374,116 @@ TEST_F(ExtractTest, SymlinkedImageDirectoryDoesNotMoveTheNextImage) {
       tree_of(work()),
       {{"000@", Bytes(target.begin(), target.end())}, {"001/", {}}, {"001/FILE1000", Bytes(8, 2)}});
   expect_tree(tree_of(elsewhere), {{"FILE0000", Bytes(8, 1)}});
+}
+
+TEST_F(ExtractTest, OutputThatIsTheInputIsRefused) {
+  const Sample sample;
+  const struct {
+    const char* what;
+    const char* input;  // below the work directory, where an output of that name goes
+    std::vector<std::string> extra;
+    std::string out, err;
+  } cases[] = {
+      {"flat mode",
+       "FILE001A",
+       {"-d"},
+       std::string("\n[DISK ONE]\n") + kSampleSlotsOne + "\n[OTHER]\n" + "\n[DISK TWO]\n" +
+           kSampleSlotsTwo,
+       "talvenrode-extract: cannot create FILE001A: it is the D88 file being read\n" +
+           not_a_game_disk(2)},
+      {"directory mode",
+       "002/FILE1005",
+       {},
+       std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne + "\n[OTHER] -> 001\n" +
+           "\n[DISK TWO] -> 002\n" + kSampleSlotsTwo,
+       not_a_game_disk(2) +
+           "talvenrode-extract: cannot create 002/FILE1005: it is the D88 file being read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work());
+    fs::create_directories(work() / "002");
+    const fs::path d88 = work() / c.input;
+    ASSERT_TRUE(d88test::write_file(d88, sample.d88));
+    // Named otherwise than the output, so that only the file itself can tell.
+    std::vector<std::string> args{(temp_.path() / "work" / "." / c.input).string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CommandResult result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, console_text(c.out));
+    EXPECT_EQ(result.err, console_text(c.err));
+    EXPECT_EQ(d88test::read_file(d88), sample.d88) << "the D88 file was written to";
+    EXPECT_EQ(d88test::files_of(tree_of(work())).size(), 5u) << describe(tree_of(work()));
+  }
+}
+
+TEST_F(ExtractTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no /dev/full, and a closed standard output is not a file there";
+#endif
+  const ThreeFiles files;
+  write_input(files.d88);
+  const struct {
+    const char* what;
+    RunOptions options;
+    int error;
+  } cases[] = {{"full device", {ErrorStream::kSeparate, "/dev/full", false}, ENOSPC},
+               {"closed", {ErrorStream::kSeparate, {}, true}, EBADF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work());
+    fs::create_directory(work());
+    const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), c.options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, std::string("talvenrode-extract: cannot write standard output: ") +
+                              std::strerror(c.error) + "\n");
+    expect_tree(tree_of(work()), {{"000/", {}},
+                                  {"000/FILE0000", files.f0},
+                                  {"000/FILE0001", files.f1},
+                                  {"000/FILE0002", files.f2}});
+  }
+}
+
+TEST_F(ExtractTest, LoopOfLinksWhereAnImageDirectoryGoesIsReported) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "std::filesystem of the mingw-w64 runtime makes no symbolic links on Windows";
+#endif
+  write_input(d88test::concat(
+      {GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
+       GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, Bytes(8, 2)).build()}));
+  fs::create_directory_symlink("000", work() / "000");
+
+  const CommandResult result = extract();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "\n[ONE] -> 000\nFILE0000 TR=00 OFS=0000 SIZE:0008\n"
+            "\n[TWO] -> 001\nFILE1000 TR=00 OFS=0000 SIZE:0008\n");
+  EXPECT_EQ(result.err, std::string("talvenrode-extract: cannot create directory 000: ") +
+                            std::strerror(ELOOP) + "\n");
+  expect_tree(tree_of(work()),
+              {{"000@", {'0', '0', '0'}}, {"001/", {}}, {"001/FILE1000", Bytes(8, 2)}});
+}
+
+TEST_F(ExtractTest, ControlBytesOfANameAreEscapedOnATerminalOnly) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the test drives a POSIX pseudo-terminal";
+#endif
+  // ESC [ 2 J clears the screen; BEL, DEL and a Shift_JIS name byte (0x83) around it.
+  const std::string name = "A\x1b[2J\x07\x7f\x83Z";
+  write_input(GameDiskBuilder().name(name).file(0, 0, 0, Bytes(4, 1)).build());
+  const std::string slot = "FILE0000 TR=00 OFS=0000 SIZE:0004\n";
+
+  RunOptions on_terminal;
+  on_terminal.output_terminal = true;
+  const CommandResult shown =
+      run_command(TALVENRODE_EXTRACT_PATH, {input(), "-d"}, work(), on_terminal);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out,
+            "\r\n[A\\x1b[2J\\x07\\x7f\x83Z]\r\n" + slot.substr(0, slot.size() - 1) + "\r\n");
+
+  const CommandResult exact = extract({"-d"});
+  EXPECT_EQ(exact.status, 0);
+  EXPECT_EQ(exact.out, "\n[" + name + "]\n" + slot);
 }
 
 // ---- Paths ----------------------------------------------------------------------------
