@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "d88/d88_file.h"
+#include "extract/catalogue.h"
 #include "extract/extractor.h"
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
@@ -64,8 +65,8 @@ void add_game_disk(SweepFile& file, int index, int disk_number, int tracks,
         static_cast<std::size_t>(offset) * 256 + static_cast<std::size_t>(size) - 1;
     const std::size_t track_of_last = static_cast<std::size_t>(track) + last / kTrackData;
     const std::size_t in_track = last % kTrackData;
-    char path[32];
-    std::snprintf(path, sizeof path, "%03d/FILE%d%03X", index, disk_number - 1, slot);
+    const std::string path =
+        talvenrode::image_directory_name(index) + "/" + talvenrode::output_name(disk_number, slot);
     file.slots.push_back({path, base + kHeaderSize + kTrackSize + track_of_last * kTrackSize +
                                     in_track / kSectorData * kRecordSize + 16 +
                                     in_track % kSectorData + 1});
