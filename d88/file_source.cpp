@@ -5,45 +5,103 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 #if defined(_WIN32)
 #include <string>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace d88 {
 namespace {
 
-// The platform-specific part: opening a path and reading at a 64-bit offset.
+// The platform-specific part: opening a path and reading at a 64-bit offset. Both give
+// the reason of a failure in `error`, as an errno value, and leave it alone otherwise.
 
 #if defined(_WIN32)
+/// 0 for a regular file, the only kind Windows reads at an offset; else why not.
+int unreadable_at_offsets(std::FILE* file) {
+  struct _stat64 info;
+  if (_fstat64(_fileno(file), &info) != 0) return errno;
+  const auto type = info.st_mode & _S_IFMT;
+  if (type == _S_IFREG) return 0;
+  return type == _S_IFDIR ? EISDIR : ESPIPE;
+}
+
 // The path is UTF-8. The narrow fopen would read it in the user's code page, which may
 // not hold the name, so it is opened through the wide-character API.
-std::FILE* open_for_reading(const char* path) {
+std::FILE* open_for_reading(const char* path, int& error) {
   const int size = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
   if (size == 0) {
-    errno = ENOENT;
+    error = ENOENT;
     return nullptr;
   }
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, path, -1, &wide[0], size);
-  return _wfopen(wide.c_str(), L"rb");
+  std::FILE* file = _wfopen(wide.c_str(), L"rb");
+  if (file == nullptr) {
+    error = errno;
+    // Windows refuses a directory as a file with no more than "permission denied".
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = EISDIR;
+    }
+    return nullptr;
+  }
+  error = unreadable_at_offsets(file);
+  if (error == 0) return file;
+  std::fclose(file);
+  return nullptr;
+}
+
+std::size_t read_at_offset(std::FILE* file, std::int64_t offset, std::uint8_t* dest,
+                           std::size_t count, int& error) {
+  errno = 0;
+  if (_fseeki64(file, offset, SEEK_SET) != 0) {
+    error = errno != 0 ? errno : EINVAL;
+    return 0;
+  }
+  const std::size_t done = std::fread(dest, 1, count, file);
+  if (done < count && std::ferror(file)) {
+    error = errno != 0 ? errno : EIO;
+    std::clearerr(file);
+  }
+  return done;
 }
 #else
-std::FILE* open_for_reading(const char* path) { return std::fopen(path, "rb"); }
-#endif
+/// 0 for what can be read at any offset: a regular file or a block device; else why not.
+int unreadable_at_offsets(int descriptor) {
+  struct stat info;
+  if (fstat(descriptor, &info) != 0) return errno;
+  if (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) return 0;
+  return S_ISDIR(info.st_mode) ? EISDIR : ESPIPE;
+}
+
+std::FILE* open_for_reading(const char* path, int& error) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer, maybe for ever; the
+  // flag changes nothing for the kinds of file that are kept.
+  const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = errno;
+    return nullptr;
+  }
+  error = unreadable_at_offsets(descriptor);
+  std::FILE* file = error == 0 ? fdopen(descriptor, "rb") : nullptr;
+  if (file != nullptr) return file;
+  if (error == 0) error = errno;
+  ::close(descriptor);
+  return nullptr;
+}
 
 /// Reads up to `count` bytes at `offset`: fewer only at the end of the file, on an
 /// error, or none where the offset cannot be reached.
 std::size_t read_at_offset(std::FILE* file, std::int64_t offset, std::uint8_t* dest,
-                           std::size_t count) {
-#if defined(_WIN32)
-  if (_fseeki64(file, offset, SEEK_SET) != 0) return 0;
-  return std::fread(dest, 1, count, file);
-#else
+                           std::size_t count, int& error) {
   // pread leaves the stream's position alone, so no read costs a seek as well.
   const off_t position = static_cast<off_t>(offset);
   if (position != offset) return 0;
@@ -53,13 +111,16 @@ std::size_t read_at_offset(std::FILE* file, std::int64_t offset, std::uint8_t* d
         pread(fileno(file), dest + done, count - done, position + static_cast<off_t>(done));
     if (got > 0) {
       done += static_cast<std::size_t>(got);
-    } else if (got == 0 || errno != EINTR) {
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
       break;
     }
   }
   return done;
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -67,34 +128,74 @@ FileSource::~FileSource() { close(); }
 
 bool FileSource::open(const char* path) {
   close();
-  file_ = open_for_reading(path);
-  if (file_ == nullptr) return false;
+  if (path == nullptr) return fail_open(EINVAL);
+  int error = 0;
+  file_ = open_for_reading(path, error);
+  if (file_ == nullptr) return fail_open(error);
   // The window is the only buffer: a stdio buffer below it would copy every byte twice
   // and read more than asked for.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  if (!window_) window_.reset(new (std::nothrow) std::uint8_t[kWindowSize]);
-  if (!window_) close();
-  return file_ != nullptr;
+  if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kWindowSize]);
+  if (!buffer_) return fail_open(ENOMEM);
+  window_ = buffer_.get();
+  return true;
+}
+
+bool FileSource::open_memory(const std::uint8_t* data, std::size_t size) {
+  close();
+  if (data == nullptr && size != 0) return fail_open(EINVAL);
+  in_memory_ = true;
+  window_ = data;
+  window_length_ = size;
+  return true;
+}
+
+bool FileSource::fail_open(int error) {
+  close();
+  error_ = error;
+  return false;
 }
 
 void FileSource::close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  in_memory_ = false;
+  window_ = nullptr;
+  window_offset_ = 0;
   window_length_ = 0;
+  error_ = 0;
 }
 
 std::size_t FileSource::read_at(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
-  if (file_ == nullptr || offset < 0 || count == 0) return 0;
+  if (!is_open() || offset < 0 || count == 0) return 0;
   const std::size_t done = copy_from_window(offset, dest, count);
-  if (done == count) return done;
+  // Past the bytes in memory there is nothing; that is the end of that file.
+  if (done == count || in_memory_) return done;
 
   // `done` is non-zero only for an offset inside the window, so this stays in the file.
   const std::int64_t next = offset + static_cast<std::int64_t>(done);
   const std::size_t rest = count - done;
-  if (rest >= kWindowSize) return done + read_at_offset(file_, next, dest + done, rest);
-  window_offset_ = next;
-  window_length_ = read_at_offset(file_, next, window_.get(), std::max(rest, read_ahead_));
+  if (rest >= kWindowSize) return done + read_from_file(next, dest + done, rest);
+  refill(next, std::max(rest, read_ahead_));
   return done + copy_from_window(next, dest + done, rest);
+}
+
+const std::uint8_t* FileSource::refill_for_view(std::int64_t offset, std::size_t count) {
+  if (file_ == nullptr || offset < 0 || count > kWindowSize) return nullptr;
+  refill(offset, kWindowSize);
+  return count <= window_length_ ? window_ : nullptr;
+}
+
+void FileSource::refill(std::int64_t offset, std::size_t count) {
+  window_offset_ = offset;
+  window_length_ = read_from_file(offset, buffer_.get(), count);
+}
+
+std::size_t FileSource::read_from_file(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
+  int error = 0;
+  const std::size_t done = read_at_offset(file_, offset, dest, count, error);
+  if (error_ == 0) error_ = error;
+  return done;
 }
 
 std::size_t FileSource::copy_from_window(std::int64_t offset, std::uint8_t* dest,
@@ -103,7 +204,7 @@ std::size_t FileSource::copy_from_window(std::int64_t offset, std::uint8_t* dest
   const auto skip = static_cast<std::uint64_t>(offset - window_offset_);
   if (skip >= window_length_) return 0;
   const std::size_t length = std::min(count, window_length_ - static_cast<std::size_t>(skip));
-  std::memcpy(dest, window_.get() + skip, length);
+  std::memcpy(dest, window_ + skip, length);
   return length;
 }
 

@@ -368,6 +368,65 @@ TEST_F(ReaderTest, DiskLargerThanTheReadAheadWindowReadsAlike) {
   }
 }
 
+// ---- Bounded walks --------------------------------------------------------------------
+
+constexpr std::uint64_t kWalkBound = 65535;
+
+TEST_F(ReaderTest, WalkBombCostsOneBoundedWalkPerTrack) {
+  // Every read the extraction makes of every track, on tracks that no count ends.
+  d88test::WalkBomb bomb;
+  bomb.images = 2;
+  bomb.tracks = 8;
+  d88::D88File& reader = open(bomb.build());
+  ASSERT_EQ(reader.image_count(), bomb.images);
+  std::uint8_t dest[1024];
+  for (int image = 0; image < bomb.images; ++image) {
+    ASSERT_TRUE(reader.select_image(image));
+    for (int t = 0; t < bomb.tracks; ++t) {
+      for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(reader.read_sector(t, t >> 1, t & 1, r, 3, dest, 1024), 0);
+    }
+  }
+  EXPECT_EQ(reader.records_walked(),
+            static_cast<std::uint64_t>(bomb.images * bomb.tracks) * kWalkBound);
+}
+
+TEST_F(ReaderTest, AlternatingReadsOnTwoTracksWalkEachOnce) {
+  // Tracks 4 and 5 start 2,898 records apart in one run of 4,000 that ends in the sector
+  // both ask for. The walk table this reader once had kept walks in slots chosen by a
+  // hash of the start and the ID, and put these two reads into one slot, so that each
+  // read pushed out the other's walk and walked again.
+  TrackBuilder run;
+  for (int i = 0; i < 4000; ++i) run.sector(0xFF, 0xFF, 0xFF, 0xFF, {});
+  run.count(0xFFFF).sector(2, 0, 1, 3, {0x5A});
+  d88::D88File& reader = open_image(ImageBuilder().track(4, run).track_offset(5, 688 + 16 * 2898));
+  for (int i = 0; i < 512; ++i) {
+    std::uint8_t byte = 0;
+    ASSERT_EQ(reader.read_sector(4 + i % 2, 2, 0, 1, 3, &byte, 1), 1) << i;
+    ASSERT_EQ(byte, 0x5A) << i;
+  }
+  EXPECT_EQ(reader.records_walked(), 4001u + (4001u - 2898u));
+}
+
+TEST_F(ReaderTest, WalksStopAfter65535Records) {
+  // Record 0's count ends a walk only at its 32,768th record, which says 1; nothing ends
+  // this track but the bound, which leaves out the last record.
+  TrackBuilder track;
+  for (std::uint64_t i = 0; i < kWalkBound - 1; ++i) track.record(record(0xFF, 1, {}));
+  track.records()[0].count = 0x8000;
+  track.record(record(1, 1, {0x11})).record(record(2, 1, {0x22}));
+  d88::D88File& reader = open_image(ImageBuilder().track(2, track));
+  std::uint8_t byte = 0;
+  EXPECT_EQ(reader.read_sector(2, 1, 0, 1, 1, &byte, 1), 1) << "the 65,535th record";
+  EXPECT_EQ(byte, 0x11);
+  EXPECT_EQ(reader.read_sector(2, 1, 0, 2, 1, &byte, 1), 0) << "the 65,536th record";
+  EXPECT_EQ(reader.records_walked(), kWalkBound);
+
+  std::vector<std::uint8_t> ids(4 * (kWalkBound + 1));
+  ASSERT_EQ(reader.list_sector_ids(2, ids.data(), static_cast<int>(ids.size())), 4 * kWalkBound);
+  EXPECT_EQ(ids[4 * (kWalkBound - 1) + 2], 1) << "the last ID listed is the 65,535th record's";
+}
+
 // ---- read_sectors ---------------------------------------------------------------------
 
 /// Tracks 4..6 of a disk laid out like the game's: R1..R5 of 1024 bytes, C = t >> 1,
