@@ -14,7 +14,7 @@ Tree tree_of(const fs::path& root) {
     } else if (entry.is_directory()) {
       tree[name + "/"] = {};
     } else {
-      tree[name] = read_file(entry.path().string());
+      tree[name] = read_file(entry.path());
     }
   }
   return tree;
