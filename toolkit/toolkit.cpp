@@ -98,7 +98,7 @@ int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostre
   app.footer("Run 'talvenrode <subcommand> --help' for the options of each.");
 
   try {
-    // The name to go by is ours, whatever the binary was started as.
+    // argv[0] is skipped: the name to go by is ours, whatever the binary was started as.
     const char* const no_arguments[] = {kProgramName, nullptr};
     app.parse(argc > 0 ? argc : 1, argc > 0 ? argv : no_arguments);
   } catch (const CLI::Success& done) {
