@@ -15,6 +15,7 @@
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
 #include "tests/expect_tree.h"
+#include "tests/unreadable_inputs.h"
 
 namespace {
 
@@ -81,7 +82,11 @@ TEST_F(ExtractTest, NoArgumentsPrintsUsage) {
 
 TEST_F(ExtractTest, UnopenableFileIsReported) {
   write_input(GameDiskBuilder().file(0, 0, 0, Bytes(16, 1)).build());
-  const std::vector<std::vector<std::string>> cases = {{"missing.d88"}, {"-d", input()}};
+  std::vector<std::vector<std::string>> cases = {{"missing.d88"}, {"-d", input()}};
+  // Nothing that cannot be read at any offset passes for a D88 file.
+  for (const UnreadableInput& unreadable : unreadable_inputs(temp_.path())) {
+    cases.push_back({unreadable.path});
+  }
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0]);
     const CommandResult result = run(args);
