@@ -19,6 +19,7 @@
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
 #include "tests/expect_tree.h"
+#include "tests/unreadable_inputs.h"
 
 namespace {
 
@@ -190,30 +191,43 @@ TEST_F(ToolkitTest, UsageErrorsExitTwo) {
 // ---- Input ----------------------------------------------------------------------------
 
 TEST_F(ToolkitTest, InputThatIsPlainlyNotAD88FileIsRefused) {
-  const std::string not_d88 = "talvenrode: " + input() + " is not a D88 file: ";
+  struct Case {
+    std::string what, path, err;
+  };
+  const auto refused = [](const std::string& path, const std::string& why) {
+    return "talvenrode: " + path + " is not a D88 file: " + why + "\n";
+  };
+  const auto cannot_open = [](const std::string& path, int error) {
+    return "talvenrode: cannot open " + path + ": " + std::strerror(error) + "\n";
+  };
+  const std::string missing = (temp_.path() / "missing.d88").u8string();
+  std::vector<Case> cases = {{"missing", missing, cannot_open(missing, ENOENT)}};
   const struct {
     const char* what;
-    std::function<void()> make;
-    std::string err;
-  } cases[] = {
-      {"missing", [] {},
-       "talvenrode: cannot open " + input() + ": " + std::strerror(ENOENT) + "\n"},
-      {"a directory", [this] { fs::create_directory(input()); }, not_d88 + "it is a directory\n"},
-      {"empty", [this] { write_input({}); },
-       not_d88 + "it is shorter than one image header (688 bytes)\n"},
-      {"shorter than a header", [this] { write_input(Bytes(687, 0)); },
-       not_d88 + "it is shorter than one image header (688 bytes)\n"},
-      {"first image too small",
-       [this] { write_input(GameDiskBuilder().image().disk_size(687).build()); },
-       not_d88 + "its first image records a size of 687 bytes, less than one image header "
-                 "(688 bytes)\n"},
+    Bytes bytes;
+    const char* why;
+  } files[] = {
+      {"empty", {}, "it is shorter than one image header (688 bytes)"},
+      {"short", Bytes(687, 0), "it is shorter than one image header (688 bytes)"},
+      {"small", GameDiskBuilder().image().disk_size(687).build(),
+       "its first image records a size of 687 bytes, less than one image header (688 bytes)"},
   };
-  for (const auto& c : cases) {
+  for (const auto& file : files) {
+    const fs::path path = temp_.path() / (std::string(file.what) + ".d88");
+    ASSERT_TRUE(d88test::write_file(path, file.bytes));
+    cases.push_back({file.what, path.u8string(), refused(path.u8string(), file.why)});
+  }
+  // A FIFO or a device is no file the reader can take; it says why.
+  for (const UnreadableInput& other : unreadable_inputs(temp_.path())) {
+    cases.push_back({other.what, other.path,
+                     fs::is_directory(fs::u8path(other.path))
+                         ? refused(other.path, "it is a directory")
+                         : cannot_open(other.path, other.error)});
+  }
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(input());
-    c.make();
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"list", input()}, {"list", "--json", input()}, {"extract", input(), "-C", "out"}}) {
+             {"list", c.path}, {"list", "--json", c.path}, {"extract", c.path, "-C", "out"}}) {
       SCOPED_TRACE(args[1]);
       const CommandResult result = run(args);
       EXPECT_EQ(result.status, 1);
