@@ -480,14 +480,14 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
   const Sample sample;
   const std::string other =
       skipped("image 1 \"OTHER\"", "the catalogue track cannot be read in full");
-  const Tree disk_two = {{"002/", {}}, {"002/FILE1005", sample.f1005}};
-  const struct {
+  struct Case {
     const char* what;
     std::function<void()> prepare;  // in an empty work directory, the input written
     std::vector<std::string> args;
     std::string err;
     Tree tree;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"a directory where a file goes",
        [this] { fs::create_directories(work() / "000" / "FILE001A"); },
        {"extract", input()},
@@ -517,7 +517,25 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
                    (work() / "." / "FILE001A").u8string()),
        {{"FILE0000", sample.f0000}, {"FILE001A", sample.d88}, {"FILE1005", sample.f1005}}},
   };
-  for (const auto& c : cases) {
+#if !defined(_WIN32)
+  // Windows has no file that opens for writing and then refuses the bytes, short of a full
+  // disk.
+  const std::string full = "/dev/full";
+  cases.push_back({"a file that cannot be written",
+                   [this, &full] {
+                     fs::create_directory(work() / "000");
+                     fs::create_symlink(full, work() / "000" / "FILE0000");
+                   },
+                   {"extract", input()},
+                   "talvenrode: cannot write 000/FILE0000: " + std::string(std::strerror(ENOSPC)) +
+                       "\n" + other,
+                   {{"000/", {}},
+                    {"000/FILE0000@", Bytes(full.begin(), full.end())},
+                    {"000/FILE001A", sample.f001a},
+                    {"002/", {}},
+                    {"002/FILE1005", sample.f1005}}});
+#endif
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear_work();
     write_input(sample.d88);
