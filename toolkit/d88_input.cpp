@@ -98,4 +98,9 @@ std::string image_label(int index, const char* name) {
   return "image " + std::to_string(index) + " " + d88info::quoted_name(name);
 }
 
+const char* not_a_game_disk_because(DiskCheck check) {
+  return check == DiskCheck::kLabelDiffers ? "the label differs"
+                                           : "the catalogue track cannot be read in full";
+}
+
 }  // namespace talvenrode::toolkit

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "extract/catalogue.h"
+
 namespace d88 {
 class D88File;
 }
@@ -22,6 +24,9 @@ bool open_d88_input(const std::string& name, d88::D88File& disk, Messages& messa
 /// `index` and the name of the current image of `disk` as messages name an image:
 /// `image 1 "UTILITY DISK"`, with the name escaped as d88info escapes it.
 std::string image_label(int index, const char* name);
+
+/// Why an image is not a disk of the game, as messages and the table say it.
+const char* not_a_game_disk_because(DiskCheck check);
 
 }  // namespace talvenrode::toolkit
 

@@ -46,10 +46,7 @@ class ExtractReport : public ExtractionEvents {
   }
   void not_a_game_disk(int, DiskCheck why) override {
     messages_.note(input_ + ": " + image_ + " is not a disk of the game (" +
-                   (why == DiskCheck::kLabelDiffers
-                        ? "the label differs"
-                        : "the catalogue track cannot be read in full") +
-                   "); nothing is extracted from it");
+                   not_a_game_disk_because(why) + "); nothing is extracted from it");
   }
   void slot_found(int, const std::string& name, const CatalogueEntry& entry) override {
     settle_slot();

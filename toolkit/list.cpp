@@ -36,13 +36,9 @@ const char* state_name(FileState state) {
   return "";
 }
 
-/// Why an image is not a disk of the game, as JSON gives it and as the table says it.
+/// Why an image is not a disk of the game, as JSON gives it.
 const char* why_key(DiskCheck check) {
   return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
-}
-const char* why_text(DiskCheck check) {
-  return check == DiskCheck::kLabelDiffers ? "the label differs"
-                                           : "the catalogue track cannot be read in full";
 }
 
 std::string hex(std::uint32_t value, int digits) {
@@ -78,7 +74,7 @@ std::string table(const std::vector<ImageListing>& images) {
             d88info::media_type_name(image.media_type) + ")" + ", name " +
             d88info::quoted_name(image.name.c_str()) + ": ";
     if (image.check != DiskCheck::kGameDisk) {
-      text += std::string("not a disk of the game, ") + why_text(image.check) + "\n";
+      text += std::string("not a disk of the game, ") + not_a_game_disk_because(image.check) + "\n";
       continue;
     }
     text += "disk " + std::to_string(image.disk_number) + " of the game, " +
