@@ -14,6 +14,7 @@
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/expect_tree.h"
 #include "tests/unreadable_inputs.h"
 
 namespace {
@@ -46,22 +47,6 @@ constexpr int kDirectoryInTheWay = EISDIR;
 using d88test::describe;
 using d88test::Tree;
 using d88test::tree_of;
-
-void expect_tree(const Tree& got, const Tree& expected) {
-  EXPECT_EQ(got.size(), expected.size()) << "got\n"
-                                         << describe(got) << "expected\n"
-                                         << describe(expected);
-  for (const auto& [name, bytes] : expected) {
-    const auto it = got.find(name);
-    if (it == got.end()) {
-      ADD_FAILURE() << "missing " << name << "; got\n" << describe(got);
-    } else if (it->second != bytes) {
-      ADD_FAILURE() << name << " differs; got\n"
-                    << d88test::hex_dump(it->second) << "expected\n"
-                    << d88test::hex_dump(bytes);
-    }
-  }
-}
 
 class ExtractTest : public ::testing::Test {
  protected:
