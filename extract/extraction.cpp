@@ -60,6 +60,8 @@ class ConsolePrinter : public ExtractionEvents {
                  entry.size));
   }
   void file_written(const std::string&, const FileRead&) override {}
+  // The slot line has been printed; that is all the command says of such a slot.
+  void nothing_read(const std::string&, const FileRead&) override {}
   void partial_read(const std::string& path, const FileRead& read) override {
     say(format(kPartialReadFormat, kProgramName, path.c_str(), read.readable, read.size));
   }

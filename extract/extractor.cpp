@@ -77,9 +77,12 @@ bool Extractor::extract_file(const std::string& directory, const std::string& na
                              const CatalogueEntry& entry) {
   const FileRead read = reader_.read(disk_, entry);
   if (stop_on_read_error()) return false;
-  if (!read.written) return true;
-
   const std::string path = directory.empty() ? name : directory + "/" + name;
+  if (!read.written) {
+    events_.nothing_read(path, read);
+    return true;
+  }
+
   const OutputResult result =
       write_output_file(options_.output_root / fs::u8path(path), reader_.bytes(),
                         static_cast<std::size_t>(read.size), options_.input);

@@ -43,6 +43,8 @@ class ExtractionEvents {
   virtual void file_written(const std::string& path, const FileRead& read) = 0;
   /// A file written although only `read.readable` of its bytes could be read.
   virtual void partial_read(const std::string& path, const FileRead& read) = 0;
+  /// Nothing of the slot's file could be read, so no file is written at `path`.
+  virtual void nothing_read(const std::string& path, const FileRead& read) = 0;
   /// An image directory or a file that could not be made. After a directory has
   /// failed, none of that image's files are written, and no more is said of them.
   virtual void output_failed(const std::string& path, const OutputResult& result) = 0;

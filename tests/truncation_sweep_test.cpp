@@ -50,6 +50,7 @@ class Recorder : public talvenrode::ExtractionEvents {
   void not_a_game_disk(int, talvenrode::DiskCheck) override {}
   void slot_found(int, const std::string&, const talvenrode::CatalogueEntry&) override {}
   void file_written(const std::string&, const talvenrode::FileRead&) override {}
+  void nothing_read(const std::string&, const talvenrode::FileRead&) override {}
   void partial_read(const std::string& path, const talvenrode::FileRead& read) override {
     complaints += "partial " + path + ": " + std::to_string(read.readable) + "\n";
   }

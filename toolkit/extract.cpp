@@ -35,34 +35,26 @@ class ExtractReport : public ExtractionEvents {
 
   bool incomplete() const { return incomplete_; }
 
-  /// Says what is still to be said of the last slot.
-  void finish() { settle_slot(); }
-
-  void image_begun(int index, const char* name, const std::string& directory) override {
-    settle_slot();
+  void image_begun(int index, const char* name, const std::string&) override {
     image_ = image_label(index, name);
-    directory_ = directory;
-    directory_failed_ = false;
   }
   void not_a_game_disk(int, DiskCheck why) override {
     messages_.note(input_ + ": " + image_ + " is not a disk of the game (" +
                    not_a_game_disk_because(why) + "); nothing is extracted from it");
   }
-  void slot_found(int, const std::string& name, const CatalogueEntry& entry) override {
-    settle_slot();
-    if (directory_failed_) return;
-    slot_path_ = directory_.empty() ? name : directory_ + "/" + name;
-    slot_size_ = entry.size;
+  void slot_found(int, const std::string&, const CatalogueEntry&) override {}
+  void file_written(const std::string&, const FileRead&) override {}
+  void nothing_read(const std::string& path, const FileRead& read) override {
+    messages_.warning(shown(path) + ": nothing of its " + std::to_string(read.size) +
+                      " bytes could be read; no file is written");
+    incomplete_ = true;
   }
-  void file_written(const std::string&, const FileRead&) override { slot_path_.clear(); }
   void partial_read(const std::string& path, const FileRead& read) override {
     messages_.warning(shown(path) + ": only " + std::to_string(read.readable) + " of " +
                       std::to_string(read.size) + " bytes could be read in whole sectors");
     incomplete_ = true;
   }
   void output_failed(const std::string& path, const OutputResult& result) override {
-    slot_path_.clear();
-    if (!directory_.empty() && path == directory_) directory_failed_ = true;
     switch (result.failure) {
       case OutputFailure::kCannotCreateDirectory:
         return messages_.error("cannot create directory " + shown(path) + ": " +
@@ -78,30 +70,16 @@ class ExtractReport : public ExtractionEvents {
     }
   }
   void input_failed(int error) override {
-    slot_path_.clear();
     messages_.error("cannot read " + input_ + ": " + reason(error));
   }
 
  private:
   std::string shown(const std::string& path) const { return shown_root_ + path; }
 
-  /// A slot that neither a file nor a failure followed gave nothing to write.
-  void settle_slot() {
-    if (slot_path_.empty()) return;
-    messages_.warning(shown(slot_path_) + ": nothing of its " + std::to_string(slot_size_) +
-                      " bytes could be read; no file is written");
-    incomplete_ = true;
-    slot_path_.clear();
-  }
-
   const std::string input_;
   const std::string shown_root_;
   Messages& messages_;
   std::string image_;
-  std::string directory_;
-  bool directory_failed_ = false;
-  std::string slot_path_;  // of the slot last found, until its outcome is known
-  int slot_size_ = 0;
   bool incomplete_ = false;
 };
 
@@ -166,7 +144,6 @@ int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err)
   extraction.directory_for_every_image = false;
   ExtractReport report(options.input, shown_root(options.directory), messages);
   extract_images(disk, extraction, report);
-  report.finish();
   if (messages.failed()) return kExitError;
   return report.incomplete() ? kExitIncomplete : kExitOk;
 }
