@@ -21,8 +21,8 @@ enum class FileState {
 
 /// What reading one catalogued file gave.
 struct FileRead {
-  int size = 0;      // the catalogue's size of the file, in bytes
-  int readable = 0;  // bytes of the file that lie in sectors read whole
+  int size = 0;          // the catalogue's size of the file, in bytes
+  int readable = 0;      // bytes of the file that lie in sectors read whole
   bool written = false;  // whether extraction writes a file (something at all was read)
 
   FileState state() const {

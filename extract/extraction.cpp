@@ -56,8 +56,7 @@ class ConsolePrinter : public ExtractionEvents {
     say(format(kNotAGameDiskFormat, index + 1));
   }
   void slot_found(int, const std::string& name, const CatalogueEntry& entry) override {
-    print(format(kSlotLineFormat, name.c_str(), entry.start_track, entry.start_offset,
-                 entry.size));
+    print(format(kSlotLineFormat, name.c_str(), entry.start_track, entry.start_offset, entry.size));
   }
   void file_written(const std::string&, const FileRead&) override {}
   // The slot line has been printed; that is all the command says of such a slot.

@@ -55,8 +55,7 @@ class ExtractionEvents {
 
 /// Unpacks every image of the open `disk` below `options.output_root`, telling `events`
 /// what happens. Returns false when it stopped early on a read error of the D88 file.
-bool extract_images(d88::D88File& disk, const ExtractionOptions& options,
-                    ExtractionEvents& events);
+bool extract_images(d88::D88File& disk, const ExtractionOptions& options, ExtractionEvents& events);
 
 }  // namespace talvenrode
 

@@ -62,9 +62,9 @@ class Checker : public talvenrode::ExtractionEvents {
     written[path] = read.size;
   }
   void nothing_read(const std::string& path, const FileRead& read) override {
-    require(path == slot_path_ && read.size == slot_entry_.size && !read.written &&
-                read.readable == 0,
-            "nothing read of a file that is not the current slot's", path);
+    require(
+        path == slot_path_ && read.size == slot_entry_.size && !read.written && read.readable == 0,
+        "nothing read of a file that is not the current slot's", path);
   }
   void partial_read(const std::string& path, const FileRead& read) override {
     require(path == slot_path_ && read.readable < read.size && written.count(path) == 1,
