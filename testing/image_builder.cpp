@@ -53,8 +53,8 @@ Bytes TrackBuilder::build() const {
   for (const Record& record : records_) {
     std::uint8_t header[16] = {record.c, record.h, record.r, record.n};
     put_le16(header + 4, record.count.value_or(static_cast<std::uint16_t>(records_.size())));
-    put_le16(header + 0x0E, record.data_length.value_or(
-                                static_cast<std::uint16_t>(record.data.size())));
+    put_le16(header + 0x0E,
+             record.data_length.value_or(static_cast<std::uint16_t>(record.data.size())));
     out.insert(out.end(), header, header + sizeof header);
     out.insert(out.end(), record.data.begin(), record.data.end());
   }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/image_builder.h"
 #include "testing/console_text.h"
+#include "testing/image_builder.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 #include "tests/unreadable_inputs.h"
