@@ -1,6 +1,7 @@
 #include "d88/d88_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -18,24 +19,42 @@ constexpr int kDataLengthOffset = 0x0E;
 
 constexpr std::int64_t kMaxFileOffset = std::numeric_limits<std::int32_t>::max();
 
-bool id_matches(const std::uint8_t* record, int c, int h, int r, int n) {
-  return record[0] == c && record[1] == h && record[2] == r && record[3] == n;
-}
+// Read-ahead for an image whose recorded size is smaller, unknown (0) or nonsense
+// (negative): enough that walking its tracks, wherever they lie, takes few reads.
+constexpr std::int32_t kMinReadAhead = 64 * 1024;
 
 }  // namespace
 
 D88File::D88File() = default;
 
 bool D88File::open(const char* path) {
+  forget_file();
+  if (path == nullptr) return true;
+  return index_opened(file_.open(path));
+}
+
+bool D88File::open_memory(const std::uint8_t* data, std::size_t size) {
+  forget_file();
+  return index_opened(file_.open_memory(data, size));
+}
+
+void D88File::forget_file() {
   file_.close();
-  walks_.clear();
+  walks_.forget();
+  open_error_ = 0;
+  records_walked_ = 0;
   image_count_ = 0;
   media_type_ = -1;
-  if (path == nullptr) return true;
+}
+
+bool D88File::index_opened(bool opened) {
   clear_current_image();
-  if (!file_.open(path)) return false;
-  index_images();
-  return true;
+  if (opened) index_images();
+  if (opened && file_.error() == 0) return true;
+  open_error_ = file_.error() != 0 ? file_.error() : EIO;
+  file_.close();
+  image_count_ = 0;
+  return false;
 }
 
 void D88File::index_images() {
@@ -64,12 +83,13 @@ void D88File::clear_current_image() {
 bool D88File::select_image(int index) {
   if (!file_.is_open()) return false;
   clear_current_image();
+  walks_.forget();
   if (index < 0 || index >= image_count_) return false;
 
   // Everything read from the image lies within its recorded size, normally, so reading
   // that much ahead takes a whole disk in with the header and nothing of the next.
-  const std::int32_t size = image_sizes_[index];
-  file_.set_read_ahead(size > 0 ? static_cast<std::size_t>(size) : 0);
+  const std::int32_t size = std::max(image_sizes_[index], kMinReadAhead);
+  file_.set_read_ahead(static_cast<std::size_t>(size));
   std::uint8_t header[kImageHeaderSize];
   const std::int32_t base = image_offsets_[index];
   if (file_.read_at(base, header, sizeof header) < sizeof header) return false;
@@ -109,35 +129,49 @@ std::int64_t D88File::track_start(int track) const {
   return start < 0 ? -1 : start;
 }
 
-int D88File::read_sector(int track, int c, int h, int r, int n, std::uint8_t* dest, int max_len) {
+SectorLocation D88File::locate_sector(int track, int c, int h, int r, int n) {
   const std::int64_t start = track_start(track);
-  if (start < 0 || max_len < 0) return 0;
   // An ID outside single bytes matches no record, wherever the walk would end.
-  if ((c | h | r | n) & ~0xFF) return 0;
+  if (start < 0 || ((c | h | r | n) & ~0xFF) != 0) return {};
 
-  const std::uint32_t id = static_cast<std::uint32_t>(c) << 24 |
-                           static_cast<std::uint32_t>(h) << 16 |
-                           static_cast<std::uint32_t>(r) << 8 | static_cast<std::uint32_t>(n);
-  const WalkCache::Location* remembered = walks_.find(start, id);
-  const WalkCache::Location found = remembered ? *remembered : walk_to_sector(start, c, h, r, n);
-  if (!remembered) walks_.store(start, id, found);
-  if (found.data < 0) return 0;
-  const int wanted = std::min(found.length, max_len);
-  return static_cast<int>(file_.read_at(found.data, dest, static_cast<std::size_t>(wanted)));
+  // One walk answers every R of the group, as the extraction reads R 1, 2, ... in turn.
+  const GroupWalk* walk = walks_.find(track, c, h, n);
+  if (walk == nullptr) {
+    const auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
+    walk = &walk_group(start, walks_.claim(track, byte(c), byte(h), byte(n)));
+  }
+  SectorLocation location;
+  location.data_offset = walk->data_offset(r);
+  location.length = walk->length(r);
+  return location;
 }
 
-WalkCache::Location D88File::walk_to_sector(std::int64_t position, int c, int h, int r, int n) {
-  std::uint8_t record[kRecordHeaderSize];
-  for (std::int64_t i = 0;; ++i) {
-    if (file_.read_at(position, record, sizeof record) < sizeof record) return {};
-    position += kRecordHeaderSize;
+int D88File::read_sector(int track, int c, int h, int r, int n, std::uint8_t* dest, int max_len) {
+  if (max_len < 0) return 0;
+  const SectorLocation sector = locate_sector(track, c, h, r, n);
+  if (!sector.found()) return 0;
+  const int wanted = std::min(sector.length, max_len);
+  return static_cast<int>(
+      file_.read_at(sector.data_offset, dest, static_cast<std::size_t>(wanted)));
+}
+
+const GroupWalk& D88File::walk_group(std::int64_t position, GroupWalk& walk) {
+  // Not stopping at a match: the walk goes on to where a read of any R would give up.
+  std::uint64_t walked = 0;
+  for (int i = 0; i < kMaxWalkRecords; ++i) {
+    const std::uint8_t* record = file_.view(position, kRecordHeaderSize);
+    if (record == nullptr) break;
+    ++walked;
     const int count = get_le16(record + kSectorCountOffset);
+    if (count == 0) break;
     const int length = get_le16(record + kDataLengthOffset);
-    if (count == 0) return {};
-    if (id_matches(record, c, h, r, n)) return {position, length};
+    position += kRecordHeaderSize;
+    if (walk.has_id(record)) walk.saw(record[2], position, length);
     position += length;
-    if (i == count - 1) return {};
+    if (i == count - 1) break;
   }
+  records_walked_ += walked;
+  return walk;
 }
 
 int D88File::list_sector_ids(int track, std::uint8_t* dest, int dest_len) {
@@ -145,15 +179,16 @@ int D88File::list_sector_ids(int track, std::uint8_t* dest, int dest_len) {
   if (position < 0) return 0;
 
   int written = 0;
-  std::uint8_t record[kRecordHeaderSize];
   // Unlike a sector read, a count of 0 does not end the listing; the room in dest does.
-  for (std::int64_t i = 0; dest_len - written >= 4; ++i) {
-    if (file_.read_at(position, record, sizeof record) < sizeof record) break;
+  for (int i = 0; i < kMaxWalkRecords && dest_len - written >= 4; ++i) {
+    const std::uint8_t* record = file_.view(position, kRecordHeaderSize);
+    if (record == nullptr) break;
     std::memcpy(dest + written, record, 4);
     written += 4;
     position += kRecordHeaderSize + get_le16(record + kDataLengthOffset);
     if (i == get_le16(record + kSectorCountOffset) - 1) break;
   }
+  records_walked_ += static_cast<std::uint64_t>(written / 4);
   return written;
 }
 

@@ -35,14 +35,25 @@
 ///   0x09   5   reserved
 ///   0x0E   2   data length: number of data bytes that follow this header
 ///
+/// A sector read walks a track's records from the one its track-table entry points at,
+/// counting them from 0, and stops at the first whose ID (C, H, R, N) is the one asked
+/// for. It finds nothing when it meets a record whose sector count is 0 (before looking
+/// at the ID), a header the file ends inside, or, after looking at record i, when i is
+/// the count less one. A track whose entry is 0 or beyond the recorded disk size is not
+/// walked; a negative entry is, from before the image, but never from before the file.
+/// Counts go up to 65,535, so a walk past its 65,535th record could
+/// be ended by no count at all: there every walk stops and finds nothing. No real disk
+/// comes near that.
+///
 /// Nothing in a header is trusted: every offset and count read from the file is checked
 /// before it steers a seek or an index.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "d88/byte_order.h"
 #include "d88/file_source.h"
-#include "d88/walk_cache.h"
+#include "d88/track_walks.h"
 
 namespace d88 {
 
@@ -52,6 +63,15 @@ inline constexpr int kImageHeaderSize = 688;
 inline constexpr int kRecordHeaderSize = 16;
 inline constexpr int kNameLength = 16;
 inline constexpr int kMaxSizeCode = 23;
+/// The most records one walk over a track takes in.
+inline constexpr int kMaxWalkRecords = 65535;
+
+/// Where the data of a sector record lies in the file.
+struct SectorLocation {
+  std::int64_t data_offset = -1;  // file offset of the first data byte; < 0: no such sector
+  int length = 0;                 // its data length field
+  bool found() const { return data_offset >= 0; }
+};
 
 /// Read access to the images of one D88 file, one image current at a time.
 /// Nothing here prints or throws; every operation answers through its return value.
@@ -62,13 +82,20 @@ class D88File {
   D88File& operator=(const D88File&) = delete;
 
   /// Opens `path` and indexes its images; true even when none is found. A null path
-  /// closes the file. A failed open leaves no file open and no image indexed.
+  /// closes the file. A failed open leaves no file open and no image indexed; so does a
+  /// read error while indexing.
   bool open(const char* path);
 
-  int image_count() const { return image_count_; }
+  /// Opens the `size` bytes at `data` as a D88 file, as `open` opens one on disk. The
+  /// caller keeps them alive and unchanged until the next open, or the end of this object.
+  bool open_memory(const std::uint8_t* data, std::size_t size);
 
-  /// 0, or the reason the file could not be opened or read.
-  int error() const { return 0; }
+  /// 0 while all is well. After a failed open, why it failed; after a read that failed for
+  /// a reason other than the end of the file, the reason of the first such failure, until
+  /// the next open. The values are errno values (see FileSource::error).
+  int error() const { return file_.is_open() ? file_.error() : open_error_; }
+
+  int image_count() const { return image_count_; }
 
   /// Makes image `index` current. With a file open, the previous image stops being
   /// current first, so a bad index leaves none current.
@@ -83,6 +110,10 @@ class D88File {
   /// with `first` on the next track index.
   void set_sector_range(int first, int last);
 
+  /// Where the data of the sector with ID (c, h, r, n) on track index `track` of the
+  /// current image lies: the record that read_sector copies from, found by the same walk.
+  SectorLocation locate_sector(int track, int c, int h, int r, int n);
+
   /// Copies at most `max_len` bytes of the sector with ID (c, h, r, n) on track index
   /// `track` of the current image into `dest`; returns the number copied (0: none).
   int read_sector(int track, int c, int h, int r, int n, std::uint8_t* dest, int max_len);
@@ -92,8 +123,12 @@ class D88File {
   int read_sectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int total);
 
   /// Writes the ID (C, H, R, N) of each record of track index `track`, in storage order,
-  /// as long as a whole 4-byte entry fits in `dest_len`; returns the bytes written.
+  /// as long as a whole 4-byte entry fits in `dest_len`; returns the bytes written. The
+  /// walk is that of a sector read, except that a count of 0 does not end it.
   int list_sector_ids(int track, std::uint8_t* dest, int dest_len);
+
+  /// Record headers read by sector walks and listings since the file was opened.
+  std::uint64_t records_walked() const { return records_walked_; }
 
   // Read-only views of the index and the current image.
   int first_sector() const { return first_sector_; }
@@ -104,15 +139,22 @@ class D88File {
   std::int32_t track_offset(int track) const;
 
  private:
+  /// Closes the file and forgets all that was read from it.
+  void forget_file();
+  /// Indexes the file just opened, if it did open; false, with the file closed, when it
+  /// did not or the indexing met a read error.
+  bool index_opened(bool opened);
   void index_images();
   void clear_current_image();
   /// File offset at which track `track`'s walk starts, or -1 when it must not be walked.
   std::int64_t track_start(int track) const;
-  /// Walks the records from `position` until the end tests stop it or ID (c, h, r, n) is found.
-  WalkCache::Location walk_to_sector(std::int64_t position, int c, int h, int r, int n);
+  /// Walks the records from `position` as far as a sector read could go, filling `walk`.
+  const GroupWalk& walk_group(std::int64_t position, GroupWalk& walk);
 
   FileSource file_;
-  WalkCache walks_;
+  TrackWalks walks_{kTrackCount};
+  int open_error_ = 0;
+  std::uint64_t records_walked_ = 0;
   int image_count_ = 0;
   int first_sector_ = 1;
   int last_sector_ = 16;

@@ -15,6 +15,9 @@ namespace d88 {
 /// hold refills it from the read's offset on, taking in as much as the read-ahead asks,
 /// so that a walk through the file costs one system call per window and not one per
 /// record. The file is taken not to change while it is open.
+///
+/// The bytes can also be a block of memory the caller keeps: then the window is that
+/// block, whole, and every read takes the same path as for a file.
 class FileSource {
  public:
   /// Holds a whole double-density disk image (about 400 KiB), so that a reader taking
@@ -29,10 +32,22 @@ class FileSource {
 
   /// Opens `path` for binary reading, closing any file opened before. On Windows `path`
   /// is UTF-8, so that any name opens whatever the user's code page; elsewhere it is
-  /// passed on as it is.
+  /// passed on as it is. Only what can be read at any offset opens: a regular file or a
+  /// block device.
   bool open(const char* path);
+  /// Serves reads from the `size` bytes at `data` instead of a file, closing any file
+  /// opened before. The bytes must stay alive and unchanged while they are open; null
+  /// `data` opens only with `size` 0.
+  bool open_memory(const std::uint8_t* data, std::size_t size);
   void close();
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return file_ != nullptr || in_memory_; }
+
+  /// 0 while all is well. After a failed open, why it failed, as an errno value: EISDIR
+  /// for a directory, ESPIPE for a FIFO, socket or character device. After a read that
+  /// failed for a reason other than the end of the file, the reason of the first such
+  /// failure, until the next open or close. The end of the file is no error: a read
+  /// there just gives fewer bytes.
+  int error() const { return error_; }
 
   /// How many bytes a refill takes in from the missed read's offset on: at least what
   /// the read asks for, at most kWindowSize. 0 reads just what is asked for.
@@ -41,18 +56,39 @@ class FileSource {
   }
 
   /// Reads up to `count` bytes starting at `offset` into `dest` and returns how many
-  /// arrived. A negative offset, a failed seek or the end of the file give fewer.
+  /// arrived. A negative offset, the end of the file or a failed read give fewer.
   std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t count);
+
+  /// The `count` bytes at `offset`, read in place: a pointer into the window that stays
+  /// valid until the next call on this source, or null where fewer than `count` bytes can
+  /// be had there. Walks over many small records use it to copy nothing; as they go on
+  /// forwards, a miss refills the whole window from `offset`, whatever the read-ahead.
+  /// `count` is at most kWindowSize.
+  const std::uint8_t* view(std::int64_t offset, std::size_t count) {
+    if (offset >= window_offset_) {
+      const auto skip = static_cast<std::uint64_t>(offset - window_offset_);
+      if (skip <= window_length_ && count <= window_length_ - skip) return window_ + skip;
+    }
+    return refill_for_view(offset, count);
+  }
 
  private:
   /// Copies what the window holds of [offset, offset + count) from its start on.
   std::size_t copy_from_window(std::int64_t offset, std::uint8_t* dest, std::size_t count) const;
+  /// Reads from the file, keeping the first failure's reason.
+  std::size_t read_from_file(std::int64_t offset, std::uint8_t* dest, std::size_t count);
+  void refill(std::int64_t offset, std::size_t count);
+  const std::uint8_t* refill_for_view(std::int64_t offset, std::size_t count);
+  bool fail_open(int error);
 
   std::FILE* file_ = nullptr;
-  std::unique_ptr<std::uint8_t[]> window_;
-  std::int64_t window_offset_ = 0;  // file offset of window_[0]
-  std::size_t window_length_ = 0;   // bytes of the file held
+  bool in_memory_ = false;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // the window of a file
+  const std::uint8_t* window_ = nullptr;    // buffer_, or the caller's bytes
+  std::int64_t window_offset_ = 0;          // file offset of window_[0]
+  std::size_t window_length_ = 0;           // bytes of the file held
   std::size_t read_ahead_ = kWindowSize;
+  int error_ = 0;
 };
 
 }  // namespace d88

@@ -70,6 +70,16 @@ std::int32_t offset_of_track(const Bytes& image, int track) {
                                    static_cast<std::uint32_t>(image[at + 3]) << 24);
 }
 
+/// Two disks of the game whose tracks, all but the catalogue's, point into one chain of
+/// records that no count ends, as in a file made to keep sector walks going, but small.
+Bytes walk_bomb() {
+  d88test::WalkBomb bomb;
+  bomb.images = 2;
+  bomb.chain_records = 1000;
+  bomb.game_catalogue = true;
+  return bomb.build();
+}
+
 Seeds game_seeds() {
   GameDiskBuilder many = catalogue_only();
   for (int slot = 0; slot < 512; slot += 13) {
@@ -103,6 +113,7 @@ Seeds game_seeds() {
                              catalogue_only().build()}))},
       {"name-without-terminator", catalogue_only().name("0123456789ABCDEFG").build()},
       {"name-like-lines", catalogue_only().name("\n[X] -> 999\n").build()},
+      {"walk-bomb", walk_bomb()},
   };
 }
 
@@ -159,6 +170,8 @@ Seeds record_seeds() {
       {"data-length-short",
        bent([](ImageBuilder& i) { i.track_at(0).records()[1].data_length = 100; })},
       {"data-short", bent([](ImageBuilder& i) { i.track_at(1).records()[3].data.resize(10); })},
+      // Two records R2 on the track the extraction calls read a single sector from.
+      {"id-twice", bent([](ImageBuilder& i) { i.track_at(1).records()[3].r = 2; })},
       {"sectors-reversed", bent([](ImageBuilder& i) {
          auto& records = i.track_at(0).records();
          std::reverse(records.begin(), records.end());
@@ -214,10 +227,23 @@ Seeds reader_seeds() {
                                  .call(ReaderOp::kReadSectors, {0, 0, 0, 1, 3, 8192})
                                  .call(ReaderOp::kSetSectorRange, {1, 1})
                                  .call(ReaderOp::kReadSectors, {0, 0, 0, 1, 3, -5});
+  // Both images of a small walk bomb, over tracks that walk into each other's records.
+  const ReaderScript bomb_calls = ReaderScript()
+                                      .call(ReaderOp::kSelectImage, {0})
+                                      .call(ReaderOp::kSetSectorRange, {1, 5})
+                                      .call(ReaderOp::kReadSectors, {79, 39, 1, 1, 3, 5120})
+                                      .call(ReaderOp::kReadSectors, {0, 0, 0, 1, 3, 1024})
+                                      .call(ReaderOp::kReadSector, {163, 81, 1, 5, 3, 1024})
+                                      .call(ReaderOp::kReadSector, {1, 0xFF, 0xFF, 0xFF, 0xFF, 16})
+                                      .call(ReaderOp::kSelectImage, {1})
+                                      .call(ReaderOp::kReadSectors, {0, 0, 0, 1, 3, 1024})
+                                      .call(ReaderOp::kReadSector, {2, 0xFF, 0xFF, 0xFF, 0xFF, 16})
+                                      .call(ReaderOp::kReadSectors, {79, 39, 1, 1, 3, 5120});
   Seeds seeds = {
       {"extraction-calls", extraction.input(game)},
       {"images", images.input(multi)},
       {"edges", edges.input(game)},
+      {"walk-bomb", bomb_calls.input(walk_bomb())},
   };
   for (const auto& [name, file] : record_seeds())
     seeds.push_back({"extraction-calls-" + name, extraction.input(file)});

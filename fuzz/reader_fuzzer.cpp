@@ -1,7 +1,8 @@
 // Fuzz target: the reader's operations with argument values taken from the input, on a D88
 // file that is the rest of the input (fuzz/reader_script.h gives the layout). Every buffer
 // handed to the reader is exactly as long as the call allows, so the sanitizers see any
-// byte written past it; the checks hold the reader to the answers its header documents.
+// byte written past it; the checks hold the reader to the answers its header documents,
+// and every sector read to what a plain walk over the file's bytes finds.
 
 #include <algorithm>
 #include <climits>
@@ -21,6 +22,50 @@ using fuzz::ReaderOp;
 using fuzz::require;
 
 constexpr std::uint8_t kUntouched = 0xEE;
+
+/// The D88 file the calls run on, as bytes; `open` is false while the reader has it closed.
+struct FileBytes {
+  const std::uint8_t* data;
+  std::int64_t size;
+  bool open = true;
+
+  bool holds(std::int64_t offset, std::int64_t count) const {
+    return offset >= 0 && count <= size && offset <= size - count;
+  }
+  std::int64_t le16(std::int64_t offset) const { return data[offset] | data[offset + 1] << 8; }
+  std::int64_t le32(std::int64_t offset) const {
+    const std::uint32_t value = static_cast<std::uint32_t>(le16(offset)) |
+                                static_cast<std::uint32_t>(le16(offset + 2)) << 16;
+    return static_cast<std::int32_t>(value);
+  }
+};
+
+/// The bytes a sector read must copy, found by the walk d88/d88_file.h describes, done
+/// the plain way over the file's bytes: a walk from scratch for every read.
+std::vector<std::uint8_t> reference_read(const FileBytes& file, const d88::D88File& disk,
+                                         const std::vector<int>& a) {
+  const int track = a[0], max_len = a[5];
+  const std::int64_t base = disk.image_base();
+  if (!file.open || base < 0 || track < 0 || track >= d88::kTrackCount || max_len < 0) return {};
+  if (((a[1] | a[2] | a[3] | a[4]) & ~0xFF) != 0) return {};
+  const std::int64_t entry = file.le32(base + 0x20 + 4 * track);
+  if (entry == 0 || entry > file.le32(base + 0x1C) || base + entry < 0) return {};
+  std::int64_t position = base + entry;
+  for (int i = 0; i < d88::kMaxWalkRecords && file.holds(position, 16); ++i) {
+    const std::uint8_t* record = file.data + position;
+    const std::int64_t count = file.le16(position + 4);
+    const std::int64_t length = file.le16(position + 0x0E);
+    if (count == 0) return {};
+    position += 16;
+    if (record[0] == a[1] && record[1] == a[2] && record[2] == a[3] && record[3] == a[4]) {
+      const std::int64_t there = std::min({length, std::int64_t{max_len}, file.size - position});
+      return std::vector<std::uint8_t>(file.data + position, file.data + position + there);
+    }
+    position += length;
+    if (i == count - 1) return {};
+  }
+  return {};
+}
 
 /// Takes calls off the script part of the input.
 class ScriptCursor {
@@ -80,7 +125,7 @@ void select_image(d88::D88File& disk, int index, bool file_open) {
   }
 }
 
-void read_sector(d88::D88File& disk, const std::vector<int>& a) {
+void read_sector(d88::D88File& disk, const std::vector<int>& a, const FileBytes& file) {
   const int max_len = a[5];
   std::vector<std::uint8_t> dest(static_cast<std::size_t>(std::max(max_len, 0)), kUntouched);
   const int got = disk.read_sector(a[0], a[1], a[2], a[3], a[4], dest.data(), max_len);
@@ -89,6 +134,10 @@ void read_sector(d88::D88File& disk, const std::vector<int>& a) {
   const bool untouched = std::all_of(dest.begin() + std::max(got, 0), dest.end(),
                                      [](std::uint8_t byte) { return byte == kUntouched; });
   require_call(untouched, "read_sector wrote past what it reported", "read_sector", a, got);
+  const std::vector<std::uint8_t> expected = reference_read(file, disk, a);
+  dest.resize(static_cast<std::size_t>(got));
+  require_call(dest == expected, "read_sector differs from a plain walk over the file",
+               "read_sector", a, got);
 }
 
 void read_sectors(d88::D88File& disk, const std::vector<int>& a) {
@@ -116,23 +165,23 @@ bool open(d88::D88File& disk, ReaderOp op) {
   return false;
 }
 
-/// Makes one call; `file_open` follows the open calls, as selection depends on it.
-void run_call(d88::D88File& disk, ReaderOp op, const std::vector<int>& args, bool& file_open) {
+/// Makes one call; `file.open` follows the open calls, as selection and reads depend on it.
+void run_call(d88::D88File& disk, ReaderOp op, const std::vector<int>& args, FileBytes& file) {
   switch (op) {
     case ReaderOp::kSelectImage:
-      select_image(disk, args[0], file_open);
+      select_image(disk, args[0], file.open);
       break;
     case ReaderOp::kSetSectorRange:
       disk.set_sector_range(args[0], args[1]);
       break;
     case ReaderOp::kReadSector:
-      read_sector(disk, args);
+      read_sector(disk, args, file);
       break;
     case ReaderOp::kReadSectors:
       read_sectors(disk, args);
       break;
     default:
-      file_open = open(disk, op);
+      file.open = open(disk, op);
       break;
   }
 }
@@ -147,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   d88::D88File disk;
   require(disk.open(scratch.input_path().c_str()), "the input file did not open");
-  bool file_open = true;
+  const std::uint8_t* file_data = data + 1 + script_size;
+  FileBytes file{file_data, static_cast<std::int64_t>(size - 1 - script_size)};
   ScriptCursor script(data + 1, script_size);
   for (ReaderOp op; script.next_op(op);) {
     std::vector<int> args(static_cast<std::size_t>(fuzz::argument_count(op)));
@@ -157,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       complete = script.next_argument(args[i], is_read && i == 5);
     }
     if (!complete) break;
-    run_call(disk, op, args, file_open);
+    run_call(disk, op, args, file);
     check_state(disk);
   }
   return 0;

@@ -1,6 +1,6 @@
 #include "info/d88_info.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +13,12 @@ namespace d88info {
 namespace {
 
 constexpr char kProgramName[] = "d88info";
-// A track lists at most this many records; a walk that reaches it is cut off there.
-constexpr int kMaxListedRecords = 65536;
+// The most records the listing of one image prints, in all its tracks. Real disks hold a
+// few thousand; without a bound, crafted tracks that overlap would print 164 walks of
+// 65,535 records each.
+constexpr int kMaxListedRecords = 65535;
+
+enum class Listing { kWhole, kCut, kReadError };
 
 std::string hex_byte(unsigned value) {
   char text[3];
@@ -31,29 +35,50 @@ int parse_index(const char* text) {
   return std::atoi(text);
 }
 
-void list_images(d88::D88File& disk, std::ostream& out) {
+bool list_images(d88::D88File& disk, std::ostream& out) {
   for (int i = 0; i < disk.image_count(); ++i) {
     disk.select_image(i);
+    if (disk.error() != 0) return false;
     out << "image=" << i << " offset=" << disk.image_offset(i) << " size=" << disk.disk_size()
         << " media=0x" << hex_byte(static_cast<unsigned>(disk.media_type()))
         << " type=" << media_type_name(disk.media_type())
         << " name=" << quoted_name(disk.image_name()) << '\n';
   }
+  return true;
 }
 
-void list_tracks(d88::D88File& disk, std::ostream& out) {
-  std::vector<std::uint8_t> ids(4 * kMaxListedRecords);
+void print_track(const d88::D88File& disk, int track, const std::uint8_t* ids, int count,
+                 std::ostream& out) {
+  out << "track=" << track << " offset=" << disk.track_offset(track) << " records=" << count
+      << " ids=";
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* id = ids + 4 * static_cast<std::size_t>(i);
+    out << (i == 0 ? "" : " ") << hex_byte(id[0]) << '/' << hex_byte(id[1]) << '/'
+        << hex_byte(id[2]) << '/' << hex_byte(id[3]);
+  }
+  out << '\n';
+}
+
+Listing list_tracks(d88::D88File& disk, std::ostream& out) {
+  // Room for one record more than may still be printed tells a track that is cut from
+  // one that just fits.
+  std::vector<std::uint8_t> ids(4 * static_cast<std::size_t>(kMaxListedRecords + 1));
+  int left = kMaxListedRecords;
   for (int t = 0; t < d88::kTrackCount; ++t) {
     if (disk.track_offset(t) == 0) continue;
-    const int count = disk.list_sector_ids(t, ids.data(), static_cast<int>(ids.size())) / 4;
-    out << "track=" << t << " offset=" << disk.track_offset(t) << " records=" << count << " ids=";
-    for (int i = 0; i < count; ++i) {
-      const std::uint8_t* id = &ids[4 * static_cast<std::size_t>(i)];
-      out << (i == 0 ? "" : " ") << hex_byte(id[0]) << '/' << hex_byte(id[1]) << '/'
-          << hex_byte(id[2]) << '/' << hex_byte(id[3]);
-    }
-    out << '\n';
+    const int found = disk.list_sector_ids(t, ids.data(), 4 * (left + 1)) / 4;
+    if (disk.error() != 0) return Listing::kReadError;
+    const int count = std::min(found, left);
+    if (count > 0 || found == 0) print_track(disk, t, ids.data(), count, out);
+    if (found > count) return Listing::kCut;
+    left -= count;
   }
+  return Listing::kWhole;
+}
+
+int report_read_error(const d88::D88File& disk, const char* path, std::ostream& err) {
+  err << kProgramName << ": cannot read " << path << ": " << std::strerror(disk.error()) << '\n';
+  return 1;
 }
 
 }  // namespace
@@ -103,22 +128,24 @@ int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostre
   }
 
   d88::D88File disk;
-  errno = 0;
   if (!disk.open(argv[1])) {
-    err << kProgramName << ": cannot open " << argv[1] << ": "
-        << std::strerror(errno != 0 ? errno : ENOENT) << '\n';
+    err << kProgramName << ": cannot open " << argv[1] << ": " << std::strerror(disk.error())
+        << '\n';
     return 1;
   }
-  if (argc == 2) {
-    list_images(disk, out);
-    return 0;
-  }
+  if (argc == 2) return list_images(disk, out) ? 0 : report_read_error(disk, argv[1], err);
   if (!disk.select_image(index)) {
+    if (disk.error() != 0) return report_read_error(disk, argv[1], err);
     err << kProgramName << ": " << argv[1] << " has no image " << index << " (it has "
         << disk.image_count() << ")\n";
     return 1;
   }
-  list_tracks(disk, out);
+  const Listing listing = list_tracks(disk, out);
+  if (listing == Listing::kReadError) return report_read_error(disk, argv[1], err);
+  if (listing == Listing::kCut) {
+    err << kProgramName << ": warning: " << argv[1] << ": listing of image " << index
+        << " cut off after " << kMaxListedRecords << " records\n";
+  }
   return 0;
 }
 

@@ -171,6 +171,60 @@ ImageBuilder GameDiskBuilder::image() const {
   return image;
 }
 
+namespace {
+
+/// Image `number` of a walk bomb, its track entries still unset.
+ImageBuilder walk_bomb_image(const WalkBomb& bomb, int number) {
+  if (!bomb.game_catalogue) return ImageBuilder().name("WALK BOMB " + std::to_string(number));
+  GameDiskBuilder disk;
+  disk.name("WALK BOMB " + std::to_string(number))
+      .disk_number(static_cast<std::uint8_t>(number + 1))
+      .tracks(0);
+  for (int t = 0, slot = 0; t < bomb.tracks; ++t) {
+    if (t != kCatalogueTrack) disk.entry(slot++, static_cast<std::uint8_t>(t), 0, 1);
+  }
+  return disk.image();
+}
+
+bool walk_bomb_points_at_chain(const WalkBomb& bomb, int track) {
+  return !bomb.game_catalogue || track != kCatalogueTrack;
+}
+
+Bytes walk_bomb_chain(const WalkBomb& bomb) {
+  Bytes chain(16 * static_cast<std::size_t>(bomb.chain_records), 0xFF);
+  const int starts = bomb.images * bomb.tracks;
+  for (int i = 0; i < bomb.chain_records; ++i) {
+    std::uint8_t* record = &chain[16 * static_cast<std::size_t>(i)];
+    put_le16(record + 4, i < starts ? 0xFFFF : 1);
+    put_le16(record + 0x0E, 0);
+  }
+  return chain;
+}
+
+}  // namespace
+
+Bytes WalkBomb::build() const {
+  std::vector<ImageBuilder> images_built;
+  for (int k = 0; k < images; ++k) images_built.push_back(walk_bomb_image(*this, k));
+  const Bytes chain = walk_bomb_chain(*this);
+  const auto chain_offset = static_cast<std::int64_t>(images_built[0].build().size());
+  images_built[0].disk_size(static_cast<std::int32_t>(chain_offset + chain.size()));
+
+  Bytes out;
+  for (int k = 0, start = 0; k < images; ++k) {
+    const auto base = static_cast<std::int64_t>(out.size());
+    ImageBuilder& image = images_built[k];
+    for (int t = 0; t < tracks; ++t, ++start) {
+      if (!walk_bomb_points_at_chain(*this, t)) continue;
+      image.track_offset(t, static_cast<std::int32_t>(chain_offset + 16 * start - base));
+    }
+    const Bytes bytes = image.build();
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    if (k == 0) out.insert(out.end(), chain.begin(), chain.end());
+  }
+  return out;
+}
+
 Bytes concat(const std::vector<Bytes>& images) {
   Bytes out;
   for (const Bytes& image : images) out.insert(out.end(), image.begin(), image.end());

@@ -100,6 +100,23 @@ class GameDiskBuilder {
   Bytes data_;
 };
 
+/// A D88 file made to keep sector walks going: the track entries 0..`tracks`-1 of each of
+/// `images` images point at different records of one chain of `chain_records` records,
+/// each with ID FF/FF/FF/FF and no data. Every record a walk starts at says its track has
+/// 65,535 sectors and every other says 1, so no count ends a walk before its 65,535th
+/// record, and only the end of the chain ends it when that is further. The chain lies in
+/// image 0; the later images reach back to it through negative track entries.
+struct WalkBomb {
+  int images = 2;
+  int tracks = 164;
+  int chain_records = 70000;
+  /// Track 79 of every image is instead a catalogue of the game listing a one-byte file
+  /// at the start of each other track, so an extraction walks them all.
+  bool game_catalogue = false;
+
+  Bytes build() const;
+};
+
 /// The D88 file made of `images` back to back.
 Bytes concat(const std::vector<Bytes>& images);
 /// `count` bytes of a recognisable pattern that depends on `seed`.

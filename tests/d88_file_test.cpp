@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
+#include "tests/unreadable_inputs.h"
 
 namespace {
 
@@ -122,8 +126,27 @@ TEST(Reader, FreshReaderHasNoImage) {
 TEST(Reader, OpenFailsOnMissingFile) {
   d88::D88File reader;
   EXPECT_FALSE(reader.open("/nonexistent/dir/image.d88"));
+  EXPECT_EQ(reader.error(), ENOENT);
   EXPECT_EQ(reader.image_count(), 0);
   EXPECT_FALSE(reader.select_image(0));
+}
+
+TEST_F(ReaderTest, OpenRefusesWhatCannotBeReadAtAnOffset) {
+  std::vector<UnreadableInput> inputs = unreadable_inputs(dir_.path());
+#if defined(__linux__)
+  // A regular file whose offset 0, an address of this process, cannot be read.
+  inputs.push_back({"a read error while indexing", "/proc/self/mem", EIO});
+#endif
+  for (const UnreadableInput& input : inputs) {
+    SCOPED_TRACE(input.what);
+    open(ImageBuilder().build());
+    EXPECT_FALSE(reader_.open(input.path.c_str()));
+    EXPECT_EQ(reader_.error(), input.error) << std::strerror(reader_.error());
+    EXPECT_EQ(reader_.image_count(), 0);
+    EXPECT_FALSE(reader_.select_image(0));
+    EXPECT_TRUE(reader_.open(nullptr));
+    EXPECT_EQ(reader_.error(), 0);
+  }
 }
 
 TEST_F(ReaderTest, OpensANonAsciiPath) {
@@ -272,6 +295,36 @@ TEST_F(ReaderTest, ReadSectorCopiesTheMatchingData) {
   EXPECT_EQ(dest, filled(256, 4)) << d88test::hex_dump(dest);
 }
 
+TEST_F(ReaderTest, LocateSectorFindsWhatReadSectorCopies) {
+  for (const SectorCase& c : sector_cases()) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = ImageBuilder().track(2, c.track).build();
+    d88::D88File reader;
+    ASSERT_TRUE(reader.open_memory(file.data(), file.size()));
+    ASSERT_TRUE(reader.select_image(0));
+    const d88::SectorLocation sector = reader.locate_sector(2, c.c, c.h, c.r, c.n);
+    Bytes dest(1024, 0xEE);
+    const int got = reader.read_sector(2, c.c, c.h, c.r, c.n, dest.data(), 1024);
+    if (c.expected > 0) {
+      ASSERT_TRUE(sector.found());
+    }
+    if (!sector.found()) {
+      EXPECT_EQ(got, 0);
+      continue;
+    }
+    ASSERT_GE(sector.data_offset, 688 + 16);
+    const auto at = static_cast<std::size_t>(sector.data_offset);
+    EXPECT_EQ(d88::get_le16(&file[at - 2]), sector.length) << "the record's data length";
+    ASSERT_EQ(got, std::min<int>(sector.length, static_cast<int>(file.size() - at)));
+    const Bytes there(file.begin() + static_cast<std::ptrdiff_t>(at),
+                      file.begin() + static_cast<std::ptrdiff_t>(at) + got);
+    dest.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(dest, there) << "read\n"
+                           << d88test::hex_dump(dest) << "at the location\n"
+                           << d88test::hex_dump(there);
+  }
+}
+
 TEST_F(ReaderTest, RefusesTracksItMustNotWalk) {
   ImageBuilder image;
   image.track(2, five_sectors());
@@ -291,6 +344,7 @@ TEST_F(ReaderTest, RefusesTracksItMustNotWalk) {
     d88::D88File& reader = open_image(bent);
     std::uint8_t dest[256];
     EXPECT_EQ(reader.read_sector(c.track, 1, 0, 1, 1, dest, 256), 0);
+    EXPECT_FALSE(reader.locate_sector(c.track, 1, 0, 1, 1).found());
   }
 }
 
@@ -366,6 +420,105 @@ TEST_F(ReaderTest, DiskLargerThanTheReadAheadWindowReadsAlike) {
       EXPECT_EQ(dest, contents(t, r));
     }
   }
+}
+
+TEST_F(ReaderTest, OpenMemoryReadsAsTheFileDoes) {
+  const Bytes first = ImageBuilder().name("ONE").track(0, five_sectors()).build();
+  ImageBuilder second_image;
+  second_image.name("TWO")
+      .track(3, five_sectors())
+      .track_offset(7, -static_cast<std::int32_t>(first.size() - 688));
+  Bytes file = d88test::concat({first, second_image.build()});
+  file.resize(file.size() - 56);  // R5 of track 3 is cut short
+  const struct {
+    int image, track, c, h, r, n, max_len;
+    int expected;
+  } reads[] = {
+      {0, 0, 1, 0, 2, 1, 256, 256}, {0, 0, 1, 0, 5, 1, 300, 256}, {0, 0, 1, 0, 6, 1, 256, 0},
+      {0, 1, 1, 0, 1, 1, 256, 0},   {1, 3, 1, 0, 5, 1, 256, 200}, {1, 3, 1, 0, 1, 1, 10, 10},
+      {1, 7, 1, 0, 4, 1, 256, 256}, {1, 0, 1, 0, 2, 1, 256, 0},   {2, 0, 1, 0, 1, 1, 256, 0},
+  };
+  d88::D88File& from_file = open(file);
+  d88::D88File from_memory;
+  ASSERT_TRUE(from_memory.open_memory(file.data(), file.size()));
+  ASSERT_EQ(from_memory.image_count(), 2);
+  EXPECT_EQ(from_memory.image_offset(1), from_file.image_offset(1));
+  for (const auto& read : reads) {
+    SCOPED_TRACE("image " + std::to_string(read.image) + ", track " + std::to_string(read.track) +
+                 ", R" + std::to_string(read.r));
+    EXPECT_EQ(from_memory.select_image(read.image), from_file.select_image(read.image));
+    EXPECT_STREQ(from_memory.image_name(), from_file.image_name());
+    Bytes got(512, 0xEE);
+    Bytes want(512, 0xEE);
+    EXPECT_EQ(from_memory.read_sector(read.track, read.c, read.h, read.r, read.n, got.data(),
+                                      read.max_len),
+              read.expected);
+    from_file.read_sector(read.track, read.c, read.h, read.r, read.n, want.data(), read.max_len);
+    EXPECT_EQ(got, want) << "from memory\n"
+                         << d88test::hex_dump(got) << "from the file\n"
+                         << d88test::hex_dump(want);
+  }
+  EXPECT_EQ(from_memory.error(), 0);
+  EXPECT_EQ(from_memory.records_walked(), from_file.records_walked());
+}
+
+// ---- Bounded walks --------------------------------------------------------------------
+
+constexpr std::uint64_t kWalkBound = 65535;
+
+TEST_F(ReaderTest, WalkBombCostsOneBoundedWalkPerTrack) {
+  // Every read the extraction makes of every track, on tracks that no count ends.
+  d88test::WalkBomb bomb;
+  bomb.images = 2;
+  bomb.tracks = 8;
+  d88::D88File& reader = open(bomb.build());
+  ASSERT_EQ(reader.image_count(), bomb.images);
+  std::uint8_t dest[1024];
+  for (int image = 0; image < bomb.images; ++image) {
+    ASSERT_TRUE(reader.select_image(image));
+    for (int t = 0; t < bomb.tracks; ++t) {
+      for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(reader.read_sector(t, t >> 1, t & 1, r, 3, dest, 1024), 0);
+    }
+  }
+  EXPECT_EQ(reader.records_walked(),
+            static_cast<std::uint64_t>(bomb.images * bomb.tracks) * kWalkBound);
+}
+
+TEST_F(ReaderTest, AlternatingReadsOnTwoTracksWalkEachOnce) {
+  // Tracks 4 and 5 start 2,898 records apart in one run of 4,000 that ends in the sector
+  // both ask for. The walk table this reader once had kept walks in slots chosen by a
+  // hash of the start and the ID, and put these two reads into one slot, so that each
+  // read pushed out the other's walk and walked again.
+  TrackBuilder run;
+  for (int i = 0; i < 4000; ++i) run.sector(0xFF, 0xFF, 0xFF, 0xFF, {});
+  run.count(0xFFFF).sector(2, 0, 1, 3, {0x5A});
+  d88::D88File& reader = open_image(ImageBuilder().track(4, run).track_offset(5, 688 + 16 * 2898));
+  for (int i = 0; i < 512; ++i) {
+    std::uint8_t byte = 0;
+    ASSERT_EQ(reader.read_sector(4 + i % 2, 2, 0, 1, 3, &byte, 1), 1) << i;
+    ASSERT_EQ(byte, 0x5A) << i;
+  }
+  EXPECT_EQ(reader.records_walked(), 4001u + (4001u - 2898u));
+}
+
+TEST_F(ReaderTest, WalksStopAfter65535Records) {
+  // Record 0's count ends a walk only at its 32,768th record, which says 1; nothing ends
+  // this track but the bound, which leaves out the last record.
+  TrackBuilder track;
+  for (std::uint64_t i = 0; i < kWalkBound - 1; ++i) track.record(record(0xFF, 1, {}));
+  track.records()[0].count = 0x8000;
+  track.record(record(1, 1, {0x11})).record(record(2, 1, {0x22}));
+  d88::D88File& reader = open_image(ImageBuilder().track(2, track));
+  std::uint8_t byte = 0;
+  EXPECT_EQ(reader.read_sector(2, 1, 0, 1, 1, &byte, 1), 1) << "the 65,535th record";
+  EXPECT_EQ(byte, 0x11);
+  EXPECT_EQ(reader.read_sector(2, 1, 0, 2, 1, &byte, 1), 0) << "the 65,536th record";
+  EXPECT_EQ(reader.records_walked(), kWalkBound);
+
+  std::vector<std::uint8_t> ids(4 * (kWalkBound + 1));
+  ASSERT_EQ(reader.list_sector_ids(2, ids.data(), static_cast<int>(ids.size())), 4 * kWalkBound);
+  EXPECT_EQ(ids[4 * (kWalkBound - 1) + 2], 1) << "the last ID listed is the 65,535th record's";
 }
 
 // ---- read_sectors ---------------------------------------------------------------------

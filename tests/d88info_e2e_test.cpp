@@ -12,6 +12,7 @@
 #include "testing/console_text.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
+#include "tests/unreadable_inputs.h"
 
 namespace {
 
@@ -114,6 +115,51 @@ TEST_F(D88InfoTest, NonAsciiPathsWork) {
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err,
             console_text("d88info: cannot open " + missing + ": " + std::strerror(ENOENT) + "\n"));
+}
+
+TEST_F(D88InfoTest, ReportsWhyAnInputCannotBeRead) {
+  std::vector<UnreadableInput> inputs = unreadable_inputs(temp_.path());
+#if defined(__linux__)
+  inputs.push_back({"a read error while indexing", "/proc/self/mem", EIO});
+#endif
+  for (const UnreadableInput& input : inputs) {
+    SCOPED_TRACE(input.what);
+    const CommandResult result = run({input.path, "0"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text("d88info: cannot open " + input.path + ": " +
+                                       std::strerror(input.error) + "\n"));
+  }
+}
+
+TEST_F(D88InfoTest, CutsOffAListingAfter65535Records) {
+  // Tracks of 40,000 records each: the second is listed as far as the bound, the third
+  // not at all.
+  TrackBuilder long_track;
+  for (int r = 0; r < 40000; ++r) long_track.sector(0, 0, r & 0xFF, 0, {});
+  const Bytes file =
+      ImageBuilder().track(0, long_track).track(1, long_track).track(2, side(0, 3)).build();
+  const std::string big = (temp_.path() / "big.d88").string();
+  ASSERT_TRUE(d88test::write_file(big, file));
+
+  auto line = [](int track, int offset, int records) {
+    std::string text = "track=" + std::to_string(track) + " offset=" + std::to_string(offset) +
+                       " records=" + std::to_string(records) + " ids=";
+    for (int r = 0; r < records; ++r) {
+      static const char kHex[] = "0123456789abcdef";
+      text +=
+          std::string(r == 0 ? "" : " ") + "00/00/" + kHex[(r >> 4) & 0xF] + kHex[r & 0xF] + "/00";
+    }
+    return text + "\n";
+  };
+  const CommandResult result = run({big, "0"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, console_text("d88info: warning: " + big +
+                                     ": listing of image 0 cut off after 65535 records\n"));
+  const std::string expected = line(0, 688, 40000) + line(1, 688 + 16 * 40000, 25535);
+  EXPECT_EQ(result.out.size(), console_text(expected).size());
+  EXPECT_TRUE(result.out == console_text(expected)) << "the first lines:\n"
+                                                    << result.out.substr(0, 200);
 }
 
 }  // namespace

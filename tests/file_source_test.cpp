@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
+#include "tests/unreadable_inputs.h"
 
 namespace {
 
@@ -62,27 +65,68 @@ class FileSourceTest : public ::testing::Test {
   int files_ = 0;
 };
 
+/// The bytes of `contents` in [offset, offset + count), as far as they are there.
+Bytes expected_at(const Bytes& contents, std::int64_t offset, std::size_t count) {
+  const auto size = static_cast<std::int64_t>(contents.size());
+  const std::int64_t begin = std::clamp<std::int64_t>(offset, 0, size);
+  const std::int64_t end =
+      offset < 0 ? begin : std::min<std::int64_t>(size, offset + static_cast<std::int64_t>(count));
+  return Bytes(contents.begin() + begin, contents.begin() + end);
+}
+
 TEST_F(FileSourceTest, ReadsGiveWhatTheFileHoldsThere) {
   const Bytes contents = d88test::pattern(static_cast<std::size_t>(kFileSize), 42);
   const std::string path = write(contents);
-  for (const ReadCase& c : read_cases()) {
-    SCOPED_TRACE(c.what);
+  for (const bool in_memory : {false, true}) {
+    for (const ReadCase& c : read_cases()) {
+      SCOPED_TRACE(std::string(c.what) + (in_memory ? ", in memory" : ", from the file"));
+      d88::FileSource source;
+      ASSERT_TRUE(in_memory ? source.open_memory(contents.data(), contents.size())
+                            : source.open(path.c_str()));
+      source.set_read_ahead(c.read_ahead);
+      for (const Read& read : c.reads) {
+        SCOPED_TRACE("offset " + std::to_string(read.offset) + ", count " +
+                     std::to_string(read.count));
+        const Bytes expected = expected_at(contents, read.offset, read.count);
+        Bytes dest(read.count + 1, 0xEE);
+        ASSERT_EQ(source.read_at(read.offset, dest.data(), read.count), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dest.begin()));
+        EXPECT_EQ(dest[expected.size()], 0xEE) << "written past what arrived";
+      }
+      EXPECT_EQ(source.error(), 0) << "the end of the file is no error";
+    }
+  }
+}
+
+TEST_F(FileSourceTest, ViewsShowTheFileInPlace) {
+  const Bytes contents = d88test::pattern(static_cast<std::size_t>(kFileSize), 7);
+  const std::string path = write(contents);
+  // Forwards across the window's end, back, into the end of the file and before it.
+  const Read views[] = {{0, 16},
+                        {kWindow - 8, 16},
+                        {2 * kWindow, 16},
+                        {100, 4096},
+                        {kFileSize - 16, 16},
+                        {kFileSize - 15, 16},
+                        {kFileSize, 1},
+                        {-1, 16},
+                        {kWindow, kWindow}};
+  for (const bool in_memory : {false, true}) {
     d88::FileSource source;
-    ASSERT_TRUE(source.open(path.c_str()));
-    source.set_read_ahead(c.read_ahead);
-    for (const Read& read : c.reads) {
-      SCOPED_TRACE("offset " + std::to_string(read.offset) + ", count " +
-                   std::to_string(read.count));
-      const std::int64_t begin = std::clamp<std::int64_t>(read.offset, 0, kFileSize);
-      const std::int64_t end =
-          read.offset < 0 ? begin
-                          : std::min<std::int64_t>(
-                                kFileSize, read.offset + static_cast<std::int64_t>(read.count));
-      const Bytes expected(contents.begin() + begin, contents.begin() + end);
-      Bytes dest(read.count + 1, 0xEE);
-      ASSERT_EQ(source.read_at(read.offset, dest.data(), read.count), expected.size());
-      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dest.begin()));
-      EXPECT_EQ(dest[expected.size()], 0xEE) << "written past what arrived";
+    ASSERT_TRUE(in_memory ? source.open_memory(contents.data(), contents.size())
+                          : source.open(path.c_str()));
+    source.set_read_ahead(0);
+    for (const Read& view : views) {
+      SCOPED_TRACE(std::string(in_memory ? "in memory" : "from the file") + ", offset " +
+                   std::to_string(view.offset) + ", count " + std::to_string(view.count));
+      const Bytes expected = expected_at(contents, view.offset, view.count);
+      const std::uint8_t* bytes = source.view(view.offset, view.count);
+      if (expected.size() < view.count) {
+        EXPECT_EQ(bytes, nullptr) << "a view of bytes that are not all there";
+      } else {
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
+      }
     }
   }
 }
@@ -104,6 +148,40 @@ TEST_F(FileSourceTest, ReopeningForgetsTheOldFile) {
   EXPECT_EQ(source.read_at(1000, dest.data(), 64), 0u);
   EXPECT_FALSE(source.open((dir_.path() / "missing").string().c_str()));
   EXPECT_FALSE(source.is_open());
+}
+
+TEST_F(FileSourceTest, RefusesWhatCannotBeReadAtAnOffset) {
+  for (const UnreadableInput& input : unreadable_inputs(dir_.path())) {
+    SCOPED_TRACE(input.what);
+    d88::FileSource source;
+    EXPECT_FALSE(source.open(input.path.c_str()));
+    EXPECT_FALSE(source.is_open());
+    EXPECT_EQ(source.error(), input.error) << std::strerror(source.error());
+  }
+}
+
+TEST(FileSource, ReadErrorIsNotTheEndOfTheFile) {
+#if defined(__linux__)
+  // A regular file to stat, whose offsets are this process's addresses: 0 is unmapped.
+  d88::FileSource source;
+  ASSERT_TRUE(source.open("/proc/self/mem"));
+  EXPECT_EQ(source.error(), 0);
+  std::uint8_t dest[16];
+  EXPECT_EQ(source.read_at(0, dest, sizeof dest), 0u);
+  EXPECT_EQ(source.error(), EIO) << std::strerror(source.error());
+
+  static const std::uint8_t kMapped[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  source.set_read_ahead(0);
+  ASSERT_EQ(source.read_at(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(kMapped)),
+                           dest, sizeof dest),
+            sizeof dest);
+  EXPECT_TRUE(std::equal(dest, dest + sizeof dest, kMapped));
+  EXPECT_EQ(source.error(), EIO) << "the first failure's reason stays";
+  source.close();
+  EXPECT_EQ(source.error(), 0);
+#else
+  GTEST_SKIP() << "needs Linux's /proc/self/mem";
+#endif
 }
 
 }  // namespace
