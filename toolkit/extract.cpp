@@ -1,0 +1,195 @@
+// talvenrode extract <d88file> [-C DIR] [--flat]: writes the files of every disk of the
+// game, as talvenrode-extract does, and says in English what went wrong.
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "d88/d88_file.h"
+#include "extract/extractor.h"
+#include "toolkit/d88_input.h"
+#include "toolkit/messages.h"
+#include "toolkit/subcommands.h"
+
+namespace talvenrode::toolkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExtractOptions {
+  std::string input;
+  std::string directory;  // empty: the working directory
+  bool flat = false;
+};
+
+/// Turns the extraction's events into messages, and keeps what the exit status needs.
+class ExtractReport : public ExtractionEvents {
+ public:
+  /// `shown_root` goes before every path in a message: "" or "DIR/".
+  ExtractReport(const std::string& input, const std::string& shown_root, Messages& messages)
+      : input_(input), shown_root_(shown_root), messages_(messages) {}
+
+  bool incomplete() const { return incomplete_; }
+
+  /// Says what is still to be said of the last slot.
+  void finish() { settle_slot(); }
+
+  void image_begun(int index, const char* name, const std::string& directory) override {
+    settle_slot();
+    image_ = image_label(index, name);
+    directory_ = directory;
+    directory_failed_ = false;
+  }
+  void not_a_game_disk(int, DiskCheck why) override {
+    messages_.note(input_ + ": " + image_ + " is not a disk of the game (" +
+                   (why == DiskCheck::kLabelDiffers
+                        ? "the label differs"
+                        : "the catalogue track cannot be read in full") +
+                   "); nothing is extracted from it");
+  }
+  void slot_found(int, const std::string& name, const CatalogueEntry& entry) override {
+    settle_slot();
+    if (directory_failed_) return;
+    slot_path_ = directory_.empty() ? name : directory_ + "/" + name;
+    slot_size_ = entry.size;
+  }
+  void file_written(const std::string&, const FileRead&) override { slot_path_.clear(); }
+  void partial_read(const std::string& path, const FileRead& read) override {
+    messages_.warning(shown(path) + ": only " + std::to_string(read.readable) + " of " +
+                      std::to_string(read.size) + " bytes could be read in whole sectors");
+    incomplete_ = true;
+  }
+  void output_failed(const std::string& path, const OutputResult& result) override {
+    slot_path_.clear();
+    if (!directory_.empty() && path == directory_) directory_failed_ = true;
+    switch (result.failure) {
+      case OutputFailure::kCannotCreateDirectory:
+        return messages_.error("cannot create directory " + shown(path) + ": " +
+                               reason(result.error));
+      case OutputFailure::kIsTheInput:
+        return messages_.error("will not overwrite " + shown(path) +
+                               ": it is the D88 file being read");
+      case OutputFailure::kCannotWrite:
+        return messages_.error("cannot write " + shown(path) + ": " + reason(result.error));
+      case OutputFailure::kCannotCreate:
+      case OutputFailure::kNone:
+        return messages_.error("cannot create " + shown(path) + ": " + reason(result.error));
+    }
+  }
+  void input_failed(int error) override {
+    slot_path_.clear();
+    messages_.error("cannot read " + input_ + ": " + reason(error));
+  }
+
+ private:
+  std::string shown(const std::string& path) const { return shown_root_ + path; }
+
+  /// A slot that neither a file nor a failure followed gave nothing to write.
+  void settle_slot() {
+    if (slot_path_.empty()) return;
+    messages_.warning(shown(slot_path_) + ": nothing of its " + std::to_string(slot_size_) +
+                      " bytes could be read; no file is written");
+    incomplete_ = true;
+    slot_path_.clear();
+  }
+
+  const std::string input_;
+  const std::string shown_root_;
+  Messages& messages_;
+  std::string image_;
+  std::string directory_;
+  bool directory_failed_ = false;
+  std::string slot_path_;  // of the slot last found, until its outcome is known
+  int slot_size_ = 0;
+  bool incomplete_ = false;
+};
+
+/// In one directory, the files of two disks of the same number have the same names:
+/// refuses such a file, naming every image whose number an earlier one has.
+bool check_flat_names(const std::string& input, d88::D88File& disk, Messages& messages) {
+  std::map<int, std::string> first_with_number;
+  Catalogue catalogue;
+  bool clear = true;
+  for (int i = 0; i < disk.image_count(); ++i) {
+    disk.select_image(i);
+    const DiskCheck check = read_catalogue(disk, catalogue);
+    if (disk.error() != 0) {
+      messages.error("cannot read " + input + ": " + reason(disk.error()));
+      return false;
+    }
+    if (check != DiskCheck::kGameDisk) continue;
+    const std::string image = image_label(i, disk.image_name());
+    const auto [first, added] = first_with_number.emplace(catalogue.disk_number(), image);
+    if (added) continue;
+    messages.error("cannot extract " + input + " with --flat: " + first->second + " and " + image +
+                   " are both disk " + std::to_string(catalogue.disk_number()) +
+                   ", whose files would overwrite each other");
+    clear = false;
+  }
+  return clear;
+}
+
+/// Makes the output directory with any missing parents.
+bool make_root(const std::string& directory, Messages& messages) {
+  const fs::path root = fs::u8path(directory);
+  std::error_code made;
+  fs::create_directories(root, made);
+  std::error_code looked;
+  if (fs::is_directory(root, looked)) return true;
+  const int error = made ? errno_of(made, ENOTDIR) : errno_of(looked, ENOTDIR);
+  messages.error("cannot create directory " + directory + ": " + reason(error));
+  return false;
+}
+
+std::string shown_root(const std::string& directory) {
+  if (directory.empty()) return std::string();
+  const char last = directory.back();
+#if defined(_WIN32)
+  if (last == '\\' || last == ':') return directory;
+#endif
+  return last == '/' ? directory : directory + "/";
+}
+
+int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err) {
+  Messages messages(err);
+  d88::D88File disk;
+  if (!open_d88_input(options.input, disk, messages)) return kExitError;
+  if (options.flat && !check_flat_names(options.input, disk, messages)) return kExitError;
+  if (!options.directory.empty() && !make_root(options.directory, messages)) return kExitError;
+
+  ExtractionOptions extraction;
+  extraction.output_root =
+      options.directory.empty() ? fs::path(".") : fs::u8path(options.directory);
+  extraction.layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
+  extraction.input = fs::u8path(options.input);
+  extraction.directory_for_every_image = false;
+  ExtractReport report(options.input, shown_root(options.directory), messages);
+  extract_images(disk, extraction, report);
+  report.finish();
+  if (messages.failed()) return kExitError;
+  return report.incomplete() ? kExitIncomplete : kExitOk;
+}
+
+}  // namespace
+
+Subcommand add_extract(CLI::App& app) {
+  CLI::App* command =
+      app.add_subcommand("extract", "Writes the files of every disk of the game in a D88 file.");
+  const auto options = std::make_shared<ExtractOptions>();
+  command->add_option("d88file", options->input, "The D88 file")->required();
+  command
+      ->add_option("-C", options->directory,
+                   "Write below DIR (made if absent) instead of the working directory")
+      ->type_name("DIR");
+  command->add_flag("--flat", options->flat,
+                    "Write all files into DIR itself, not into a directory per image");
+  return {command, [options](std::ostream& out, std::ostream& err) {
+            return run_extract(*options, out, err);
+          }};
+}
+
+}  // namespace talvenrode::toolkit

@@ -1,0 +1,164 @@
+// talvenrode list <d88file> [--json]: what each image is, and what extract would write
+// of each used slot of a disk of the game.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "d88/d88_file.h"
+#include "info/d88_info.h"
+#include "toolkit/d88_input.h"
+#include "toolkit/listing.h"
+#include "toolkit/messages.h"
+#include "toolkit/shift_jis.h"
+#include "toolkit/subcommands.h"
+
+namespace talvenrode::toolkit {
+namespace {
+
+struct ListOptions {
+  std::string input;
+  bool json = false;
+};
+
+const char* state_name(FileState state) {
+  switch (state) {
+    case FileState::kIntact:
+      return "intact";
+    case FileState::kPartial:
+      return "partial";
+    case FileState::kUnreadable:
+      return "unreadable";
+  }
+  return "";
+}
+
+/// Why an image is not a disk of the game, as JSON gives it and as the table says it.
+const char* why_key(DiskCheck check) {
+  return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
+}
+const char* why_text(DiskCheck check) {
+  return check == DiskCheck::kLabelDiffers ? "the label differs"
+                                           : "the catalogue track cannot be read in full";
+}
+
+std::string hex(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*x", digits, value);
+  return text;
+}
+
+std::string hex_bytes(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) text += hex(static_cast<unsigned char>(c), 2);
+  return text;
+}
+
+std::string crc_text(const FileListing& file) {
+  return file.read.written ? hex(file.crc32, 8) : std::string();
+}
+
+template <typename... Args>
+std::string format(const char* format, Args... args) {
+  char line[160];
+  std::snprintf(line, sizeof line, format, args...);
+  return line;
+}
+
+constexpr char kRowFormat[] = "  %4s  %-10s  %5s  %6s  %5s  %8s  %-10s  %s\n";
+
+std::string table(const std::vector<ImageListing>& images) {
+  std::string text;
+  for (const ImageListing& image : images) {
+    if (!text.empty()) text += '\n';
+    text += "image " + std::to_string(image.index) + " at offset " + std::to_string(image.offset) +
+            ", " + std::to_string(image.size) + " bytes, media " +
+            format("0x%02x (%s)", image.media_type, d88info::media_type_name(image.media_type)) +
+            ", name " + d88info::quoted_name(image.name.c_str()) + ": ";
+    if (image.check != DiskCheck::kGameDisk) {
+      text += std::string("not a disk of the game, ") + why_text(image.check) + "\n";
+      continue;
+    }
+    text += "disk " + std::to_string(image.disk_number) + " of the game, " +
+            std::to_string(image.files.size()) + (image.files.size() == 1 ? " file\n" : " files\n");
+    if (image.files.empty()) continue;
+    text +=
+        format(kRowFormat, "slot", "name", "track", "offset", "size", "readable", "state", "crc32");
+    for (const FileListing& file : image.files) {
+      const std::string crc = file.read.written ? crc_text(file) : "-";
+      text += format(
+          kRowFormat, std::to_string(file.slot).c_str(), file.name.c_str(),
+          std::to_string(file.entry.start_track).c_str(),
+          std::to_string(file.entry.start_offset).c_str(), std::to_string(file.entry.size).c_str(),
+          std::to_string(file.read.readable).c_str(), state_name(file.read.state()), crc.c_str());
+    }
+  }
+  return text;
+}
+
+std::string json(const std::string& input, const std::vector<ImageListing>& images) {
+  using Json = nlohmann::ordered_json;
+  Json list_of_images = Json::array();
+  for (const ImageListing& image : images) {
+    Json entry = {{"index", image.index},
+                  {"offset", image.offset},
+                  {"size", image.size},
+                  {"media", image.media_type},
+                  {"name", utf8_from_shift_jis(image.name)},
+                  {"name_hex", hex_bytes(image.name)},
+                  {"game_disk", image.check == DiskCheck::kGameDisk}};
+    if (image.check == DiskCheck::kGameDisk) {
+      entry["disk_number"] = image.disk_number;
+    } else {
+      entry["why"] = why_key(image.check);
+    }
+    Json files = Json::array();
+    for (const FileListing& file : image.files) {
+      files.push_back({{"slot", file.slot},
+                       {"name", file.name},
+                       {"path", file.path},
+                       {"track", file.entry.start_track},
+                       {"offset", file.entry.start_offset},
+                       {"size", file.entry.size},
+                       {"readable", file.read.readable},
+                       {"state", state_name(file.read.state())},
+                       {"crc32", file.read.written ? Json(crc_text(file)) : Json(nullptr)}});
+    }
+    entry["files"] = std::move(files);
+    list_of_images.push_back(std::move(entry));
+  }
+  const Json document = {{"file", input}, {"images", std::move(list_of_images)}};
+  // The path may hold any bytes on POSIX; they become U+FFFD rather than an exception.
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+int run_list(const ListOptions& options, std::ostream& out, std::ostream& err) {
+  Messages messages(err);
+  d88::D88File disk;
+  if (!open_d88_input(options.input, disk, messages)) return kExitError;
+  std::vector<ImageListing> images;
+  const int error = read_listing(disk, images);
+  if (error != 0) {
+    messages.error("cannot read " + options.input + ": " + reason(error));
+    return kExitError;
+  }
+  messages.print(out, options.json ? json(options.input, images) : table(images));
+  return messages.failed() ? kExitError : kExitOk;
+}
+
+}  // namespace
+
+Subcommand add_list(CLI::App& app) {
+  CLI::App* command = app.add_subcommand(
+      "list", "Lists the images of a D88 file and the files on each disk of the game.");
+  const auto options = std::make_shared<ListOptions>();
+  command->add_option("d88file", options->input, "The D88 file")->required();
+  command->add_flag("--json", options->json, "Print one JSON document instead of a table");
+  return {command,
+          [options](std::ostream& out, std::ostream& err) { return run_list(*options, out, err); }};
+}
+
+}  // namespace talvenrode::toolkit

@@ -1,0 +1,36 @@
+#include "toolkit/messages.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace talvenrode::toolkit {
+
+std::string reason(int error) { return std::strerror(error); }
+
+int errno_of(const std::error_code& error, int otherwise) {
+  if (!error) return otherwise;
+  if (error.category() == std::generic_category()) return error.value();
+  // Windows error codes map onto errno values through their portable condition.
+  const std::error_condition condition = error.default_error_condition();
+  return condition.category() == std::generic_category() ? condition.value() : otherwise;
+}
+
+void Messages::error(const std::string& text) {
+  err_ << "talvenrode: " << text << '\n';
+  failed_ = true;
+}
+
+void Messages::warning(const std::string& text) { err_ << "talvenrode: warning: " << text << '\n'; }
+
+void Messages::note(const std::string& text) { err_ << "talvenrode: " << text << '\n'; }
+
+void Messages::print(std::ostream& out, const std::string& text) {
+  errno = 0;
+  out << text;
+  out.flush();
+  if (out) return;
+  const int code = errno != 0 ? errno : EIO;
+  error("cannot write standard output: " + reason(code));
+}
+
+}  // namespace talvenrode::toolkit

@@ -1,0 +1,42 @@
+#ifndef TOOLKIT_MESSAGES_H
+#define TOOLKIT_MESSAGES_H
+
+#include <ostream>
+#include <string>
+#include <system_error>
+
+namespace talvenrode::toolkit {
+
+/// The text of an errno value, as strerror gives it.
+std::string reason(int error);
+
+/// The errno value a std::filesystem error stands for, or `otherwise` when it has none;
+/// so that messages read the same on every platform.
+int errno_of(const std::error_code& error, int otherwise);
+
+/// What a subcommand says on standard error. Every line starts with "talvenrode: " and
+/// names the file it is about.
+class Messages {
+ public:
+  explicit Messages(std::ostream& err) : err_(err) {}
+
+  /// Something could not be done: the subcommand fails.
+  void error(const std::string& text);
+  /// Something was done, but not as well as asked.
+  void warning(const std::string& text);
+  /// Something the user may want to know of, and nothing wrong.
+  void note(const std::string& text);
+
+  bool failed() const { return failed_; }
+
+  /// Writes `text` to `out` and flushes it; says so, as an error, when it did not arrive.
+  void print(std::ostream& out, const std::string& text);
+
+ private:
+  std::ostream& err_;
+  bool failed_ = false;
+};
+
+}  // namespace talvenrode::toolkit
+
+#endif  // TOOLKIT_MESSAGES_H

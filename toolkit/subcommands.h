@@ -1,0 +1,35 @@
+#ifndef TOOLKIT_SUBCOMMANDS_H
+#define TOOLKIT_SUBCOMMANDS_H
+
+#include <functional>
+#include <ostream>
+
+namespace CLI {
+class App;
+}
+
+namespace talvenrode::toolkit {
+
+/// Exit statuses of every subcommand.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 1;       // nothing or not all could be done
+inline constexpr int kExitUsage = 2;       // the command line is wrong
+inline constexpr int kExitIncomplete = 3;  // all was done, but the disk did not give it all
+
+/// A subcommand as its registration added it to the command line.
+struct Subcommand {
+  CLI::App* command = nullptr;
+  /// Runs the subcommand with what the parse bound to its options; returns the exit status.
+  std::function<int(std::ostream& out, std::ostream& err)> run;
+};
+
+/// Adds one subcommand, with its options and help texts, to the app. Each lives in a
+/// source file of its own; toolkit.cpp lists them.
+using Registration = Subcommand (*)(CLI::App& app);
+
+Subcommand add_list(CLI::App& app);
+Subcommand add_extract(CLI::App& app);
+
+}  // namespace talvenrode::toolkit
+
+#endif  // TOOLKIT_SUBCOMMANDS_H

@@ -1,0 +1,108 @@
+#include "toolkit/toolkit.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/subcommands.h"
+
+namespace talvenrode {
+namespace {
+
+using toolkit::Registration;
+using toolkit::Subcommand;
+
+constexpr char kProgramName[] = "talvenrode";
+
+// Every subcommand, in the order --help lists them.
+constexpr Registration kSubcommands[] = {
+    toolkit::add_list,
+    toolkit::add_extract,
+};
+
+/// Writes usage lines in the shape of the synopsis, `talvenrode list <d88file> [--json]`,
+/// from the options each subcommand registered.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    std::string line = "Usage: " + name;
+    const std::vector<const CLI::App*> commands = app->get_subcommands({});
+    if (!commands.empty()) {
+      std::string names;
+      for (const CLI::App* command : commands) {
+        names += (names.empty() ? "" : "|") + command->get_name();
+      }
+      line += " <" + names + "> ...";
+    }
+    const auto positional = [](const CLI::Option* option) { return option->get_positional(); };
+    for (const CLI::Option* option : app->get_options(positional)) {
+      const std::string shown = "<" + option->get_name(true) + ">";
+      line += " " + (option->get_required() ? shown : "[" + shown + "]");
+    }
+    const auto named = [app](const CLI::Option* option) {
+      return option->nonpositional() && option != app->get_help_ptr() &&
+             option != app->get_version_ptr();
+    };
+    for (const CLI::Option* option : app->get_options(named)) {
+      std::string shown = option->get_name();
+      const std::string value = option->get_type_name();  // empty for a flag
+      if (!value.empty()) shown += " " + value;
+      line += " [" + shown + "]";
+    }
+    return line + "\n";
+  }
+};
+
+/// The deepest subcommand the parse reached, and its name as the usage line gives it.
+const CLI::App* reached(const CLI::App& app, std::string& name) {
+  const CLI::App* at = &app;
+  name = app.get_name();
+  while (!at->get_subcommands().empty()) {
+    at = at->get_subcommands().front();
+    name += " " + at->get_name();
+  }
+  return at;
+}
+
+}  // namespace
+
+int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app("Lists and extracts the files of TALVENRODE's disks in a D88 disk image file.",
+               kProgramName);
+  const auto usage = std::make_shared<UsageFormatter>();
+  // Set before the subcommands are added, which take it over.
+  app.formatter(usage);
+  app.set_version_flag("--version", std::string(kProgramName) + " " + TALVENRODE_VERSION);
+  app.require_subcommand(1);
+
+  std::vector<Subcommand> subcommands;
+  for (const Registration add : kSubcommands) subcommands.push_back(add(app));
+  // After the subcommands, which would take it over.
+  app.footer("Run 'talvenrode <subcommand> --help' for the options of each.");
+
+  try {
+    // The name to go by is ours, whatever the binary was started as.
+    const char* const no_arguments[] = {kProgramName, nullptr};
+    app.parse(argc > 0 ? argc : 1, argc > 0 ? argv : no_arguments);
+  } catch (const CLI::Success& done) {
+    // --help or --version
+    return app.exit(done, out, err);
+  } catch (const CLI::ParseError& wrong) {
+    std::string name;
+    const CLI::App* at = reached(app, name);
+    // The library takes a word where a subcommand goes for a missing subcommand.
+    const bool unknown = at == &app && argc > 1 && argv[1][0] != '-';
+    err << kProgramName << ": "
+        << (unknown ? std::string("no such subcommand: ") + argv[1] : std::string(wrong.what()))
+        << '\n'
+        << usage->make_usage(at, name);
+    return toolkit::kExitUsage;
+  }
+  for (const Subcommand& subcommand : subcommands) {
+    if (subcommand.command->parsed()) return subcommand.run(out, err);
+  }
+  return toolkit::kExitUsage;  // require_subcommand(1) leaves no way here
+}
+
+}  // namespace talvenrode

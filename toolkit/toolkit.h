@@ -1,0 +1,15 @@
+#ifndef TOOLKIT_TOOLKIT_H
+#define TOOLKIT_TOOLKIT_H
+
+#include <ostream>
+
+namespace talvenrode {
+
+/// The whole `talvenrode` command: `talvenrode <subcommand> ...` with argv in UTF-8.
+/// Runs the subcommand named, writing what it prints on `out` and its messages on `err`,
+/// and returns the exit status.
+int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace talvenrode
+
+#endif  // TOOLKIT_TOOLKIT_H
