@@ -19,6 +19,7 @@ constexpr char kProgramName[] = "talvenrode";
 constexpr Registration kSubcommands[] = {
     toolkit::add_list,
     toolkit::add_extract,
+    toolkit::add_insert,
 };
 
 /// Writes usage lines in the shape of the synopsis, `talvenrode list <d88file> [--json]`,
