@@ -53,8 +53,8 @@ Bytes TrackBuilder::build() const {
   for (const Record& record : records_) {
     std::uint8_t header[16] = {record.c, record.h, record.r, record.n};
     put_le16(header + 4, record.count.value_or(static_cast<std::uint16_t>(records_.size())));
-    put_le16(header + 0x0E, record.data_length.value_or(
-                                static_cast<std::uint16_t>(record.data.size())));
+    put_le16(header + 0x0E,
+             record.data_length.value_or(static_cast<std::uint16_t>(record.data.size())));
     out.insert(out.end(), header, header + sizeof header);
     out.insert(out.end(), record.data.begin(), record.data.end());
   }
@@ -271,6 +271,32 @@ std::string hex_dump(const Bytes& bytes) {
       out << line;
     }
     out << '\n';
+  }
+  return out.str();
+}
+
+std::string byte_differences(const Bytes& got, const Bytes& expected) {
+  constexpr int kRangesShown = 4;
+  std::ostringstream out;
+  out << "got " << got.size() << " bytes, expected " << expected.size() << "\n";
+  const std::size_t common = std::min(got.size(), expected.size());
+  int ranges = 0;
+  for (std::size_t i = 0; i < common && ranges < kRangesShown;) {
+    if (got[i] == expected[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < common && got[end] != expected[end]) ++end;
+    const auto part = [i, end](const Bytes& bytes) {
+      return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, i + 64)));
+    };
+    out << "differ at 0x" << std::hex << i << "..0x" << end << std::dec << "; got\n"
+        << hex_dump(part(got)) << "expected\n"
+        << hex_dump(part(expected));
+    ++ranges;
+    i = end;
   }
   return out.str();
 }

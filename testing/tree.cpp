@@ -36,4 +36,20 @@ std::string describe(const Tree& tree) {
   return text;
 }
 
+std::string tree_difference(const Tree& got, const Tree& expected) {
+  std::string text;
+  for (const auto& [name, bytes] : expected) {
+    const auto it = got.find(name);
+    if (it == got.end()) {
+      text += "missing " + name + "\n";
+    } else if (it->second != bytes) {
+      text += name + " differs; got\n" + hex_dump(it->second) + "expected\n" + hex_dump(bytes);
+    }
+  }
+  for (const auto& [name, bytes] : got) {
+    if (expected.count(name) == 0) text += "unexpected " + name + "\n";
+  }
+  return text.empty() ? text : text + "got\n" + describe(got);
+}
+
 }  // namespace d88test
