@@ -42,12 +42,21 @@ struct Slot {
   std::int64_t end() const { return begin() + entry.size; }
 };
 
+/// Bytes [begin, end) of the D88 file.
+struct Range {
+  std::int64_t begin;
+  std::int64_t end;
+};
+
 struct GameImage {
   int index;
   std::string name;
   Catalogue catalogue;
   std::int64_t begin;  // the bytes of the D88 file that are the image's own, past its header
   std::int64_t end;    // as its recorded size says
+  /// Where other images lie within those bytes, which a crafted file can make happen, as
+  /// a negative disk size puts the next image before the one it follows.
+  std::vector<Range> foreign;
   std::vector<Slot> slots;
   std::vector<int> writes;  // by slot: the write into it, or -1
   bool skipped = false;     // its files' names are ambiguous
@@ -80,10 +89,9 @@ struct SectorFault {
 /// The sectors of the current image of a disk, found by position on the disk's line.
 class SectorMap {
  public:
-  /// `begin` and `end` bound the bytes of the D88 file that are the image's own; the file
-  /// is `file_size` bytes long.
-  SectorMap(d88::D88File& disk, std::int64_t begin, std::int64_t end, std::int64_t file_size)
-      : disk_(disk), begin_(begin), end_(std::min(end, file_size)), file_size_(file_size) {}
+  /// The current image of `disk` is `image`, in a D88 file of `file_size` bytes.
+  SectorMap(d88::D88File& disk, const GameImage& image, std::int64_t file_size)
+      : disk_(disk), image_(image), end_(std::min(image.end, file_size)), file_size_(file_size) {}
 
   /// The sector that holds position `position`, as a read of a run finds it, with as
   /// many data bytes as a read can have of it before the file ends.
@@ -98,8 +106,12 @@ class SectorMap {
     return sector;
   }
 
+  /// Whether `piece` lies in bytes of the D88 file that are the image's own.
   bool inside(const Piece& piece) const {
-    return piece.offset >= begin_ && piece.length <= end_ - piece.offset;
+    if (piece.offset < image_.begin || piece.length > end_ - piece.offset) return false;
+    return std::none_of(image_.foreign.begin(), image_.foreign.end(), [&piece](const Range& range) {
+      return piece.offset < range.end && range.begin < piece.offset + piece.length;
+    });
   }
 
   /// Checks every sector that a read of the run from the start of `start_track` up to
@@ -164,7 +176,7 @@ class SectorMap {
   }
 
   d88::D88File& disk_;
-  const std::int64_t begin_;
+  const GameImage& image_;
   const std::int64_t end_;
   const std::int64_t file_size_;
 };
@@ -235,8 +247,11 @@ void Planner::run() {
 }
 
 void Planner::find_game_images() {
+  std::vector<Range> extents;  // of every image: its header, and as much as its size says
   for (int i = 0; i < disk_.image_count(); ++i) {
-    disk_.select_image(i);
+    const std::int64_t offset = disk_.image_offset(i);
+    const std::int64_t size = disk_.select_image(i) ? disk_.disk_size() : 0;
+    extents.push_back({offset, offset + std::max<std::int64_t>(size, d88::kImageHeaderSize)});
     GameImage image;
     if (read_catalogue(disk_, image.catalogue) != DiskCheck::kGameDisk) continue;
     image.index = i;
@@ -253,6 +268,15 @@ void Planner::find_game_images() {
     }
     image.writes.assign(kSlotCount, -1);
     images_.push_back(std::move(image));
+  }
+  for (GameImage& image : images_) {
+    for (std::size_t j = 0; j < extents.size(); ++j) {
+      const Range& other = extents[j];
+      if (static_cast<int>(j) != image.index && other.begin < image.end &&
+          image.begin < other.end) {
+        image.foreign.push_back(other);
+      }
+    }
   }
 }
 
@@ -297,7 +321,7 @@ void Planner::check_disk_numbers() {
 
 void Planner::plan_image(GameImage& image) {
   disk_.select_image(image.index);
-  const SectorMap sectors(disk_, image.begin, image.end, static_cast<std::int64_t>(size_));
+  const SectorMap sectors(disk_, image, static_cast<std::int64_t>(size_));
   for (const Slot& slot : image.slots) plan_file(image, sectors, slot);
 }
 
@@ -435,7 +459,7 @@ void Planner::apply_and_verify() {
 void Planner::verify_image(const GameImage& image, d88::D88File& after) {
   disk_.select_image(image.index);
   after.select_image(image.index);
-  const SectorMap sectors(disk_, image.begin, image.end, static_cast<std::int64_t>(size_));
+  const SectorMap sectors(disk_, image, static_cast<std::int64_t>(size_));
 
   Catalogue expected = image.catalogue;
   for (const Slot& slot : image.slots) {
