@@ -5,8 +5,10 @@
 // For each workload it builds a D88 file of 64 game disks, then runs the extractor and
 // the baseline alternately, each in a fresh empty directory, and prints the median wall
 // times, the extractor's system calls per output file, the bytes it read against the
-// D88 file's size and its peak resident memory for one disk and for 64. Every figure is
-// printed beside its target. The exit status is 1 only when a run went wrong.
+// D88 file's size and its peak resident memory for one disk and for 64. Last it times
+// the extractor on the walk bomb, a file made to keep the reader's sector walks going,
+// against ten times its time on the small-files workload. Every figure is printed beside
+// its target. The exit status is 1 only when a run went wrong.
 
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -30,6 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMinRuns = 7;
+constexpr int kWalkBombRuns = 5;
+constexpr double kWalkBombTimeFactor = 10;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Options {
@@ -158,6 +162,7 @@ class WorkloadBench {
       : options_(options), shape_(shape), targets_(targets) {}
 
   bool run();
+  double extractor_median() const { return median(extract_times_.wall); }
 
  private:
   bench::RunCost extract(const fs::path& input, const fs::path& directory,
@@ -319,6 +324,85 @@ bool WorkloadBench::run() {
   return true;
 }
 
+// ---- The walk bomb --------------------------------------------------------------------
+
+/// The extractor on the walk bomb, against a multiple of its time on real disks.
+class WalkBombBench {
+ public:
+  WalkBombBench(const Options& options, double real_disks_seconds)
+      : options_(options), real_disks_seconds_(real_disks_seconds) {}
+
+  bool run();
+
+ private:
+  bench::RunCost extract(const fs::path& directory, bool watch_memory = false) {
+    return bench::run_measured({options_.extractor, input_.string()}, directory,
+                               dir_ / "extract.out", dir_ / "extract.err", watch_memory);
+  }
+  bool extract_ok(const bench::RunCost& cost) const;
+  void print_memory();
+
+  const Options& options_;
+  const double real_disks_seconds_;
+  fs::path dir_;
+  fs::path input_;
+};
+
+bool WalkBombBench::extract_ok(const bench::RunCost& cost) const {
+  if (cost.status == 0 && file_is_empty(dir_ / "extract.err")) return true;
+  std::fprintf(stderr, "the extractor failed on the walk bomb (status %d); see %s\n", cost.status,
+               (dir_ / "extract.err").c_str());
+  return false;
+}
+
+void WalkBombBench::print_memory() {
+  const fs::path directory = dir_ / "run-memory";
+  fresh_directory(directory);
+  const bench::RunCost cost = extract(directory, true);
+  fs::remove_all(directory);
+  if (cost.status != 0 || !cost.peak_rss_kib) {
+    std::printf("  peak resident memory: not measurable here (the traced run failed)\n");
+    return;
+  }
+  const double mib = static_cast<double>(*cost.peak_rss_kib) / 1024;
+  std::printf("  peak resident memory: %.2f MiB (target < %.0f MiB: %s)\n", mib, Targets{0}.rss_mib,
+              verdict(mib < Targets{0}.rss_mib));
+}
+
+bool WalkBombBench::run() {
+  dir_ = options_.work / "walk-bomb";
+  input_ = dir_ / "input.d88";
+  fresh_directory(dir_);
+  std::uint64_t size = 0;
+  if (!bench::write_walk_bomb(input_, size)) {
+    std::fprintf(stderr, "cannot write the walk bomb into %s\n", dir_.c_str());
+    return false;
+  }
+  std::printf(
+      "\nwalk bomb: %d disks whose tracks lead into one chain of %d records that no count "
+      "ends, D88 file %.1f MiB\n",
+      bench::kDisksPerFile, bench::kWalkBombRecords, static_cast<double>(size) / kMiB);
+  std::fflush(stdout);
+  Timings times;
+  const fs::path run_dir = dir_ / "run-extract";
+  for (int run = 0; run < kWalkBombRuns; ++run) {
+    fresh_settled_directory(run_dir);
+    const bench::RunCost cost = extract(run_dir);
+    if (!extract_ok(cost)) return false;
+    times.add(cost);
+  }
+  times.print("extractor");
+  const double limit = kWalkBombTimeFactor * real_disks_seconds_;
+  std::printf(
+      "  median wall time: %.3f s (target <= %.0f x the small-files extractor median, %.3f s: "
+      "%s)\n",
+      median(times.wall), kWalkBombTimeFactor, limit, verdict(median(times.wall) <= limit));
+  print_memory();
+  std::fflush(stdout);
+  fs::remove_all(dir_);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -332,7 +416,9 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(options.work);
   print_machine(options);
-  bool ok = WorkloadBench(options, bench::kSmallFiles, Targets{1.10}).run();
+  WorkloadBench small_files(options, bench::kSmallFiles, Targets{1.10});
+  bool ok = small_files.run();
   ok = ok && WorkloadBench(options, bench::kLargeFiles, Targets{1.25}).run();
+  ok = ok && WalkBombBench(options, small_files.extractor_median()).run();
   return ok ? 0 : 1;
 }

@@ -97,4 +97,14 @@ bool write_workload(const DiskShape& shape, const std::filesystem::path& directo
   return static_cast<bool>(d88) && write_packed(paths.packed, files);
 }
 
+bool write_walk_bomb(const std::filesystem::path& path, std::uint64_t& size) {
+  d88test::WalkBomb bomb;
+  bomb.images = kDisksPerFile;
+  bomb.chain_records = kWalkBombRecords;
+  bomb.game_catalogue = true;
+  const Bytes file = bomb.build();
+  size = file.size();
+  return d88test::write_file(path.string(), file);
+}
+
 }  // namespace bench

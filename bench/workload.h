@@ -43,6 +43,16 @@ struct WorkloadPaths {
 bool write_workload(const DiskShape& shape, const std::filesystem::path& directory,
                     WorkloadPaths& paths, WorkloadFacts& facts);
 
+/// The walk bomb: a D88 file of kDisksPerFile disks of the game whose tracks, all but the
+/// catalogue's, point at different records of one chain of kWalkBombRecords records that
+/// no count ends, and whose catalogues list a file on each of those tracks. Extracting it
+/// walks every track of every disk as far as a walk goes.
+inline constexpr int kWalkBombRecords = 1 << 20;
+
+/// Writes the walk bomb to `path`; its size goes into `size`. False if it could not be
+/// written.
+bool write_walk_bomb(const std::filesystem::path& path, std::uint64_t& size);
+
 }  // namespace bench
 
 #endif  // BENCH_WORKLOAD_H

@@ -1,6 +1,7 @@
 #ifndef D88_TRACK_WALKS_H
 #define D88_TRACK_WALKS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>

@@ -502,6 +502,32 @@ TEST_F(ReaderTest, AlternatingReadsOnTwoTracksWalkEachOnce) {
   EXPECT_EQ(reader.records_walked(), 4001u + (4001u - 2898u));
 }
 
+TEST_F(ReaderTest, ReadsOfThreeGroupsOnATrackStayExact) {
+  // Groups (C, H, N) = (1, 0, 1), (1, 1, 1) and (1, 0, 2), records interleaved, each
+  // record's data its ID. Two groups are kept a track: the third pushes out the older.
+  const int groups[3][3] = {{1, 0, 1}, {1, 1, 1}, {1, 0, 2}};
+  TrackBuilder track;
+  for (int r = 1; r <= 5; ++r) {
+    for (const auto& g : groups) {
+      track.sector(g[0], g[1], r, g[2],
+                   {std::uint8_t(g[0]), std::uint8_t(g[1]), std::uint8_t(r), std::uint8_t(g[2])});
+    }
+  }
+  d88::D88File& reader = open_image(ImageBuilder().track(2, track));
+  const int order[] = {0, 1, 0, 1, 2, 1, 0};  // walks: 0, 1, then 2 and 0 again
+  for (const int g : order) {
+    for (int r = 5; r >= 1; --r) {
+      SCOPED_TRACE("group " + std::to_string(g) + ", R" + std::to_string(r));
+      Bytes dest(4, 0);
+      ASSERT_EQ(reader.read_sector(2, groups[g][0], groups[g][1], r, groups[g][2], dest.data(), 4),
+                4);
+      EXPECT_EQ(dest, (Bytes{std::uint8_t(groups[g][0]), std::uint8_t(groups[g][1]),
+                             std::uint8_t(r), std::uint8_t(groups[g][2])}));
+    }
+  }
+  EXPECT_EQ(reader.records_walked(), 4u * 15u);
+}
+
 TEST_F(ReaderTest, WalksStopAfter65535Records) {
   // Record 0's count ends a walk only at its 32,768th record, which says 1; nothing ends
   // this track but the bound, which leaves out the last record.
