@@ -493,11 +493,9 @@ bool InsertBench::alternate_runs() {
     // Once: what insert wrote extracts as the edited files.
     const fs::path check = dir_ / "check";
     if (!ran(toolkit({"extract", output, "-C", check.string()}, "check"), "check")) return false;
-    const std::string difference =
-        d88test::tree_difference(d88test::tree_of(check), d88test::tree_of(dir_ / "edited"));
-    if (!difference.empty()) {
-      std::fprintf(stderr, "the inserted files do not extract as edited:\n%.2000s\n",
-                   difference.c_str());
+    if (d88test::tree_of(check) != d88test::tree_of(dir_ / "edited")) {
+      std::fprintf(stderr, "the inserted files do not extract as edited: compare %s with %s\n",
+                   check.c_str(), (dir_ / "edited").c_str());
       return false;
     }
     fs::remove_all(check);

@@ -6,7 +6,6 @@
 
 #include "bench/packed_output.h"
 #include "extract/catalogue.h"
-#include "extract/messages.h"
 #include "testing/image_builder.h"
 
 namespace bench {
@@ -33,7 +32,7 @@ d88test::GameDiskBuilder packed_disk(const DiskShape& shape, int number,
       .tracks(kDataTracks);
   std::mt19937 random(static_cast<std::uint32_t>(number));
   const auto span = static_cast<std::uint32_t>(shape.max_file_size - shape.min_file_size + 1);
-  const std::string directory = talvenrode::format("%03d", number - 1);
+  const std::string directory = talvenrode::image_directory_name(number - 1);
   int position = 0;  // in units from the start of track 0
   for (int slot = 0; slot < talvenrode::kSlotCount; ++slot) {
     const int size = shape.min_file_size + static_cast<int>(random() % span);
@@ -67,7 +66,7 @@ bool write_packed(const std::filesystem::path& path, const std::vector<OutputFil
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   put_count(out, kDisksPerFile);
   put_count(out, files.size());
-  for (int i = 0; i < kDisksPerFile; ++i) put_text(out, talvenrode::format("%03d", i));
+  for (int i = 0; i < kDisksPerFile; ++i) put_text(out, talvenrode::image_directory_name(i));
   for (const OutputFile& file : files) {
     put_count(out, file.bytes.size());
     put_text(out, file.path);

@@ -14,7 +14,7 @@ Tree tree_of(const fs::path& root) {
     } else if (entry.is_directory()) {
       tree[name + "/"] = {};
     } else {
-      tree[name] = read_file(entry.path().string());
+      tree[name] = read_file(entry.path());
     }
   }
   return tree;
@@ -34,22 +34,6 @@ std::string describe(const Tree& tree) {
     text += "  " + name + " (" + std::to_string(bytes.size()) + " bytes)\n";
   }
   return text;
-}
-
-std::string tree_difference(const Tree& got, const Tree& expected) {
-  std::string text;
-  for (const auto& [name, bytes] : expected) {
-    const auto it = got.find(name);
-    if (it == got.end()) {
-      text += "missing " + name + "\n";
-    } else if (it->second != bytes) {
-      text += name + " differs; got\n" + hex_dump(it->second) + "expected\n" + hex_dump(bytes);
-    }
-  }
-  for (const auto& [name, bytes] : got) {
-    if (expected.count(name) == 0) text += "unexpected " + name + "\n";
-  }
-  return text.empty() ? text : text + "got\n" + describe(got);
 }
 
 }  // namespace d88test

@@ -22,10 +22,6 @@ Tree files_of(const Tree& tree);
 /// The names and sizes of `tree`, one a line, for failure messages.
 std::string describe(const Tree& tree);
 
-/// Empty when `got` is `expected`; otherwise what differs, for a failure message: the
-/// entries missing, extra or different, the last with a hex dump of both.
-std::string tree_difference(const Tree& got, const Tree& expected);
-
 }  // namespace d88test
 
 #endif  // TESTING_TREE_H

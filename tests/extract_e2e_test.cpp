@@ -14,6 +14,8 @@
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/expect_tree.h"
+#include "tests/unreadable_inputs.h"
 
 namespace {
 
@@ -45,22 +47,6 @@ constexpr int kDirectoryInTheWay = EISDIR;
 using d88test::describe;
 using d88test::Tree;
 using d88test::tree_of;
-
-void expect_tree(const Tree& got, const Tree& expected) {
-  EXPECT_EQ(got.size(), expected.size()) << "got\n"
-                                         << describe(got) << "expected\n"
-                                         << describe(expected);
-  for (const auto& [name, bytes] : expected) {
-    const auto it = got.find(name);
-    if (it == got.end()) {
-      ADD_FAILURE() << "missing " << name << "; got\n" << describe(got);
-    } else if (it->second != bytes) {
-      ADD_FAILURE() << name << " differs; got\n"
-                    << d88test::hex_dump(it->second) << "expected\n"
-                    << d88test::hex_dump(bytes);
-    }
-  }
-}
 
 class ExtractTest : public ::testing::Test {
  protected:
@@ -96,7 +82,11 @@ TEST_F(ExtractTest, NoArgumentsPrintsUsage) {
 
 TEST_F(ExtractTest, UnopenableFileIsReported) {
   write_input(GameDiskBuilder().file(0, 0, 0, Bytes(16, 1)).build());
-  const std::vector<std::vector<std::string>> cases = {{"missing.d88"}, {"-d", input()}};
+  std::vector<std::vector<std::string>> cases = {{"missing.d88"}, {"-d", input()}};
+  // Nothing that cannot be read at any offset passes for a D88 file.
+  for (const UnreadableInput& unreadable : unreadable_inputs(temp_.path())) {
+    cases.push_back({unreadable.path});
+  }
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0]);
     const CommandResult result = run(args);

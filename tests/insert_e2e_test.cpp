@@ -21,6 +21,7 @@
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/expect_tree.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 using d88test::Bytes;
 using d88test::GameDiskBuilder;
 using d88test::pattern;
-using d88test::tree_difference;
 using d88test::tree_of;
 
 using Edits = std::vector<std::pair<std::string, Bytes>>;  // path below work -> new bytes
@@ -183,7 +183,7 @@ TEST_F(InsertTest, ExtractingTheOutputGivesTheEditedFiles) {
     EXPECT_EQ(result.out, console_text(trip.out));
     EXPECT_EQ(result.err, "");
     extract("out.d88", "again");
-    EXPECT_EQ(tree_difference(tree_of(dir() / "again"), tree_of(dir() / "work")), "");
+    expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
     EXPECT_EQ(read("out.d88").size(), trip.d88.size());
   }
 }
@@ -228,7 +228,7 @@ TEST_F(InsertTest, OutputMayBeTheInput) {
                                      "present\n"));
   EXPECT_EQ(others(), std::vector<std::string>{});
   extract("game.d88", "again");
-  EXPECT_EQ(tree_difference(tree_of(dir() / "again"), tree_of(dir() / "work")), "");
+  expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
 }
 
 TEST_F(InsertTest, UnchangedFilesGiveACopyAndStrayNamesAWarning) {
@@ -401,7 +401,7 @@ TEST_F(InsertTest, OutputDirectoryThatCannotBeWrittenIsLeftAlone) {
   EXPECT_EQ(result.err, std::string("talvenrode: cannot create a temporary file beside "
                                     "locked/out.d88: ") +
                             std::strerror(geteuid() == 0 ? EROFS : EACCES) + "\n");
-  EXPECT_EQ(tree_difference(tree_of(dir() / "locked"), {{"out.d88", existing}}), "");
+  expect_tree(tree_of(dir() / "locked"), {{"out.d88", existing}});
   if (geteuid() != 0) fs::permissions(dir() / "locked", fs::perms::owner_all);
 #endif
 }
@@ -422,7 +422,7 @@ TEST_F(InsertTest, FullDeviceLeavesTheOutputAndNoTemporaryFile) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "talvenrode: cannot write small/out.d88: No space left on device\n");
-  EXPECT_EQ(tree_difference(tree_of(dir() / "small"), {{"out.d88", existing}}), "");
+  expect_tree(tree_of(dir() / "small"), {{"out.d88", existing}});
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/expect_tree.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ TEST(ReplaceFile, ReplacesAnExistingFileOrMakesANewOne) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(replace_file(temp.path() / name, bytes.data(), bytes.size()).ok());
   }
-  EXPECT_EQ(d88test::tree_difference(d88test::tree_of(temp.path()),
-                                     {{"old.d88", bytes}, {"new.d88", bytes}}),
-            "");
+  expect_tree(d88test::tree_of(temp.path()), {{"old.d88", bytes}, {"new.d88", bytes}});
 }
 
 TEST(ReplaceFile, AFailedStepLeavesTheFileAndNoTemporaryFile) {
@@ -44,7 +43,7 @@ TEST(ReplaceFile, AFailedStepLeavesTheFileAndNoTemporaryFile) {
         replace_file(path, bytes.data(), bytes.size(), ReplaceFault{step, ENOSPC});
     EXPECT_EQ(result.failed, step);
     EXPECT_EQ(result.error, ENOSPC);
-    EXPECT_EQ(d88test::tree_difference(d88test::tree_of(temp.path()), {{"out.d88", old}}), "");
+    expect_tree(d88test::tree_of(temp.path()), {{"out.d88", old}});
   }
 }
 
@@ -55,7 +54,7 @@ TEST(ReplaceFile, ADirectoryThatIsNotThereFailsTheCreation) {
       replace_file(temp.path() / "absent" / "out.d88", bytes.data(), bytes.size());
   EXPECT_EQ(result.failed, ReplaceStep::kCreate);
   EXPECT_EQ(result.error, ENOENT);
-  EXPECT_EQ(d88test::tree_difference(d88test::tree_of(temp.path()), {}), "");
+  expect_tree(d88test::tree_of(temp.path()), {});
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ void warn_of_quirks(const std::string& name, const fs::path& path, d88::D88File&
   }
   const std::int64_t next = offset + recorded;
   if (disk.image_count() == d88::kMaxImages && next >= 0 && next <= size - kHeaderSize) {
-    messages.warning(name + ": it holds more than " + std::to_string(d88::kMaxImages) +
+    messages.warning(name + " holds more than " + std::to_string(d88::kMaxImages) +
                      " images; those past the " + std::to_string(d88::kMaxImages) +
                      "th are not read");
   }

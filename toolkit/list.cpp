@@ -57,27 +57,26 @@ std::string hex_bytes(const std::string& bytes) {
   return text;
 }
 
-std::string crc_text(const FileListing& file) {
-  return file.read.written ? hex(file.crc32, 8) : std::string();
-}
-
-template <typename... Args>
-std::string format(const char* format, Args... args) {
-  char line[160];
-  std::snprintf(line, sizeof line, format, args...);
+/// One line of a disk's table, in columns as wide as their widest value.
+std::string row(const std::string& slot, const std::string& name, const std::string& track,
+                const std::string& offset, const std::string& size, const std::string& readable,
+                const std::string& state, const std::string& crc) {
+  char line[128];
+  std::snprintf(line, sizeof line, "  %4s  %-10s  %5s  %6s  %5s  %8s  %-10s  %s\n", slot.c_str(),
+                name.c_str(), track.c_str(), offset.c_str(), size.c_str(), readable.c_str(),
+                state.c_str(), crc.c_str());
   return line;
 }
-
-constexpr char kRowFormat[] = "  %4s  %-10s  %5s  %6s  %5s  %8s  %-10s  %s\n";
 
 std::string table(const std::vector<ImageListing>& images) {
   std::string text;
   for (const ImageListing& image : images) {
     if (!text.empty()) text += '\n';
     text += "image " + std::to_string(image.index) + " at offset " + std::to_string(image.offset) +
-            ", " + std::to_string(image.size) + " bytes, media " +
-            format("0x%02x (%s)", image.media_type, d88info::media_type_name(image.media_type)) +
-            ", name " + d88info::quoted_name(image.name.c_str()) + ": ";
+            ", " + std::to_string(image.size) + " bytes, media " + "0x" +
+            hex(static_cast<std::uint32_t>(image.media_type), 2) + " (" +
+            d88info::media_type_name(image.media_type) + ")" + ", name " +
+            d88info::quoted_name(image.name.c_str()) + ": ";
     if (image.check != DiskCheck::kGameDisk) {
       text += std::string("not a disk of the game, ") + why_text(image.check) + "\n";
       continue;
@@ -85,15 +84,12 @@ std::string table(const std::vector<ImageListing>& images) {
     text += "disk " + std::to_string(image.disk_number) + " of the game, " +
             std::to_string(image.files.size()) + (image.files.size() == 1 ? " file\n" : " files\n");
     if (image.files.empty()) continue;
-    text +=
-        format(kRowFormat, "slot", "name", "track", "offset", "size", "readable", "state", "crc32");
+    text += row("slot", "name", "track", "offset", "size", "readable", "state", "crc32");
     for (const FileListing& file : image.files) {
-      const std::string crc = file.read.written ? crc_text(file) : "-";
-      text += format(
-          kRowFormat, std::to_string(file.slot).c_str(), file.name.c_str(),
-          std::to_string(file.entry.start_track).c_str(),
-          std::to_string(file.entry.start_offset).c_str(), std::to_string(file.entry.size).c_str(),
-          std::to_string(file.read.readable).c_str(), state_name(file.read.state()), crc.c_str());
+      text += row(std::to_string(file.slot), file.name, std::to_string(file.entry.start_track),
+                  std::to_string(file.entry.start_offset), std::to_string(file.entry.size),
+                  std::to_string(file.read.readable), state_name(file.read.state()),
+                  file.read.written ? hex(file.crc32, 8) : "-");
     }
   }
   return text;
@@ -125,7 +121,7 @@ std::string json(const std::string& input, const std::vector<ImageListing>& imag
                        {"size", file.entry.size},
                        {"readable", file.read.readable},
                        {"state", state_name(file.read.state())},
-                       {"crc32", file.read.written ? Json(crc_text(file)) : Json(nullptr)}});
+                       {"crc32", file.read.written ? Json(hex(file.crc32, 8)) : Json(nullptr)}});
     }
     entry["files"] = std::move(files);
     list_of_images.push_back(std::move(entry));

@@ -66,6 +66,22 @@ const CLI::App* reached(const CLI::App& app, std::string& name) {
   return at;
 }
 
+/// The parser's complaint, but with arguments it did not expect named in their order (it
+/// names them last to first), and with what stood where no subcommand was reached (of which
+/// it says only that a subcommand is missing).
+std::string what_is_wrong(const CLI::App& app, const CLI::App* at, const CLI::ParseError& error) {
+  const std::vector<std::string> left = at->remaining();
+  const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr || at == &app;
+  if (left.empty() || !extras) return error.what();
+  if (at == &app && left.front().compare(0, 1, "-") != 0) {
+    return "no such subcommand: " + left.front();
+  }
+  std::string text = left.size() > 1 ? "The following arguments were not expected:"
+                                     : "The following argument was not expected:";
+  for (const std::string& arg : left) text += " " + arg;
+  return text;
+}
+
 }  // namespace
 
 int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -83,7 +99,7 @@ int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostre
   app.footer("Run 'talvenrode <subcommand> --help' for the options of each.");
 
   try {
-    // The name to go by is ours, whatever the binary was started as.
+    // argv[0] is skipped: the name to go by is ours, whatever the binary was started as.
     const char* const no_arguments[] = {kProgramName, nullptr};
     app.parse(argc > 0 ? argc : 1, argc > 0 ? argv : no_arguments);
   } catch (const CLI::Success& done) {
@@ -92,11 +108,7 @@ int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostre
   } catch (const CLI::ParseError& wrong) {
     std::string name;
     const CLI::App* at = reached(app, name);
-    // The library takes a word where a subcommand goes for a missing subcommand.
-    const bool unknown = at == &app && argc > 1 && argv[1][0] != '-';
-    err << kProgramName << ": "
-        << (unknown ? std::string("no such subcommand: ") + argv[1] : std::string(wrong.what()))
-        << '\n'
+    err << kProgramName << ": " << what_is_wrong(app, at, wrong) << '\n'
         << usage->make_usage(at, name);
     return toolkit::kExitUsage;
   }
