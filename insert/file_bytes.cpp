@@ -33,6 +33,7 @@ int open_for_reading(const fs::path& path) {
   return fd;
 }
 int stat_of(int fd, Stat& stat) { return _fstat64(fd, &stat); }
+bool is_block_device(const Stat&) { return false; }
 long long read_some(int fd, std::uint8_t* dest, std::size_t count) {
   const unsigned chunk = count < (1u << 30) ? static_cast<unsigned>(count) : (1u << 30);
   return _read(fd, dest, chunk);
@@ -43,8 +44,13 @@ void close_fd(int fd) { _close(fd); }
 
 using Stat = struct stat;
 
-int open_for_reading(const fs::path& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+// Without O_NONBLOCK, opening a FIFO would wait for a writer, maybe for ever; the flag
+// changes nothing for the kinds of file that are read.
+int open_for_reading(const fs::path& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
 int stat_of(int fd, Stat& stat) { return ::fstat(fd, &stat); }
+bool is_block_device(const Stat& stat) { return S_ISBLK(stat.st_mode); }
 long long read_some(int fd, std::uint8_t* dest, std::size_t count) {
   ssize_t got;
   do {
@@ -78,6 +84,9 @@ int read_open(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::
   Stat stat{};
   if (stat_of(fd, stat) != 0) return errno;
   if ((stat.st_mode & S_IFMT) == S_IFDIR) return EISDIR;
+  // Like the reader, take only what can be read at any offset: a FIFO or a terminal could
+  // keep a read waiting for ever.
+  if (!is_block_device(stat) && (stat.st_mode & S_IFMT) != S_IFREG) return ESPIPE;
   if ((stat.st_mode & S_IFMT) != S_IFREG) {
     const int error = read_to_end(fd, limit, bytes);
     size = bytes.size();

@@ -10,8 +10,9 @@ namespace talvenrode {
 
 /// Reads the file at `path` whole into `bytes`, and its size into `size`; a file of more
 /// than `limit` bytes is not read (`bytes` is left empty), as its size alone says all
-/// that is wanted of it. Returns 0, or the errno-style reason it could not: ENOENT when
-/// there is no such file, EISDIR for a directory.
+/// that is wanted of it. Only a regular file or a block device is read. Returns 0, or the
+/// errno-style reason it could not: ENOENT when there is no such file, EISDIR for a
+/// directory, ESPIPE for anything else that cannot be read at any offset.
 int read_file_bytes(const std::filesystem::path& path, std::size_t limit,
                     std::vector<std::uint8_t>& bytes, std::uint64_t& size);
 

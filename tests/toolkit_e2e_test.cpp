@@ -228,8 +228,11 @@ TEST_F(ToolkitTest, InputThatIsPlainlyNotAD88FileIsRefused) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"list", c.path}, {"list", "--json", c.path}, {"extract", c.path, "-C", "out"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"list", c.path},
+                                               {"list", "--json", c.path},
+                                               {"extract", c.path, "-C", "out"},
+                                               {"insert", c.path, "-o", "out.d88"}}) {
       SCOPED_TRACE(args[1]);
       const CommandResult result = run(args);
       EXPECT_EQ(result.status, 1);

@@ -5,13 +5,11 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "d88/d88_file.h"
-#include "insert/file_bytes.h"
 #include "insert/inserter.h"
 #include "insert/replace_file.h"
 #include "toolkit/d88_input.h"
@@ -143,18 +141,10 @@ std::string summary(const InsertPlan& plan, const InsertCommandOptions& options)
 
 int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  {
-    // Refuses what is plainly no D88 file, and warns of its quirks, as every subcommand does.
-    d88::D88File disk;
-    if (!open_d88_input(options.input, disk, messages)) return kExitError;
-  }
   std::vector<std::uint8_t> input;
-  std::uint64_t size = 0;
-  const int error = read_file_bytes(fs::u8path(options.input),
-                                    std::numeric_limits<std::size_t>::max(), input, size);
-  if (error != 0) {
-    messages.error("cannot read " + options.input + ": " + reason(error));
-    return kExitError;
+  {
+    d88::D88File disk;
+    if (!read_d88_input(options.input, input, disk, messages)) return kExitError;
   }
 
   DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
