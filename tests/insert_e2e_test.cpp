@@ -71,11 +71,13 @@ GameDiskBuilder game_disk(const std::string& name = "TALVENRODE 1") {
 class InsertTest : public ::testing::Test {
  protected:
   fs::path dir() const { return temp_.path(); }
+  /// `path` (UTF-8) below the test's directory.
+  fs::path at(const std::string& path) const { return dir() / fs::u8path(path); }
   void write(const std::string& path, const Bytes& bytes) {
-    fs::create_directories((dir() / path).parent_path());
-    ASSERT_TRUE(d88test::write_file(dir() / path, bytes)) << path;
+    fs::create_directories(at(path).parent_path());
+    ASSERT_TRUE(d88test::write_file(at(path), bytes)) << path;
   }
-  Bytes read(const std::string& path) const { return d88test::read_file(dir() / path); }
+  Bytes read(const std::string& path) const { return d88test::read_file(at(path)); }
 
   CommandResult talvenrode(const std::vector<std::string>& args) {
     return run_command(TALVENRODE_PATH, args, dir());
@@ -247,6 +249,26 @@ TEST_F(InsertTest, UnchangedFilesGiveACopyAndStrayNamesAWarning) {
                          "talvenrode: warning: work/007/FILE0000: no used slot has this name; it "
                          "is left out\n"));
   EXPECT_TRUE(read("out.d88") == read("game.d88"));
+}
+
+TEST_F(InsertTest, NonAsciiPathsWork) {
+  // No Western code page holds these names, so on Windows only the wide-character
+  // command line and file API reach them.
+  const std::string input =
+      u8"\u30c7\u30a3\u30b9\u30af/\u51ac\u306e\u57ce.d88";             // ディスク/冬の城.d88
+  const std::string work = u8"\u4f5c\u696d";                           // 作業
+  const std::string output = u8"\u30c7\u30a3\u30b9\u30af/\u65b0.d88";  // ディスク/新.d88
+  write(input, game_disk().build());
+  extract(input, work);
+  write(work + "/000/FILE0000", pattern(400, 1));
+
+  const CommandResult result = talvenrode({"insert", input, "-o", output, "-C", work});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_text(work + "/000/FILE0000: 300 -> 400 bytes\nwrote " + output +
+                                     ": 1 file changed, 5 unchanged, 0 not present\n"));
+  EXPECT_EQ(result.err, "");
+  extract(output, "again");
+  expect_tree(tree_of(dir() / "again"), tree_of(at(work)));
 }
 
 // ---- Refusals -------------------------------------------------------------------------
