@@ -1,14 +1,16 @@
 // The extraction benchmark: the extractor against the least work its output takes.
 //
-//   talvenrode-bench --extractor PATH --baseline PATH --work DIR [--runs N]
+//   talvenrode-bench --extractor PATH --baseline PATH --toolkit PATH --work DIR [--runs N]
 //
 // For each workload it builds a D88 file of 64 game disks, then runs the extractor and
 // the baseline alternately, each in a fresh empty directory, and prints the median wall
 // times, the extractor's system calls per output file, the bytes it read against the
 // D88 file's size and its peak resident memory for one disk and for 64. Last it times
 // the extractor on the walk bomb, a file made to keep the reader's sector walks going,
-// against ten times its time on the small-files workload. Every figure is printed beside
-// its target. The exit status is 1 only when a run went wrong.
+// against ten times its time on the small-files workload. Then it edits every file of the
+// small-files workload and times `talvenrode insert` putting them back against
+// `talvenrode extract` making them, and counts the bytes insert read and wrote. Every
+// figure is printed beside its target. The exit status is 1 only when a run went wrong.
 
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -26,6 +28,8 @@
 #include "bench/measured_run.h"
 #include "bench/syscall_count.h"
 #include "bench/workload.h"
+#include "testing/image_builder.h"
+#include "testing/tree.h"
 
 namespace {
 
@@ -39,6 +43,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 struct Options {
   std::string extractor;
   std::string baseline;
+  std::string toolkit;  // the talvenrode command
   fs::path work;
   int runs = 11;
 };
@@ -60,6 +65,8 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.extractor = fs::absolute(argv[i + 1]).string();
     } else if (key == "--baseline") {
       options.baseline = fs::absolute(argv[i + 1]).string();
+    } else if (key == "--toolkit") {
+      options.toolkit = fs::absolute(argv[i + 1]).string();
     } else if (key == "--work") {
       options.work = fs::absolute(argv[i + 1]);
     } else if (key == "--runs") {
@@ -69,7 +76,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     }
   }
   return argc % 2 == 1 && !options.extractor.empty() && !options.baseline.empty() &&
-         !options.work.empty() && options.runs >= kMinRuns;
+         !options.toolkit.empty() && !options.work.empty() && options.runs >= kMinRuns;
 }
 
 // ---- The machine ----------------------------------------------------------------------
@@ -403,13 +410,164 @@ bool WalkBombBench::run() {
   return true;
 }
 
+// ---- Insert ---------------------------------------------------------------------------
+
+/// `talvenrode insert` putting back every file of the small-files workload, each edited
+/// in one byte, against `talvenrode extract` making the same files.
+class InsertBench {
+ public:
+  explicit InsertBench(const Options& options) : options_(options) {}
+
+  bool run();
+
+ private:
+  static constexpr double kTimeRatio = 2.0;
+  static constexpr double kPassesOverTheFile = 1.05;  // once, and the headers again
+
+  bench::RunCost toolkit(const std::vector<std::string>& args, const std::string& name) {
+    std::vector<std::string> argv = {options_.toolkit};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return bench::run_measured(argv, dir_, dir_ / (name + ".out"), dir_ / (name + ".err"));
+  }
+  bool ran(const bench::RunCost& cost, const std::string& name) const;
+  bool edit_every_file(const fs::path& root);
+  bool alternate_runs();
+  void print_bytes() const;
+
+  const Options& options_;
+  fs::path dir_;
+  bench::WorkloadPaths paths_;
+  bench::WorkloadFacts facts_;
+  std::uint64_t edited_bytes_ = 0;
+  Timings extract_times_;
+  Timings insert_times_;
+  bench::RunCost first_insert_;
+  std::uint64_t insert_stdout_bytes_ = 0;
+};
+
+bool InsertBench::ran(const bench::RunCost& cost, const std::string& name) const {
+  if (cost.status == 0 && file_is_empty(dir_ / (name + ".err"))) return true;
+  std::fprintf(stderr, "talvenrode %s failed (status %d); see %s\n", name.c_str(), cost.status,
+               (dir_ / (name + ".err")).c_str());
+  return false;
+}
+
+bool InsertBench::edit_every_file(const fs::path& root) {
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    d88test::Bytes bytes = d88test::read_file(entry.path());
+    if (bytes.empty()) return false;
+    bytes[bytes.size() / 2] ^= 0xFF;
+    if (!d88test::write_file(entry.path(), bytes)) return false;
+    edited_bytes_ += bytes.size();
+  }
+  return true;
+}
+
+bool InsertBench::alternate_runs() {
+  const fs::path extract_dir = dir_ / "run-extract";
+  const fs::path insert_dir = dir_ / "run-insert";
+  const std::string output = (insert_dir / "out.d88").string();
+  const std::vector<std::string> insert_args = {"insert", paths_.d88.string(),       "-o", output,
+                                                "-C",     (dir_ / "edited").string()};
+  for (int run = 0; run < options_.runs; ++run) {
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((run + turn) % 2 == 0) {
+        fresh_settled_directory(extract_dir);
+        const bench::RunCost cost =
+            toolkit({"extract", paths_.d88.string(), "-C", extract_dir.string()}, "extract");
+        if (!ran(cost, "extract")) return false;
+        extract_times_.add(cost);
+      } else {
+        fresh_settled_directory(insert_dir);
+        const bench::RunCost cost = toolkit(insert_args, "insert");
+        if (!ran(cost, "insert")) return false;
+        insert_times_.add(cost);
+        if (insert_times_.wall.size() == 1) {
+          first_insert_ = cost;
+          insert_stdout_bytes_ = fs::file_size(dir_ / "insert.out");
+        }
+      }
+    }
+    if (run > 0) continue;
+    // Once: what insert wrote extracts as the edited files.
+    const fs::path check = dir_ / "check";
+    if (!ran(toolkit({"extract", output, "-C", check.string()}, "check"), "check")) return false;
+    if (d88test::tree_of(check) != d88test::tree_of(dir_ / "edited")) {
+      std::fprintf(stderr, "the inserted files do not extract as edited: compare %s with %s\n",
+                   check.c_str(), (dir_ / "edited").c_str());
+      return false;
+    }
+    fs::remove_all(check);
+  }
+  fs::remove_all(extract_dir);
+  fs::remove_all(insert_dir);
+  return true;
+}
+
+void InsertBench::print_bytes() const {
+  const double size = static_cast<double>(facts_.d88_size);
+  if (!first_insert_.bytes_read || !first_insert_.bytes_written) {
+    std::printf("  bytes read and written: /proc/<pid>/io not available\n");
+    return;
+  }
+  // Of what it read, the edited files are as many bytes as they hold; the rest is the
+  // D88 file (and the few KiB the dynamic loader reads).
+  const std::uint64_t read = *first_insert_.bytes_read;
+  const double read_ratio = static_cast<double>(read - edited_bytes_) / size;
+  std::printf(
+      "  bytes read: %llu, of which the edited files %llu and the rest %.3f x the D88 file "
+      "(target <= %.2f: %s)\n",
+      static_cast<unsigned long long>(read), static_cast<unsigned long long>(edited_bytes_),
+      read_ratio, kPassesOverTheFile, verdict(read_ratio <= kPassesOverTheFile));
+  const std::uint64_t written = *first_insert_.bytes_written;
+  const double written_ratio = static_cast<double>(written - insert_stdout_bytes_) / size;
+  std::printf(
+      "  bytes written: %llu, of which standard output %llu and the rest %.3f x the D88 file "
+      "(target <= %.2f: %s)\n",
+      static_cast<unsigned long long>(written),
+      static_cast<unsigned long long>(insert_stdout_bytes_), written_ratio, kPassesOverTheFile,
+      verdict(written_ratio <= kPassesOverTheFile));
+}
+
+bool InsertBench::run() {
+  dir_ = options_.work / "insert";
+  fresh_directory(dir_);
+  if (!bench::write_workload(bench::kSmallFiles, dir_, paths_, facts_)) {
+    std::fprintf(stderr, "cannot write the inputs into %s\n", dir_.c_str());
+    return false;
+  }
+  const fs::path edited = dir_ / "edited";
+  if (!ran(toolkit({"extract", paths_.d88.string(), "-C", edited.string()}, "extract"),
+           "extract") ||
+      !edit_every_file(edited)) {
+    return false;
+  }
+  std::printf("\ninsert: %s, all %llu files edited in one byte and put back, D88 file %.1f MiB\n",
+              bench::kSmallFiles.title, static_cast<unsigned long long>(facts_.file_count),
+              static_cast<double>(facts_.d88_size) / kMiB);
+  std::fflush(stdout);
+  if (!alternate_runs()) return false;
+
+  extract_times_.print("extract");
+  insert_times_.print("insert");
+  const double ratio = median(insert_times_.wall) / median(extract_times_.wall);
+  std::printf("  wall-time ratio of the medians, insert / extract: %.3f (target <= %.2f: %s)\n",
+              ratio, kTimeRatio, verdict(ratio <= kTimeRatio));
+  print_bytes();
+  std::fflush(stdout);
+  fs::remove_all(dir_);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) {
     std::fprintf(stderr,
-                 "Usage: %s --extractor PATH --baseline PATH --work DIR [--runs N]\n"
+                 "Usage: %s --extractor PATH --baseline PATH --toolkit PATH --work DIR "
+                 "[--runs N]\n"
                  "  N, the alternated runs of each program, is at least %d (default 11).\n",
                  argc > 0 ? argv[0] : "talvenrode-bench", kMinRuns);
     return 2;
@@ -420,5 +578,6 @@ int main(int argc, char** argv) {
   bool ok = small_files.run();
   ok = ok && WorkloadBench(options, bench::kLargeFiles, Targets{1.25}).run();
   ok = ok && WalkBombBench(options, small_files.extractor_median()).run();
+  ok = ok && InsertBench(options).run();
   return ok ? 0 : 1;
 }

@@ -59,6 +59,7 @@ void wait_plain(pid_t child, Clock::time_point start, RunCost& cost) {
   waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
   cost.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   cost.bytes_read = proc_field<std::uint64_t>(child, "io", "rchar:");
+  cost.bytes_written = proc_field<std::uint64_t>(child, "io", "wchar:");
   int status = 0;
   struct rusage usage {};
   if (wait4(child, &status, 0, &usage) == child) take_exit(status, usage, cost);

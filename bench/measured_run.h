@@ -11,12 +11,13 @@ namespace bench {
 
 /// What one run of a program cost.
 struct RunCost {
-  int status = -1;                          // exit status; -1 when it did not exit normally
-  double seconds = 0;                       // wall time from just before the fork to its exit
-  double user_seconds = 0;                  // CPU time in the program itself
-  double system_seconds = 0;                // CPU time in the kernel on its behalf
-  std::optional<std::uint64_t> bytes_read;  // by every read call of the process
-  std::optional<long> peak_rss_kib;         // only when watched, see run_measured
+  int status = -1;                             // exit status; -1 when it did not exit normally
+  double seconds = 0;                          // wall time from just before the fork to its exit
+  double user_seconds = 0;                     // CPU time in the program itself
+  double system_seconds = 0;                   // CPU time in the kernel on its behalf
+  std::optional<std::uint64_t> bytes_read;     // by every read call of the process
+  std::optional<std::uint64_t> bytes_written;  // by every write call of the process
+  std::optional<long> peak_rss_kib;            // only when watched, see run_measured
 };
 
 /// Runs `argv` (argv[0] is the program's path) in `directory`, with no standard input

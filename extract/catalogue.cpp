@@ -28,6 +28,8 @@ CatalogueEntry Catalogue::entry(int slot) const {
   return CatalogueEntry{e[0], e[1] * 256, d88::get_le16(e + 2)};
 }
 
+int size_field_offset(int slot) { return kEntryTableOffset + 4 * slot + 2; }
+
 SectorId first_data_sector(int track) {
   return SectorId{track >> 1, track & 1, kFirstDataSector, kDataSizeCode};
 }

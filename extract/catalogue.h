@@ -69,6 +69,9 @@ enum class DiskCheck { kGameDisk, kCatalogueUnreadable, kLabelDiffers };
 /// sector range set, and tells whether it is a disk of the game.
 DiskCheck read_catalogue(d88::D88File& disk, Catalogue& catalogue);
 
+/// Offset in the catalogue block of the first byte of slot `slot`'s size field.
+int size_field_offset(int slot);
+
 /// "FILE" + (disk number - 1) in decimal + the slot as three uppercase hex digits.
 std::string output_name(int disk_number, int slot);
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/insert_script.h"
 #include "fuzz/reader_script.h"
 
 namespace fuzz {
@@ -250,6 +251,73 @@ Seeds reader_seeds() {
     seeds.push_back({"extraction-calls-" + name, extraction.input(file)});
   for (const auto& [name, file] : header_seeds())
     seeds.push_back({"images-" + name, images.input(file)});
+  return seeds;
+}
+
+Seeds insert_seeds() {
+  const Bytes game = game_disk().build();
+  const Bytes multi =
+      d88test::concat({game_disk().tracks(1).build(), ImageBuilder().name("UTILITY DISK").build(),
+                       catalogue_only(2).build(), Bytes(300, 0x4E)});
+  // Image 1's track 0 is image 0's, reached back through a negative track entry.
+  const Bytes lender = GameDiskBuilder().tracks(1).file(0, 0, 0, d88test::pattern(600, 1)).build();
+  const Bytes borrower =
+      GameDiskBuilder()
+          .disk_number(2)
+          .tracks(1)
+          .file(0, 0, 0, d88test::pattern(600, 1))
+          .image()
+          .track_offset(0, offset_of_track(lender, 0) - static_cast<std::int32_t>(lender.size()))
+          .build();
+  const std::uint8_t grow = fuzz::kInsertGrow;
+  const std::uint8_t flat = fuzz::kInsertFlat;
+  Seeds seeds = {
+      {"same-size", InsertScript().edit(0, 0, InsertEdit::kFlip, 10).input(game)},
+      {"smaller", InsertScript().edit(0, 0, InsertEdit::kResize, 100).input(game)},
+      {"grown-in-room", InsertScript().edit(0, 0x1A, InsertEdit::kResize, 256).input(game)},
+      {"too-big", InsertScript().edit(0, 0, InsertEdit::kResize, 600).input(game)},
+      {"grown-onto-file", InsertScript(grow).edit(0, 0, InsertEdit::kResize, 5000).input(game)},
+      {"grown-onto-missing-track",
+       InsertScript(grow).edit(0, 5, InsertEdit::kResize, 0x1000).input(game)},
+      {"empty", InsertScript().edit(0, 0, InsertEdit::kFill, 0).input(game)},
+      {"in-catalogue", InsertScript().edit(0, 0x1FF, InsertEdit::kFlip, 3).input(game)},
+      {"on-missing-track", InsertScript().edit(0, 3, InsertEdit::kFlip, 0).input(game)},
+      {"many-files", InsertScript(grow)
+                         .edit(0, 0, InsertEdit::kResize, 512)
+                         .edit(0, 1, InsertEdit::kFlip, 4000)
+                         .edit(0, 0x1A, InsertEdit::kFill, 200)
+                         .edit(0, 5, InsertEdit::kResize, 0x900)
+                         .edit(0, 7, InsertEdit::kFill, 9)
+                         .input(game)},
+      {"multi-image", InsertScript()
+                          .edit(0, 0, InsertEdit::kFlip, 1)
+                          .edit(1, 0, InsertEdit::kFill, 5)
+                          .edit(2, 1, InsertEdit::kFlip, 2)
+                          .input(multi)},
+      {"multi-image-flat", InsertScript(flat)
+                               .edit(0, 0, InsertEdit::kFlip, 1)
+                               .edit(2, 0, InsertEdit::kResize, 0x80)
+                               .input(multi)},
+      {"flat-same-disk-number",
+       InsertScript(flat)
+           .edit(0, 0, InsertEdit::kFlip, 1)
+           .input(d88test::concat({catalogue_only().build(), catalogue_only().build()}))},
+      {"overlapping-entries", InsertScript()
+                                  .edit(0, 0, InsertEdit::kFlip, 280)
+                                  .input(game_disk().entry(6, 0, 1, 400).build())},
+      {"aliased-images", InsertScript()
+                             .edit(0, 0, InsertEdit::kFlip, 7)
+                             .edit(1, 0, InsertEdit::kFlip, 8)
+                             .input(d88test::concat({lender, borrower}))},
+  };
+  // The same few edits against every bent header and record.
+  const InsertScript edits = InsertScript(grow)
+                                 .edit(0, 0, InsertEdit::kFlip, 5)
+                                 .edit(0, 1, InsertEdit::kResize, 0x1500)
+                                 .edit(0, 0x1A, InsertEdit::kResize, 90);
+  for (Seeds more : {header_seeds(), record_seeds()}) {
+    for (const auto& [name, file] : more) seeds.push_back({"edits-" + name, edits.input(file)});
+  }
   return seeds;
 }
 

@@ -20,6 +20,10 @@ Seeds extraction_seeds();
 /// Scripts of reader calls (fuzz/reader_script.h) over such files, for the reader target.
 Seeds reader_seeds();
 
+/// Edit scripts (fuzz/insert_script.h) against such files, for the insert target: edits
+/// that keep each rule, that break each, and the same few edits against every bent file.
+Seeds insert_seeds();
+
 }  // namespace fuzz
 
 #endif  // FUZZ_SEEDS_H

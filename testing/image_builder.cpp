@@ -275,4 +275,30 @@ std::string hex_dump(const Bytes& bytes) {
   return out.str();
 }
 
+std::string byte_differences(const Bytes& got, const Bytes& expected) {
+  constexpr int kRangesShown = 4;
+  std::ostringstream out;
+  out << "got " << got.size() << " bytes, expected " << expected.size() << "\n";
+  const std::size_t common = std::min(got.size(), expected.size());
+  int ranges = 0;
+  for (std::size_t i = 0; i < common && ranges < kRangesShown;) {
+    if (got[i] == expected[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < common && got[end] != expected[end]) ++end;
+    const auto part = [i, end](const Bytes& bytes) {
+      return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, i + 64)));
+    };
+    out << "differ at 0x" << std::hex << i << "..0x" << end << std::dec << "; got\n"
+        << hex_dump(part(got)) << "expected\n"
+        << hex_dump(part(expected));
+    ++ranges;
+    i = end;
+  }
+  return out.str();
+}
+
 }  // namespace d88test

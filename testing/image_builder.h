@@ -127,6 +127,9 @@ bool write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_file(const std::filesystem::path& path);
 /// Hex dump for failure messages, with offsets.
 std::string hex_dump(const Bytes& bytes);
+/// For a failure message about two large byte strings: their sizes and the ranges of
+/// offsets at which they differ, each with a hex dump of both sides (the first few).
+std::string byte_differences(const Bytes& got, const Bytes& expected);
 
 }  // namespace d88test
 

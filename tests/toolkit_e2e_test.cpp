@@ -146,9 +146,11 @@ TEST_F(ToolkitTest, HelpAndVersion) {
     std::vector<std::string> args;
     std::string usage;  // the line the help text holds, or the whole output
   } cases[] = {
-      {{"--help"}, "Usage: talvenrode <list|extract> ...\n"},
+      {{"--help"}, "Usage: talvenrode <list|extract|insert> ...\n"},
       {{"list", "--help"}, "Usage: talvenrode list <d88file> [--json]\n"},
       {{"extract", "-h"}, "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n"},
+      {{"insert", "--help"},
+       "Usage: talvenrode insert <d88file> -o OUT [-C DIR] [--flat] [--grow] [--dry-run]\n"},
       {{"--version"}, "talvenrode " TALVENRODE_VERSION "\n"},
   };
   for (const auto& c : cases) {
@@ -161,7 +163,7 @@ TEST_F(ToolkitTest, HelpAndVersion) {
 }
 
 TEST_F(ToolkitTest, UsageErrorsExitTwo) {
-  const std::string top = "Usage: talvenrode <list|extract> ...\n";
+  const std::string top = "Usage: talvenrode <list|extract|insert> ...\n";
   const std::string list = "Usage: talvenrode list <d88file> [--json]\n";
   const std::string extract = "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n";
   const struct {
@@ -226,8 +228,11 @@ TEST_F(ToolkitTest, InputThatIsPlainlyNotAD88FileIsRefused) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"list", c.path}, {"list", "--json", c.path}, {"extract", c.path, "-C", "out"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"list", c.path},
+                                               {"list", "--json", c.path},
+                                               {"extract", c.path, "-C", "out"},
+                                               {"insert", c.path, "-o", "out.d88"}}) {
       SCOPED_TRACE(args[1]);
       const CommandResult result = run(args);
       EXPECT_EQ(result.status, 1);

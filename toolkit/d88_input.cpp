@@ -8,6 +8,7 @@
 
 #include "d88/d88_file.h"
 #include "info/d88_info.h"
+#include "insert/file_bytes.h"
 #include "toolkit/messages.h"
 
 namespace talvenrode::toolkit {
@@ -23,16 +24,21 @@ int open_error(const d88::D88File& disk) {
   return errno != 0 ? errno : EIO;
 }
 
-/// Warns of what the reader passes over silently; needs the file's size, which a file
-/// that is not a regular one may not have.
-void warn_of_quirks(const std::string& name, const fs::path& path, d88::D88File& disk,
-                    Messages& messages) {
+/// The size of the file at `path`, or -1 where it has none, as a file that is not a
+/// regular one may not.
+std::int64_t size_of(const fs::path& path) {
   std::error_code error;
-  const std::uintmax_t file_size = fs::file_size(path, error);
-  if (error || file_size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())) {
-    return;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error || size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())) {
+    return -1;
   }
-  const auto size = static_cast<std::int64_t>(file_size);
+  return static_cast<std::int64_t>(size);
+}
+
+/// Warns of what the reader passes over silently; needs the file's size.
+void warn_of_quirks(const std::string& name, std::int64_t size, d88::D88File& disk,
+                    Messages& messages) {
+  if (size < 0) return;
   // Every image but the last is followed by a whole header, so only the last can be short.
   const int last = disk.image_count() - 1;
   if (!disk.select_image(last)) return;
@@ -51,26 +57,26 @@ void warn_of_quirks(const std::string& name, const fs::path& path, d88::D88File&
   }
 }
 
-}  // namespace
-
-bool open_d88_input(const std::string& name, d88::D88File& disk, Messages& messages) {
-  const fs::path path = fs::u8path(name);
+/// Refuses what is there at `path` when it cannot be a D88 file at all.
+bool check_there(const std::string& name, const fs::path& path, Messages& messages) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (error) {
     messages.error("cannot open " + name + ": " + reason(errno_of(error, ENOENT)));
     return false;
   }
-  const std::string refused = name + " is not a D88 file: ";
   if (fs::is_directory(status)) {
-    messages.error(refused + "it is a directory");
+    messages.error(name + " is not a D88 file: it is a directory");
     return false;
   }
-  errno = 0;
-  if (!disk.open(name.c_str())) {
-    messages.error("cannot open " + name + ": " + reason(open_error(disk)));
-    return false;
-  }
+  return true;
+}
+
+/// Refuses a D88 file just opened into `disk`, of `size` bytes (-1: not known), that is
+/// plainly none, and warns of its quirks.
+bool check_opened(const std::string& name, std::int64_t size, d88::D88File& disk,
+                  Messages& messages) {
+  const std::string refused = name + " is not a D88 file: ";
   if (disk.image_count() == 0 || !disk.select_image(0)) {
     if (disk.error() != 0) {
       messages.error("cannot read " + name + ": " + reason(disk.error()));
@@ -86,12 +92,39 @@ bool open_d88_input(const std::string& name, d88::D88File& disk, Messages& messa
                    std::to_string(kHeaderSize) + " bytes)");
     return false;
   }
-  warn_of_quirks(name, path, disk, messages);
+  warn_of_quirks(name, size, disk, messages);
   if (disk.error() != 0) {
     messages.error("cannot read " + name + ": " + reason(disk.error()));
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool open_d88_input(const std::string& name, d88::D88File& disk, Messages& messages) {
+  const fs::path path = fs::u8path(name);
+  if (!check_there(name, path, messages)) return false;
+  errno = 0;
+  if (!disk.open(name.c_str())) {
+    messages.error("cannot open " + name + ": " + reason(open_error(disk)));
+    return false;
+  }
+  return check_opened(name, size_of(path), disk, messages);
+}
+
+bool read_d88_input(const std::string& name, std::vector<std::uint8_t>& bytes, d88::D88File& disk,
+                    Messages& messages) {
+  const fs::path path = fs::u8path(name);
+  if (!check_there(name, path, messages)) return false;
+  std::uint64_t size = 0;
+  const int error = read_file_bytes(path, std::numeric_limits<std::size_t>::max(), bytes, size);
+  if (error != 0) {
+    messages.error("cannot open " + name + ": " + reason(error));
+    return false;
+  }
+  disk.open_memory(bytes.data(), bytes.size());
+  return check_opened(name, static_cast<std::int64_t>(bytes.size()), disk, messages);
 }
 
 std::string image_label(int index, const char* name) {

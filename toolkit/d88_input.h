@@ -1,7 +1,9 @@
 #ifndef TOOLKIT_D88_INPUT_H
 #define TOOLKIT_D88_INPUT_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "extract/catalogue.h"
 
@@ -20,6 +22,11 @@ class Messages;
 /// files, warning of a last image cut short and of images past the 64th, which are not
 /// read; trailing bytes after the last image pass unremarked.
 bool open_d88_input(const std::string& name, d88::D88File& disk, Messages& messages);
+
+/// Reads the D88 file `name` whole into `bytes` and opens `disk` on them, refusing and
+/// warning as open_d88_input does, for a subcommand that needs every byte of it.
+bool read_d88_input(const std::string& name, std::vector<std::uint8_t>& bytes, d88::D88File& disk,
+                    Messages& messages);
 
 /// `index` and the name of the current image of `disk` as messages name an image:
 /// `image 1 "UTILITY DISK"`, with the name escaped as d88info escapes it.

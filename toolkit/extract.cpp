@@ -120,15 +120,6 @@ bool make_root(const std::string& directory, Messages& messages) {
   return false;
 }
 
-std::string shown_root(const std::string& directory) {
-  if (directory.empty()) return std::string();
-  const char last = directory.back();
-#if defined(_WIN32)
-  if (last == '\\' || last == ':') return directory;
-#endif
-  return last == '/' ? directory : directory + "/";
-}
-
 int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err) {
   Messages messages(err);
   d88::D88File disk;

@@ -15,6 +15,15 @@ int errno_of(const std::error_code& error, int otherwise) {
   return condition.category() == std::generic_category() ? condition.value() : otherwise;
 }
 
+std::string shown_root(const std::string& directory) {
+  if (directory.empty()) return std::string();
+  const char last = directory.back();
+#if defined(_WIN32)
+  if (last == '\\' || last == ':') return directory;
+#endif
+  return last == '/' ? directory : directory + "/";
+}
+
 void Messages::error(const std::string& text) {
   err_ << "talvenrode: " << text << '\n';
   failed_ = true;

@@ -14,6 +14,10 @@ std::string reason(int error);
 /// so that messages read the same on every platform.
 int errno_of(const std::error_code& error, int otherwise);
 
+/// What goes before a path below `directory` (as the command line gives it) in a message:
+/// "" for the working directory, else the directory and a separator: "DIR/".
+std::string shown_root(const std::string& directory);
+
 /// What a subcommand says on standard error. Every line starts with "talvenrode: " and
 /// names the file it is about.
 class Messages {

@@ -19,6 +19,7 @@ constexpr char kProgramName[] = "talvenrode";
 constexpr Registration kSubcommands[] = {
     toolkit::add_list,
     toolkit::add_extract,
+    toolkit::add_insert,
 };
 
 /// Writes usage lines in the shape of the synopsis, `talvenrode list <d88file> [--json]`,
@@ -48,7 +49,7 @@ class UsageFormatter : public CLI::Formatter {
       std::string shown = option->get_name();
       const std::string value = option->get_type_name();  // empty for a flag
       if (!value.empty()) shown += " " + value;
-      line += " [" + shown + "]";
+      line += " " + (option->get_required() ? shown : "[" + shown + "]");
     }
     return line + "\n";
   }

@@ -1,0 +1,210 @@
+// Fuzz target: insert, on a D88 file and edits of the files extracted from it
+// (fuzz/insert_script.h gives the layout). Beyond what the sanitizers catch, a refused
+// insertion must give no output at all, and an accepted one a D88 file of the same
+// length that reads back right, as checked here apart from the library's own checks:
+// every file written extracts intact as written, every other used slot as before, the
+// catalogues differ only in the size fields written, and no byte changed outside the own
+// bytes of the disks written to.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "d88/d88_file.h"
+#include "extract/catalogue.h"
+#include "extract/catalogued_file.h"
+#include "fuzz/fuzz_target.h"
+#include "fuzz/insert_script.h"
+#include "insert/inserter.h"
+
+namespace {
+
+using fuzz::require;
+using talvenrode::Catalogue;
+using talvenrode::CatalogueEntry;
+using talvenrode::DiskCheck;
+using talvenrode::FileRead;
+using Bytes = std::vector<std::uint8_t>;
+
+/// Where extraction puts slot `slot` of image `image`, a disk of number `disk_number`.
+std::string path_of(int image, int disk_number, int slot, bool flat) {
+  const std::string name = talvenrode::output_name(disk_number, slot);
+  return flat ? name : talvenrode::image_directory_name(image) + "/" + name;
+}
+
+/// What extraction gives for slot `slot` of image `image` of `disk`, and where it puts it;
+/// nothing, at the path a slot of disk 1 would have, where there is no such file.
+Bytes extracted(d88::D88File& disk, int image, int slot, bool flat, std::string& path) {
+  Catalogue catalogue;
+  const bool game = disk.select_image(image) &&
+                    talvenrode::read_catalogue(disk, catalogue) == DiskCheck::kGameDisk;
+  path = path_of(image, game ? catalogue.disk_number() : 1, slot, flat);
+  if (!game || catalogue.entry(slot).size == 0) return {};
+  talvenrode::CataloguedFileReader reader;
+  const FileRead read = reader.read(disk, catalogue.entry(slot));
+  if (!read.written) return {};
+  return Bytes(reader.bytes(), reader.bytes() + read.size);
+}
+
+void apply(fuzz::InsertEdit what, int value, Bytes& bytes) {
+  switch (what) {
+    case fuzz::InsertEdit::kResize: {
+      const std::size_t old = bytes.size();
+      bytes.resize(static_cast<std::size_t>(value));
+      for (std::size_t i = old; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+      break;
+    }
+    case fuzz::InsertEdit::kFlip:
+      if (bytes.empty()) bytes.push_back(0);
+      bytes[static_cast<std::size_t>(value) % bytes.size()] ^= 0xFF;
+      break;
+    case fuzz::InsertEdit::kFill:
+    case fuzz::InsertEdit::kEditCount:
+      bytes.assign(static_cast<std::size_t>(value), static_cast<std::uint8_t>(value));
+      break;
+  }
+}
+
+talvenrode::MemoryEdits make_edits(d88::D88File& disk, const std::uint8_t* script,
+                                   std::size_t length, bool flat) {
+  talvenrode::MemoryEdits edits;
+  for (std::size_t at = 0; length - at >= fuzz::kInsertEditSize; at += fuzz::kInsertEditSize) {
+    const std::uint8_t* e = script + at;
+    const int slot = (e[1] | e[2] << 8) % talvenrode::kSlotCount;
+    const auto what = static_cast<fuzz::InsertEdit>(
+        e[3] % static_cast<std::uint8_t>(fuzz::InsertEdit::kEditCount));
+    std::string path;
+    Bytes bytes = extracted(disk, e[0], slot, flat, path);
+    const auto earlier = edits.files.find(path);
+    if (earlier != edits.files.end()) bytes = earlier->second;
+    apply(what, e[4] | e[5] << 8, bytes);
+    edits.files[path] = bytes;
+  }
+  return edits;
+}
+
+/// The bytes of the D88 file each image claims: its header, and as much as its size says.
+struct Extent {
+  std::int64_t begin;
+  std::int64_t end;
+  std::int64_t own_begin;  // past its header
+  std::int64_t own_end;    // as its size says
+};
+
+std::vector<Extent> extents_of(d88::D88File& disk) {
+  std::vector<Extent> extents;
+  for (int i = 0; i < disk.image_count(); ++i) {
+    const std::int64_t offset = disk.image_offset(i);
+    const std::int64_t size = disk.select_image(i) ? disk.disk_size() : 0;
+    extents.push_back({offset, offset + std::max<std::int64_t>(size, d88::kImageHeaderSize),
+                       offset + d88::kImageHeaderSize, offset + size});
+  }
+  return extents;
+}
+
+/// Every byte that changed lies in the own bytes of an image written to, and in no other
+/// image's.
+void check_changed_bytes(const Bytes& before, const Bytes& after,
+                         const std::vector<Extent>& extents, const std::vector<bool>& written) {
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const auto at = static_cast<std::int64_t>(i);
+    int owners = 0;
+    bool own = false;
+    for (std::size_t j = 0; j < extents.size(); ++j) {
+      if (at >= extents[j].begin && at < extents[j].end) ++owners;
+      if (written[j] && at >= extents[j].own_begin && at < extents[j].own_end) own = true;
+    }
+    require(own && owners == 1, "a byte changed outside the disks written to",
+            "offset " + std::to_string(i));
+  }
+}
+
+void check_image(d88::D88File& before, d88::D88File& after, int index, bool flat,
+                 const std::map<std::string, int>& sizes, const talvenrode::MemoryEdits& edits) {
+  before.select_image(index);
+  after.select_image(index);
+  Catalogue old_catalogue;
+  Catalogue new_catalogue;
+  const DiskCheck was = talvenrode::read_catalogue(before, old_catalogue);
+  const DiskCheck is = talvenrode::read_catalogue(after, new_catalogue);
+  require(was == is, "an image changed whether it is a disk of the game", std::to_string(index));
+  if (was != DiskCheck::kGameDisk) return;
+
+  talvenrode::CataloguedFileReader old_reader;
+  talvenrode::CataloguedFileReader new_reader;
+  for (int slot = 0; slot < talvenrode::kSlotCount; ++slot) {
+    CatalogueEntry entry = old_catalogue.entry(slot);
+    const int field = talvenrode::size_field_offset(slot);
+    const std::string path = path_of(index, old_catalogue.disk_number(), slot, flat);
+    const auto written = sizes.find(path);
+    if (written != sizes.end()) {
+      std::uint8_t* size = old_catalogue.data() + field;
+      size[0] = static_cast<std::uint8_t>(written->second);
+      size[1] = static_cast<std::uint8_t>(written->second >> 8);
+      entry.size = written->second;
+      const Bytes& bytes = edits.files.at(path);
+      const FileRead read = new_reader.read(after, entry);
+      require(read.state() == talvenrode::FileState::kIntact &&
+                  std::memcmp(new_reader.bytes(), bytes.data(), bytes.size()) == 0,
+              "a written file does not read back as written", path);
+    } else if (entry.size != 0) {
+      const FileRead old_read = old_reader.read(before, entry);
+      const FileRead new_read = new_reader.read(after, entry);
+      require(old_read.written == new_read.written && old_read.readable == new_read.readable &&
+                  (!old_read.written || std::memcmp(old_reader.bytes(), new_reader.bytes(),
+                                                    static_cast<std::size_t>(entry.size)) == 0),
+              "a file not written reads otherwise than before", path);
+    }
+  }
+  require(std::memcmp(old_catalogue.data(), new_catalogue.data(), talvenrode::kTrackDataSize) == 0,
+          "a catalogue changed beyond the sizes written", std::to_string(index));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const bool grow = (data[0] & fuzz::kInsertGrow) != 0;
+  const bool flat = (data[0] & fuzz::kInsertFlat) != 0;
+  const std::size_t script_length = std::min<std::size_t>(data[1], size - 2);
+  const Bytes input(data + 2 + script_length, data + size);
+
+  d88::D88File before;
+  before.open_memory(input.data(), input.size());
+  talvenrode::MemoryEdits edits = make_edits(before, data + 2, script_length, flat);
+  talvenrode::InsertOptions options;
+  options.layout = flat ? talvenrode::Layout::kFlat : talvenrode::Layout::kImageDirectories;
+  options.grow = grow;
+  const talvenrode::InsertPlan plan =
+      talvenrode::plan_insert(input.data(), input.size(), edits, options);
+  if (!plan.ok()) {
+    require(plan.output.empty(), "a refused insertion has output to write");
+    return 0;
+  }
+  require(plan.output.size() == input.size(), "the output is not as long as the input");
+  if (plan.changes.empty()) {
+    require(plan.output == input, "nothing changed, but the output is no copy");
+    return 0;
+  }
+
+  std::map<std::string, int> sizes;
+  std::vector<bool> written(static_cast<std::size_t>(before.image_count()), false);
+  for (const talvenrode::FileChange& change : plan.changes) {
+    require(edits.files.count(change.path) == 1 &&
+                edits.files.at(change.path).size() == static_cast<std::size_t>(change.new_size),
+            "a change that is no edit", change.path);
+    sizes[change.path] = change.new_size;
+    written.at(static_cast<std::size_t>(change.image)) = true;
+  }
+  check_changed_bytes(input, plan.output, extents_of(before), written);
+  d88::D88File after;
+  after.open_memory(plan.output.data(), plan.output.size());
+  require(after.image_count() == before.image_count(), "the output has other images");
+  for (int i = 0; i < before.image_count(); ++i) check_image(before, after, i, flat, sizes, edits);
+  return 0;
+}

@@ -1,0 +1,61 @@
+#ifndef INSERT_EDITED_FILES_H
+#define INSERT_EDITED_FILES_H
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace talvenrode {
+
+/// One edited file, as far as insert needs to know it.
+struct EditedFile {
+  enum class Status { kAbsent, kRead, kFailed };
+  Status status = Status::kAbsent;
+  int error = 0;           // kFailed: the errno-style reason
+  std::uint64_t size = 0;  // kRead: its size in bytes
+  /// kRead: the file's bytes, unless it is larger than a catalogue entry can say, when
+  /// its size alone tells what becomes of it.
+  std::vector<std::uint8_t> bytes;
+};
+
+/// Where edited files come from. Paths are relative to a root, with "/" between their
+/// parts, as extraction names its outputs: "000/FILE001A", or "FILE001A" when flat.
+class EditedFiles {
+ public:
+  virtual ~EditedFiles() = default;
+
+  /// Reads the file at `path` into `file`, whose buffer may be reused.
+  virtual void read(const std::string& path, EditedFile& file) = 0;
+
+  /// Every file that an output path may name: those in the root, and those in its
+  /// directories whose names are three digits. Returns 0, or the errno-style reason the
+  /// root could not be listed.
+  virtual int list(std::vector<std::string>& paths) = 0;
+};
+
+/// The files below a directory of the file system.
+class DirectoryEdits : public EditedFiles {
+ public:
+  explicit DirectoryEdits(std::filesystem::path root) : root_(std::move(root)) {}
+
+  void read(const std::string& path, EditedFile& file) override;
+  int list(std::vector<std::string>& paths) override;
+
+ private:
+  std::filesystem::path root_;
+};
+
+/// Files held in memory by path, for tests and fuzzing.
+class MemoryEdits : public EditedFiles {
+ public:
+  std::map<std::string, std::vector<std::uint8_t>> files;
+
+  void read(const std::string& path, EditedFile& file) override;
+  int list(std::vector<std::string>& paths) override;
+};
+
+}  // namespace talvenrode
+
+#endif  // INSERT_EDITED_FILES_H

@@ -1,0 +1,130 @@
+#include "insert/file_bytes.h"
+
+#include <cerrno>
+#include <new>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace talvenrode {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The platform-specific part: a descriptor, its size, and reads from it.
+
+#if defined(_WIN32)
+
+using Stat = struct _stat64;
+
+int open_for_reading(const fs::path& path) {
+  const int fd = _wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+  // Windows refuses to open a directory at all, and says only that access is denied.
+  std::error_code ignored;
+  if (fd < 0 && errno == EACCES && fs::is_directory(path, ignored)) errno = EISDIR;
+  return fd;
+}
+int stat_of(int fd, Stat& stat) { return _fstat64(fd, &stat); }
+bool is_block_device(const Stat&) { return false; }
+long long read_some(int fd, std::uint8_t* dest, std::size_t count) {
+  const unsigned chunk = count < (1u << 30) ? static_cast<unsigned>(count) : (1u << 30);
+  return _read(fd, dest, chunk);
+}
+void close_fd(int fd) { _close(fd); }
+
+#else
+
+using Stat = struct stat;
+
+// Without O_NONBLOCK, opening a FIFO would wait for a writer, maybe for ever; the flag
+// changes nothing for the kinds of file that are read.
+int open_for_reading(const fs::path& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+int stat_of(int fd, Stat& stat) { return ::fstat(fd, &stat); }
+bool is_block_device(const Stat& stat) { return S_ISBLK(stat.st_mode); }
+long long read_some(int fd, std::uint8_t* dest, std::size_t count) {
+  ssize_t got;
+  do {
+    got = ::read(fd, dest, count);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+void close_fd(int fd) { ::close(fd); }
+
+#endif
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+/// Reads from `fd` until its end, or until more than `limit` bytes have come.
+int read_to_end(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes) {
+  std::size_t done = bytes.size();
+  for (;;) {
+    if (bytes.size() - done < kChunk) bytes.resize(done + kChunk);
+    const long long got = read_some(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0) return errno;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+    if (done > limit) break;
+  }
+  bytes.resize(done);
+  return 0;
+}
+
+/// Reads what `fd` holds: a regular file as far as its size says, anything else to its end.
+int read_open(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::uint64_t& size) {
+  Stat stat{};
+  if (stat_of(fd, stat) != 0) return errno;
+  if ((stat.st_mode & S_IFMT) == S_IFDIR) return EISDIR;
+  // Like the reader, take only what can be read at any offset: a FIFO or a terminal could
+  // keep a read waiting for ever.
+  if (!is_block_device(stat) && (stat.st_mode & S_IFMT) != S_IFREG) return ESPIPE;
+  if ((stat.st_mode & S_IFMT) != S_IFREG) {
+    const int error = read_to_end(fd, limit, bytes);
+    size = bytes.size();
+    if (size > limit) bytes.clear();
+    return error;
+  }
+  size = static_cast<std::uint64_t>(stat.st_size);
+  if (size > limit) return 0;
+  bytes.resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const long long got = read_some(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0) return errno;
+    if (got == 0) break;  // it shrank since
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  size = done;
+  return 0;
+}
+
+}  // namespace
+
+int read_file_bytes(const fs::path& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                    std::uint64_t& size) {
+  bytes.clear();
+  size = 0;
+  const int fd = open_for_reading(path);
+  if (fd < 0) return errno;
+  int error;
+  try {
+    error = read_open(fd, limit, bytes, size);
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
+  close_fd(fd);
+  if (error != 0) bytes.clear();
+  return error;
+}
+
+}  // namespace talvenrode

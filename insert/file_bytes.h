@@ -1,0 +1,21 @@
+#ifndef INSERT_FILE_BYTES_H
+#define INSERT_FILE_BYTES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace talvenrode {
+
+/// Reads the file at `path` whole into `bytes`, and its size into `size`; a file of more
+/// than `limit` bytes is not read (`bytes` is left empty), as its size alone says all
+/// that is wanted of it. Only a regular file or a block device is read. Returns 0, or the
+/// errno-style reason it could not: ENOENT when there is no such file, EISDIR for a
+/// directory, ESPIPE for anything else that cannot be read at any offset.
+int read_file_bytes(const std::filesystem::path& path, std::size_t limit,
+                    std::vector<std::uint8_t>& bytes, std::uint64_t& size);
+
+}  // namespace talvenrode
+
+#endif  // INSERT_FILE_BYTES_H

@@ -1,0 +1,119 @@
+#ifndef INSERT_INSERTER_H
+#define INSERT_INSERTER_H
+
+/// Putting edited files back
+/// =========================
+///
+/// A catalogued file lies in the run of sector data that extraction reads for it: from
+/// sector 1 of its start track through sector 5, then on with sector 1 of the next track
+/// index, and so on. Positions in that run are counted across the whole disk as
+/// track * 5120 + offset into the track's data, so every file, and the catalogue on track
+/// 79, has its place on one line. A file's room is its old size rounded up to whole
+/// 256-byte units, which is where the next file may start at the earliest.
+///
+/// An edited file is written back only if all of these hold, and either every changed
+/// file is written or none is:
+///  1. its size is 1..65,535 bytes;
+///  2. it fits its room, or, when growing is allowed, what it takes beyond its room holds
+///     no byte of another used slot's file nor of the catalogue track;
+///  3. every sector its run reads from the start of its start track on is on the disk,
+///     holds as many data bytes as the read takes from it, and lies within its image;
+///  4. once every file is written, each one reads back as written, every other used slot
+///     reads as before (the same bytes, as much of it readable), and the catalogue
+///     differs only in the size fields of the files written;
+///  5. in the flat layout, no two disks of the game share a disk number, whose files
+///     would have the same names.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "extract/extractor.h"
+#include "insert/edited_files.h"
+
+namespace talvenrode {
+
+inline constexpr int kMaxFileSize = 0xFFFF;
+
+struct InsertOptions {
+  Layout layout = Layout::kImageDirectories;  // where the edited files lie, as extracted
+  bool grow = false;                          // whether a file may run on beyond its room
+};
+
+/// Why a file, or a disk, is refused.
+enum class RefusalKind {
+  kEmpty,                // rule 1: a size of 0 would mark the slot empty
+  kTooLarge,             // rule 1: more than a size field can say
+  kNoRoom,               // rule 2: larger than its room, and growing is not allowed
+  kOverwritesFile,       // rules 2 and 4: its bytes would land on `other`'s
+  kOverwritesCatalogue,  // rules 2 and 4: its bytes would land on the catalogue
+  kMissingSector,        // rule 3: the disk has no sector `track`/`sector`
+  kShortSector,          // rule 3: that sector holds `length` of the `needed` bytes
+  kOutsideImage,         // rule 3: that sector's data lies outside the file's image
+  kReadsBackWrong,       // rule 4: written, it would not extract as written
+  kChangesFile,          // rule 4: `path`, not written, would not extract as before
+  kChangesCatalogue,     // rule 4: image `image`'s catalogue would change beyond sizes
+  kSameDiskNumber,       // rule 5: images `other_image` and `image` are both disk `disk_number`
+};
+
+struct Refusal {
+  RefusalKind kind = RefusalKind::kEmpty;
+  std::string path;        // the file refused, as EditedFiles names it; empty for an image
+  int image = -1;          // the image it is on, counted from 0
+  std::uint64_t size = 0;  // the file's new size
+  int room = 0;            // kNoRoom: its room
+  int free_after = 0;      // kNoRoom: free bytes after its room that growing could take
+  std::string other;       // kOverwritesFile: the file that would be overwritten
+  int track = -1;          // the sector kinds: the sector at fault
+  int sector = -1;
+  int length = 0;          // kShortSector: the sector's data length
+  int needed = 0;          // kShortSector: the bytes the run takes from it
+  int other_image = -1;    // kSameDiskNumber: the earlier image with that number
+  int disk_number = 0;     // kSameDiskNumber
+  std::string image_name;  // kSameDiskNumber: the names of both images
+  std::string other_image_name;
+};
+
+/// A file that will be written back.
+struct FileChange {
+  std::string path;
+  int image = -1;
+  int slot = -1;
+  int old_size = 0;
+  int new_size = 0;
+};
+
+/// A file that could not be read.
+struct ReadFailure {
+  std::string path;  // as EditedFiles names it; empty for the root itself
+  int error = 0;     // errno-style
+};
+
+struct InsertPlan {
+  std::vector<FileChange> changes;  // in the order of images and slots
+  int unchanged = 0;                // files there that equal what extraction gives
+  int absent = 0;                   // used slots with no file there
+  /// Files whose names have the form of an output path but that no used slot has,
+  /// in name order; they are left out.
+  std::vector<std::string> strays;
+  std::vector<Refusal> refusals;
+  std::vector<ReadFailure> failures;
+  /// The new D88 file: the input with the changes made. Valid when ok().
+  std::vector<std::uint8_t> output;
+
+  bool ok() const { return refusals.empty() && failures.empty(); }
+};
+
+/// Works out what putting `edits` back into the D88 file of `size` bytes at `d88` makes
+/// of it, and checks every rule. Reads nothing but `edits`, and writes nothing.
+InsertPlan plan_insert(const std::uint8_t* d88, std::size_t size, EditedFiles& edits,
+                       const InsertOptions& options);
+
+/// Whether `name` has the form of a file name extraction gives: "FILE", the disk number
+/// less one in decimal, then the slot as three uppercase hexadecimal digits.
+bool is_output_name(const std::string& name);
+
+}  // namespace talvenrode
+
+#endif  // INSERT_INSERTER_H

@@ -1,0 +1,209 @@
+#include "insert/replace_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace talvenrode {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough tries that only a directory we cannot create in at all makes us give up.
+constexpr int kNameAttempts = 100;
+
+/// A name in `path`'s directory that no one else is likely to use: hidden on POSIX, and
+/// saying what it is to whoever finds one left by a crash.
+fs::path temporary_beside(const fs::path& path) {
+  static std::random_device seed;
+  static std::mt19937 random(seed());
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+  const std::string name = "." + path.filename().u8string() + "." + suffix + ".tmp";
+  return path.parent_path() / fs::u8path(name);
+}
+
+#if defined(_WIN32)
+
+/// The errno value nearest to a Windows error, so that messages read alike everywhere.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    default:
+      return EIO;
+  }
+}
+
+class Temporary {
+ public:
+  ~Temporary() {
+    close();
+    if (!name_.empty()) DeleteFileW(name_.c_str());
+  }
+
+  int create(const fs::path& beside) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const fs::path name = temporary_beside(beside);
+      file_ = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file_ != INVALID_HANDLE_VALUE) {
+        name_ = name;
+        return 0;
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    return errno_of(GetLastError());
+  }
+
+  int write(const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+      const DWORD chunk = size < (1u << 30) ? static_cast<DWORD>(size) : (1u << 30);
+      DWORD wrote = 0;
+      if (!WriteFile(file_, bytes, chunk, &wrote, nullptr)) return errno_of(GetLastError());
+      if (wrote == 0) return EIO;
+      bytes += wrote;
+      size -= wrote;
+    }
+    return 0;
+  }
+
+  int flush() { return FlushFileBuffers(file_) ? 0 : errno_of(GetLastError()); }
+
+  int close() {
+    if (file_ == INVALID_HANDLE_VALUE) return 0;
+    const bool closed = CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    return closed ? 0 : errno_of(GetLastError());
+  }
+
+  int rename_over(const fs::path& path) {
+    if (!MoveFileExW(name_.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return errno_of(GetLastError());
+    }
+    name_.clear();
+    return 0;
+  }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  fs::path name_;  // empty once there is nothing to remove
+};
+
+#else
+
+class Temporary {
+ public:
+  ~Temporary() {
+    close();
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+
+  int create(const fs::path& beside) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const fs::path name = temporary_beside(beside);
+      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        name_ = name;
+        return 0;
+      }
+      if (errno != EEXIST) break;
+    }
+    return errno;
+  }
+
+  int write(const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+      const ssize_t wrote = ::write(fd_, bytes, size);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0) return errno;
+      if (wrote == 0) return EIO;
+      bytes += wrote;
+      size -= static_cast<std::size_t>(wrote);
+    }
+    return 0;
+  }
+
+  int flush() { return ::fsync(fd_) == 0 ? 0 : errno; }
+
+  int close() {
+    if (fd_ < 0) return 0;
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    return closed == 0 ? 0 : errno;
+  }
+
+  int rename_over(const fs::path& path) {
+    if (::rename(name_.c_str(), path.c_str()) != 0) return errno;
+    name_.clear();
+    // The new name must reach the device too. The file is in place by now, whatever
+    // this says, so a failure here is no failure of the replacement.
+    const fs::path directory = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+    return 0;
+  }
+
+ private:
+  int fd_ = -1;
+  fs::path name_;  // empty once there is nothing to remove
+};
+
+#endif
+
+}  // namespace
+
+ReplaceResult replace_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
+                           const ReplaceFault& fault) {
+  Temporary temporary;  // removed on the way out unless renamed
+  // A step made to fail is not taken, but for closing, which is, so as not to leak.
+  const auto take = [&fault](ReplaceStep step, auto&& action) {
+    if (fault.step != step) return action();
+    if (step == ReplaceStep::kClose) action();
+    return fault.error != 0 ? fault.error : EIO;
+  };
+  int error = take(ReplaceStep::kCreate, [&] { return temporary.create(path); });
+  if (error != 0) return {ReplaceStep::kCreate, error};
+  error = take(ReplaceStep::kWrite, [&] { return temporary.write(bytes, size); });
+  if (error != 0) return {ReplaceStep::kWrite, error};
+  error = take(ReplaceStep::kFlush, [&] { return temporary.flush(); });
+  if (error != 0) return {ReplaceStep::kFlush, error};
+  error = take(ReplaceStep::kClose, [&] { return temporary.close(); });
+  if (error != 0) return {ReplaceStep::kClose, error};
+  error = take(ReplaceStep::kRename, [&] { return temporary.rename_over(path); });
+  if (error != 0) return {ReplaceStep::kRename, error};
+  return {};
+}
+
+}  // namespace talvenrode
