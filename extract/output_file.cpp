@@ -1,5 +1,7 @@
 #include "extract/output_file.h"
 
+#include "extract/error_number.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -15,16 +17,6 @@ namespace talvenrode {
 namespace {
 
 namespace fs = std::filesystem;
-
-int errno_of(const std::error_code& error, int otherwise) {
-  if (error && error.category() == std::generic_category()) return error.value();
-  if (error && error.category() == std::system_category()) {
-    // The portable conditions map onto errno values; a code without one keeps `otherwise`.
-    const std::error_condition condition = error.default_error_condition();
-    if (condition.category() == std::generic_category()) return condition.value();
-  }
-  return otherwise;
-}
 
 bool is_input(const fs::path& path, const fs::path& input) {
   std::error_code error;

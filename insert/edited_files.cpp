@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "extract/error_number.h"
 #include "insert/file_bytes.h"
 
 namespace talvenrode {
@@ -13,12 +14,6 @@ namespace fs = std::filesystem;
 
 // A file any larger cannot be put back, whatever it holds, so it is not read.
 constexpr std::size_t kLargestRead = 0xFFFF;
-
-int errno_of(const std::error_code& error) {
-  if (error.category() == std::generic_category()) return error.value();
-  const std::error_condition condition = error.default_error_condition();
-  return condition.category() == std::generic_category() ? condition.value() : EIO;
-}
 
 bool is_image_directory_name(const std::string& name) {
   return name.size() == 3 && std::isdigit(static_cast<unsigned char>(name[0])) &&
@@ -62,7 +57,7 @@ void DirectoryEdits::read(const std::string& path, EditedFile& file) {
 int DirectoryEdits::list(std::vector<std::string>& paths) {
   std::error_code error;
   std::vector<std::string> subdirectories;
-  if (!add_files(root_, "", paths, error, &subdirectories)) return errno_of(error);
+  if (!add_files(root_, "", paths, error, &subdirectories)) return errno_of(error, EIO);
   // A directory of an image that cannot be listed only hides names to warn of: its files
   // are still read by their names.
   for (const std::string& name : subdirectories) {

@@ -7,14 +7,6 @@ namespace talvenrode::toolkit {
 
 std::string reason(int error) { return std::strerror(error); }
 
-int errno_of(const std::error_code& error, int otherwise) {
-  if (!error) return otherwise;
-  if (error.category() == std::generic_category()) return error.value();
-  // Windows error codes map onto errno values through their portable condition.
-  const std::error_condition condition = error.default_error_condition();
-  return condition.category() == std::generic_category() ? condition.value() : otherwise;
-}
-
 std::string shown_root(const std::string& directory) {
   if (directory.empty()) return std::string();
   const char last = directory.back();

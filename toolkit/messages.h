@@ -3,16 +3,13 @@
 
 #include <ostream>
 #include <string>
-#include <system_error>
+
+#include "extract/error_number.h"
 
 namespace talvenrode::toolkit {
 
 /// The text of an errno value, as strerror gives it.
 std::string reason(int error);
-
-/// The errno value a std::filesystem error stands for, or `otherwise` when it has none;
-/// so that messages read the same on every platform.
-int errno_of(const std::error_code& error, int otherwise);
 
 /// What goes before a path below `directory` (as the command line gives it) in a message:
 /// "" for the working directory, else the directory and a separator: "DIR/".
