@@ -1,9 +1,11 @@
 #include <iostream>
 
 #include "cli/arguments.h"
+#include "cli/console.h"
 #include "info/d88_info.h"
 
 int main(int argc, char** argv) {
+  cli::keep_standard_streams_open();
   const cli::Arguments args(argc, argv);
   return d88info::run_d88info(args.count(), args.values(), std::cout, std::cerr);
 }
