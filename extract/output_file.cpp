@@ -1,7 +1,5 @@
 #include "extract/output_file.h"
 
-#include "extract/error_number.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -12,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+#include "extract/error_number.h"
 
 namespace talvenrode {
 namespace {
