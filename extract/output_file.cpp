@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "extract/error_number.h"
+#include "platform/error_number.h"
 
 namespace talvenrode {
 namespace {

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/exit_status.h"
+#include "cli/program_names.h"
 #include "d88/d88_file.h"
+#include "d88/names.h"
 
 namespace d88info {
 namespace {
 
-constexpr char kProgramName[] = "d88info";
+constexpr const char* kProgramName = cli::kInfoProgram;
 // The most records the listing of one image prints, in all its tracks. Real disks hold a
 // few thousand; without a bound, crafted tracks that overlap would print 164 walks of
 // 65,535 records each.
@@ -41,8 +44,8 @@ bool list_images(d88::D88File& disk, std::ostream& out) {
     if (disk.error() != 0) return false;
     out << "image=" << i << " offset=" << disk.image_offset(i) << " size=" << disk.disk_size()
         << " media=0x" << hex_byte(static_cast<unsigned>(disk.media_type()))
-        << " type=" << media_type_name(disk.media_type())
-        << " name=" << quoted_name(disk.image_name()) << '\n';
+        << " type=" << d88::media_type_name(disk.media_type())
+        << " name=" << d88::quoted_name(disk.image_name()) << '\n';
   }
   return true;
 }
@@ -78,67 +81,34 @@ Listing list_tracks(d88::D88File& disk, std::ostream& out) {
 
 int report_read_error(const d88::D88File& disk, const char* path, std::ostream& err) {
   err << kProgramName << ": cannot read " << path << ": " << std::strerror(disk.error()) << '\n';
-  return 1;
+  return cli::kExitError;
 }
 
 }  // namespace
 
-std::string quoted_name(const char* name) {
-  std::string text = "\"";
-  for (const char* p = name; *p != '\0'; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (byte == '"' || byte == '\\') {
-      text += '\\';
-      text += static_cast<char>(byte);
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      text += "\\x" + hex_byte(byte);
-    } else {
-      text += static_cast<char>(byte);
-    }
-  }
-  return text + "\"";
-}
-
-const char* media_type_name(int media_type) {
-  switch (media_type) {
-    case 0x00:
-      return "2D";
-    case 0x10:
-      return "2DD";
-    case 0x20:
-      return "2HD";
-    case 0x30:
-      return "1D";
-    case 0x40:
-      return "1DD";
-    default:
-      return "unknown";
-  }
-}
-
 int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   if (argc < 2 || argc > 3) {
     err << "Usage: " << kProgramName << " <d88file> [image]\n";
-    return 2;
+    return cli::kExitUsage;
   }
   const int index = argc == 3 ? parse_index(argv[2]) : -1;
   if (argc == 3 && index < 0) {
     err << kProgramName << ": not an image number: " << argv[2] << '\n';
-    return 2;
+    return cli::kExitUsage;
   }
 
   d88::D88File disk;
   if (!disk.open(argv[1])) {
     err << kProgramName << ": cannot open " << argv[1] << ": " << std::strerror(disk.error())
         << '\n';
-    return 1;
+    return cli::kExitError;
   }
-  if (argc == 2) return list_images(disk, out) ? 0 : report_read_error(disk, argv[1], err);
+  if (argc == 2) return list_images(disk, out) ? cli::kExitOk : report_read_error(disk, argv[1], err);
   if (!disk.select_image(index)) {
     if (disk.error() != 0) return report_read_error(disk, argv[1], err);
     err << kProgramName << ": " << argv[1] << " has no image " << index << " (it has "
         << disk.image_count() << ")\n";
-    return 1;
+    return cli::kExitError;
   }
   const Listing listing = list_tracks(disk, out);
   if (listing == Listing::kReadError) return report_read_error(disk, argv[1], err);
@@ -146,7 +116,7 @@ int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostre
     err << kProgramName << ": warning: " << argv[1] << ": listing of image " << index
         << " cut off after " << kMaxListedRecords << " records\n";
   }
-  return 0;
+  return cli::kExitOk;
 }
 
 }  // namespace d88info

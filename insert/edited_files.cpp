@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "extract/error_number.h"
-#include "insert/file_bytes.h"
+#include "platform/error_number.h"
+#include "platform/file_bytes.h"
 
 namespace talvenrode {
 namespace {

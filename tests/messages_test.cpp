@@ -1,4 +1,4 @@
-#include "extract/messages.h"
+#include "classic/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "insert/replace_file.h"
+#include "platform/replace_file.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "d88/d88_file.h"
-#include "info/d88_info.h"
-#include "insert/file_bytes.h"
+#include "d88/names.h"
+#include "platform/file_bytes.h"
 #include "toolkit/messages.h"
 
 namespace talvenrode::toolkit {
@@ -128,7 +128,7 @@ bool read_d88_input(const std::string& name, std::vector<std::uint8_t>& bytes, d
 }
 
 std::string image_label(int index, const char* name) {
-  return "image " + std::to_string(index) + " " + d88info::quoted_name(name);
+  return "image " + std::to_string(index) + " " + d88::quoted_name(name);
 }
 
 const char* not_a_game_disk_because(DiskCheck check) {

@@ -11,7 +11,7 @@
 
 #include "d88/d88_file.h"
 #include "insert/inserter.h"
-#include "insert/replace_file.h"
+#include "platform/replace_file.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
 #include "toolkit/subcommands.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "d88/d88_file.h"
-#include "info/d88_info.h"
+#include "d88/names.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/listing.h"
 #include "toolkit/messages.h"
@@ -71,8 +71,8 @@ std::string table(const std::vector<ImageListing>& images) {
     text += "image " + std::to_string(image.index) + " at offset " + std::to_string(image.offset) +
             ", " + std::to_string(image.size) + " bytes, media " + "0x" +
             hex(static_cast<std::uint32_t>(image.media_type), 2) + " (" +
-            d88info::media_type_name(image.media_type) + ")" + ", name " +
-            d88info::quoted_name(image.name.c_str()) + ": ";
+            d88::media_type_name(image.media_type) + ")" + ", name " +
+            d88::quoted_name(image.name.c_str()) + ": ";
     if (image.check != DiskCheck::kGameDisk) {
       text += std::string("not a disk of the game, ") + not_a_game_disk_because(image.check) + "\n";
       continue;

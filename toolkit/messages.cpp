@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/program_names.h"
+
 namespace talvenrode::toolkit {
 
 std::string reason(int error) { return std::strerror(error); }
@@ -17,13 +19,13 @@ std::string shown_root(const std::string& directory) {
 }
 
 void Messages::error(const std::string& text) {
-  err_ << "talvenrode: " << text << '\n';
+  err_ << cli::kToolkitProgram << ": " << text << '\n';
   failed_ = true;
 }
 
-void Messages::warning(const std::string& text) { err_ << "talvenrode: warning: " << text << '\n'; }
+void Messages::warning(const std::string& text) { err_ << cli::kToolkitProgram << ": warning: " << text << '\n'; }
 
-void Messages::note(const std::string& text) { err_ << "talvenrode: " << text << '\n'; }
+void Messages::note(const std::string& text) { err_ << cli::kToolkitProgram << ": " << text << '\n'; }
 
 void Messages::print(std::ostream& out, const std::string& text) {
   errno = 0;

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "extract/error_number.h"
+#include "platform/error_number.h"
 
 namespace talvenrode::toolkit {
 

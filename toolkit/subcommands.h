@@ -4,17 +4,18 @@
 #include <functional>
 #include <ostream>
 
+#include "cli/exit_status.h"
+
 namespace CLI {
 class App;
 }
 
 namespace talvenrode::toolkit {
 
-/// Exit statuses of every subcommand.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitError = 1;       // nothing or not all could be done
-inline constexpr int kExitUsage = 2;       // the command line is wrong
-inline constexpr int kExitIncomplete = 3;  // all was done, but the disk did not give it all
+using cli::kExitError;
+using cli::kExitIncomplete;
+using cli::kExitOk;
+using cli::kExitUsage;
 
 /// A subcommand as its registration added it to the command line.
 struct Subcommand {

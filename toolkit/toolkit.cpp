@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/program_names.h"
 #include "toolkit/subcommands.h"
 
 namespace talvenrode {
@@ -13,7 +14,7 @@ namespace {
 using toolkit::Registration;
 using toolkit::Subcommand;
 
-constexpr char kProgramName[] = "talvenrode";
+constexpr const char* kProgramName = cli::kToolkitProgram;
 
 // Every subcommand, in the order --help lists them.
 constexpr Registration kSubcommands[] = {

@@ -1,4 +1,4 @@
-#include "extract/messages.h"
+#include "classic/messages.h"
 
 #include <cstdarg>
 #include <cstdio>

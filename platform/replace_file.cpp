@@ -1,4 +1,4 @@
-#include "insert/replace_file.h"
+#include "platform/replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+#include "platform/error_number.h"
 
 namespace talvenrode {
 namespace {
@@ -34,34 +36,6 @@ fs::path temporary_beside(const fs::path& path) {
 
 #if defined(_WIN32)
 
-/// The errno value nearest to a Windows error, so that messages read alike everywhere.
-int errno_of(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_DIRECTORY:
-      return ENOTDIR;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    default:
-      return EIO;
-  }
-}
-
 class Temporary {
  public:
   ~Temporary() {
@@ -80,14 +54,14 @@ class Temporary {
       }
       if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    return errno_of(GetLastError());
+    return errno_of_windows_error(GetLastError());
   }
 
   int write(const std::uint8_t* bytes, std::size_t size) {
     while (size > 0) {
       const DWORD chunk = size < (1u << 30) ? static_cast<DWORD>(size) : (1u << 30);
       DWORD wrote = 0;
-      if (!WriteFile(file_, bytes, chunk, &wrote, nullptr)) return errno_of(GetLastError());
+      if (!WriteFile(file_, bytes, chunk, &wrote, nullptr)) return errno_of_windows_error(GetLastError());
       if (wrote == 0) return EIO;
       bytes += wrote;
       size -= wrote;
@@ -95,19 +69,19 @@ class Temporary {
     return 0;
   }
 
-  int flush() { return FlushFileBuffers(file_) ? 0 : errno_of(GetLastError()); }
+  int flush() { return FlushFileBuffers(file_) ? 0 : errno_of_windows_error(GetLastError()); }
 
   int close() {
     if (file_ == INVALID_HANDLE_VALUE) return 0;
     const bool closed = CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
-    return closed ? 0 : errno_of(GetLastError());
+    return closed ? 0 : errno_of_windows_error(GetLastError());
   }
 
   int rename_over(const fs::path& path) {
     if (!MoveFileExW(name_.c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return errno_of(GetLastError());
+      return errno_of_windows_error(GetLastError());
     }
     name_.clear();
     return 0;

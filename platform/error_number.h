@@ -1,5 +1,5 @@
-#ifndef EXTRACT_ERROR_NUMBER_H
-#define EXTRACT_ERROR_NUMBER_H
+#ifndef PLATFORM_ERROR_NUMBER_H
+#define PLATFORM_ERROR_NUMBER_H
 
 #include <system_error>
 
@@ -10,6 +10,12 @@ namespace talvenrode {
 /// `otherwise` when there is no error or no such value.
 int errno_of(const std::error_code& error, int otherwise);
 
+#if defined(_WIN32)
+/// The errno value nearest to a Windows error code (GetLastError), so that messages read
+/// alike everywhere; EIO for one with no near equivalent.
+int errno_of_windows_error(unsigned long error);
+#endif
+
 }  // namespace talvenrode
 
-#endif  // EXTRACT_ERROR_NUMBER_H
+#endif  // PLATFORM_ERROR_NUMBER_H

@@ -1,12 +1,14 @@
-#ifndef EXTRACT_MESSAGES_H
-#define EXTRACT_MESSAGES_H
+#ifndef CLASSIC_MESSAGES_H
+#define CLASSIC_MESSAGES_H
 
 #include <string>
+
+#include "cli/program_names.h"
 
 namespace talvenrode {
 
 /// Name used in our own diagnostics, whatever the binary was invoked as.
-inline constexpr char kProgramName[] = "talvenrode-extract";
+inline constexpr const char* kProgramName = cli::kClassicProgram;
 
 // The game's own console texts; the Japanese ones are Shift_JIS bytes on every platform.
 inline constexpr char kUsageFormat[] = "Usage: %s [d88file] [-d]\n";
@@ -38,4 +40,4 @@ std::string format(const char* format, ...) TALVENRODE_PRINTF_LIKE;
 
 }  // namespace talvenrode
 
-#endif  // EXTRACT_MESSAGES_H
+#endif  // CLASSIC_MESSAGES_H

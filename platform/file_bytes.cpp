@@ -1,4 +1,4 @@
-#include "insert/file_bytes.h"
+#include "platform/file_bytes.h"
 
 #include <cerrno>
 #include <new>

@@ -1,5 +1,5 @@
-#ifndef EXTRACT_EXTRACTION_H
-#define EXTRACT_EXTRACTION_H
+#ifndef CLASSIC_EXTRACTION_H
+#define CLASSIC_EXTRACTION_H
 
 #include <ostream>
 
@@ -14,4 +14,4 @@ int run_extraction(int argc, const char* const* argv, std::ostream& out, std::os
 
 }  // namespace talvenrode
 
-#endif  // EXTRACT_EXTRACTION_H
+#endif  // CLASSIC_EXTRACTION_H

@@ -1,5 +1,5 @@
-#ifndef INSERT_REPLACE_FILE_H
-#define INSERT_REPLACE_FILE_H
+#ifndef PLATFORM_REPLACE_FILE_H
+#define PLATFORM_REPLACE_FILE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -40,4 +40,4 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::uint8_t
 
 }  // namespace talvenrode
 
-#endif  // INSERT_REPLACE_FILE_H
+#endif  // PLATFORM_REPLACE_FILE_H

@@ -1,13 +1,14 @@
-#include "extract/extraction.h"
+#include "classic/extraction.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "cli/exit_status.h"
 #include "d88/d88_file.h"
 #include "extract/extractor.h"
-#include "extract/messages.h"
+#include "classic/messages.h"
 
 namespace talvenrode {
 namespace {
@@ -112,14 +113,14 @@ int run_extraction(int argc, const char* const* argv, std::ostream& out, std::os
   if (argc < 2) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kProgramName;
     err << format(kUsageFormat, program);
-    return 1;
+    return cli::kExitError;
   }
   const bool flat = argc >= 3 && std::strcmp(argv[2], "-d") == 0;
 
   d88::D88File disk;
   if (!disk.open(argv[1])) {
     err << kOpenFailed;
-    return 1;
+    return cli::kExitError;
   }
   ExtractionOptions options;
   options.output_root = ".";
@@ -130,7 +131,7 @@ int run_extraction(int argc, const char* const* argv, std::ostream& out, std::os
   errno = 0;
   out.flush();
   printer.check_output();
-  return printer.failed() ? 1 : 0;
+  return printer.failed() ? cli::kExitError : cli::kExitOk;
 }
 
 }  // namespace talvenrode

@@ -1,5 +1,5 @@
-#ifndef INSERT_FILE_BYTES_H
-#define INSERT_FILE_BYTES_H
+#ifndef PLATFORM_FILE_BYTES_H
+#define PLATFORM_FILE_BYTES_H
 
 #include <cstddef>
 #include <cstdint>
@@ -18,4 +18,4 @@ int read_file_bytes(const std::filesystem::path& path, std::size_t limit,
 
 }  // namespace talvenrode
 
-#endif  // INSERT_FILE_BYTES_H
+#endif  // PLATFORM_FILE_BYTES_H

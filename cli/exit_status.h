@@ -1,0 +1,14 @@
+#ifndef CLI_EXIT_STATUS_H
+#define CLI_EXIT_STATUS_H
+
+namespace cli {
+
+/// The exit statuses of every command. Each command's manual says which it uses, and when.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 1;       // nothing or not all could be done
+inline constexpr int kExitUsage = 2;       // the command line is wrong
+inline constexpr int kExitIncomplete = 3;  // all was done, but the disk did not give it all
+
+}  // namespace cli
+
+#endif  // CLI_EXIT_STATUS_H
