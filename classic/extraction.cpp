@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "classic/messages.h"
 #include "cli/exit_status.h"
 #include "d88/d88_file.h"
 #include "extract/extractor.h"
-#include "classic/messages.h"
 
 namespace talvenrode {
 namespace {

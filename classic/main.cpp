@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "classic/extraction.h"
 #include "cli/arguments.h"
 #include "cli/console.h"
-#include "classic/extraction.h"
 
 // std::cout writes through stdio's stdout: line by line to a terminal, in blocks to a
 // file or pipe. std::cerr is tied to it, so pending lines go out before each complaint

@@ -103,7 +103,8 @@ int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostre
         << '\n';
     return cli::kExitError;
   }
-  if (argc == 2) return list_images(disk, out) ? cli::kExitOk : report_read_error(disk, argv[1], err);
+  if (argc == 2)
+    return list_images(disk, out) ? cli::kExitOk : report_read_error(disk, argv[1], err);
   if (!disk.select_image(index)) {
     if (disk.error() != 0) return report_read_error(disk, argv[1], err);
     err << kProgramName << ": " << argv[1] << " has no image " << index << " (it has "

@@ -61,7 +61,8 @@ class Temporary {
     while (size > 0) {
       const DWORD chunk = size < (1u << 30) ? static_cast<DWORD>(size) : (1u << 30);
       DWORD wrote = 0;
-      if (!WriteFile(file_, bytes, chunk, &wrote, nullptr)) return errno_of_windows_error(GetLastError());
+      if (!WriteFile(file_, bytes, chunk, &wrote, nullptr))
+        return errno_of_windows_error(GetLastError());
       if (wrote == 0) return EIO;
       bytes += wrote;
       size -= wrote;

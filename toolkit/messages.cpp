@@ -23,9 +23,13 @@ void Messages::error(const std::string& text) {
   failed_ = true;
 }
 
-void Messages::warning(const std::string& text) { err_ << cli::kToolkitProgram << ": warning: " << text << '\n'; }
+void Messages::warning(const std::string& text) {
+  err_ << cli::kToolkitProgram << ": warning: " << text << '\n';
+}
 
-void Messages::note(const std::string& text) { err_ << cli::kToolkitProgram << ": " << text << '\n'; }
+void Messages::note(const std::string& text) {
+  err_ << cli::kToolkitProgram << ": " << text << '\n';
+}
 
 void Messages::print(std::ostream& out, const std::string& text) {
   errno = 0;
