@@ -49,10 +49,17 @@ class FileSource {
   /// there just gives fewer bytes.
   int error() const { return error_; }
 
+  /// The size of the open file in bytes, or -1 where it cannot be known.
+  std::int64_t size() const { return size_; }
+
   /// How many bytes a refill takes in from the missed read's offset on: at least what
-  /// the read asks for, at most kWindowSize. 0 reads just what is asked for.
+  /// the read asks for, at most kWindowSize. 0 reads just what is asked for. Reads that
+  /// leave most of each refill unused, as reads scattered over a large file do, make the
+  /// refills smaller, down to what each read asks for, until reads use them again.
   void set_read_ahead(std::size_t bytes) {
     read_ahead_ = bytes < kWindowSize ? bytes : kWindowSize;
+    ahead_ = read_ahead_;
+    judged_ = false;
   }
 
   /// Reads up to `count` bytes starting at `offset` into `dest` and returns how many
@@ -78,6 +85,9 @@ class FileSource {
   /// Reads from the file, keeping the first failure's reason.
   std::size_t read_from_file(std::int64_t offset, std::uint8_t* dest, std::size_t count);
   void refill(std::int64_t offset, std::size_t count);
+  /// Halves the read-ahead after a refill that reads used little of, and doubles it, up to
+  /// what was set, after one they used well.
+  void adapt_read_ahead();
   const std::uint8_t* refill_for_view(std::int64_t offset, std::size_t count);
   bool fail_open(int error);
 
@@ -88,6 +98,10 @@ class FileSource {
   std::int64_t window_offset_ = 0;          // file offset of window_[0]
   std::size_t window_length_ = 0;           // bytes of the file held
   std::size_t read_ahead_ = kWindowSize;
+  std::size_t ahead_ = kWindowSize;  // read_ahead_ as reads have made it
+  std::size_t served_ = 0;           // bytes read_at took from the window since its refill
+  bool judged_ = false;              // whether served_ tells how well read_at's last refill did
+  std::int64_t size_ = -1;
   int error_ = 0;
 };
 

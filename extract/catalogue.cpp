@@ -30,15 +30,13 @@ CatalogueEntry Catalogue::entry(int slot) const {
 
 int size_field_offset(int slot) { return kEntryTableOffset + 4 * slot + 2; }
 
-SectorId first_data_sector(int track) {
-  return SectorId{track >> 1, track & 1, kFirstDataSector, kDataSizeCode};
+d88::SectorId first_data_sector(int track) {
+  return d88::SectorId{track >> 1, track & 1, kFirstDataSector, kDataSizeCode};
 }
 
-DiskCheck read_catalogue(d88::D88File& disk, Catalogue& catalogue) {
-  disk.set_sector_range(kFirstDataSector, kLastDataSector);
-  const SectorId id = first_data_sector(kCatalogueTrack);
-  const int got =
-      disk.read_sectors(kCatalogueTrack, id.c, id.h, id.r, id.n, catalogue.data(), kTrackDataSize);
+DiskCheck read_catalogue(d88::D88File& d88, Catalogue& catalogue) {
+  const int got = d88.read_sectors(kCatalogueTrack, first_data_sector(kCatalogueTrack),
+                                   kDataSectors, catalogue.data(), kTrackDataSize);
   if (got < kTrackDataSize) return DiskCheck::kCatalogueUnreadable;
   return catalogue.has_game_label() ? DiskCheck::kGameDisk : DiskCheck::kLabelDiffers;
 }

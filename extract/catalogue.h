@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+#include "d88/sector_id.h"
+
 namespace d88 {
 class D88File;
 }
@@ -32,15 +34,12 @@ inline constexpr int kDataSizeCode = 3;
 inline constexpr int kTrackDataSize = 5120;
 inline constexpr int kCatalogueTrack = 79;
 inline constexpr int kSlotCount = 512;
-
-/// A sector ID: cylinder, head, record number and size code.
-struct SectorId {
-  int c, h, r, n;
-};
+/// The sectors every read of the game's data steps through on each track.
+inline constexpr d88::SectorRange kDataSectors{kFirstDataSector, kLastDataSector};
 
 /// The first data sector of track index `track`: the game's disks keep cylinder
 /// track >> 1 on head track & 1.
-SectorId first_data_sector(int track);
+d88::SectorId first_data_sector(int track);
 
 struct CatalogueEntry {
   int start_track;
@@ -65,9 +64,9 @@ class Catalogue {
 /// Whether an image is a disk of the game, and if not, why.
 enum class DiskCheck { kGameDisk, kCatalogueUnreadable, kLabelDiffers };
 
-/// Reads the catalogue of the current image of `disk` into `catalogue`, with the game's
-/// sector range set, and tells whether it is a disk of the game.
-DiskCheck read_catalogue(d88::D88File& disk, Catalogue& catalogue);
+/// Reads the catalogue of the current image of `d88` into `catalogue`, and tells whether
+/// it is a disk of the game.
+DiskCheck read_catalogue(d88::D88File& d88, Catalogue& catalogue);
 
 /// Offset in the catalogue block of the first byte of slot `slot`'s size field.
 int size_field_offset(int slot);

@@ -14,14 +14,12 @@ constexpr std::size_t kRunBufferSize = 80 * kTrackDataSize;
 
 CataloguedFileReader::CataloguedFileReader() : buffer_(kRunBufferSize) {}
 
-FileRead CataloguedFileReader::read(d88::D88File& disk, const CatalogueEntry& entry) {
+FileRead CataloguedFileReader::read(d88::D88File& d88, const CatalogueEntry& entry) {
   const int wanted = entry.start_offset + entry.size;
   // A short read must leave zeros, not what an earlier file left in the buffer.
   std::fill_n(buffer_.data(), wanted, std::uint8_t{0});
-  disk.set_sector_range(kFirstDataSector, kLastDataSector);
-  const SectorId id = first_data_sector(entry.start_track);
-  const int got =
-      disk.read_sectors(entry.start_track, id.c, id.h, id.r, id.n, buffer_.data(), wanted);
+  const int got = d88.read_sectors(entry.start_track, first_data_sector(entry.start_track),
+                                   kDataSectors, buffer_.data(), wanted);
   offset_ = entry.start_offset;
 
   FileRead read;

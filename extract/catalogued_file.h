@@ -40,7 +40,7 @@ class CataloguedFileReader {
  public:
   CataloguedFileReader();
 
-  FileRead read(d88::D88File& disk, const CatalogueEntry& entry);
+  FileRead read(d88::D88File& d88, const CatalogueEntry& entry);
 
   /// The `size` bytes of the file last read: exactly what extraction writes.
   const std::uint8_t* bytes() const { return buffer_.data() + offset_; }

@@ -241,14 +241,22 @@ Seeds reader_seeds() {
                                       .call(ReaderOp::kReadSectors, {0, 0, 0, 1, 3, 1024})
                                       .call(ReaderOp::kReadSector, {2, 0xFF, 0xFF, 0xFF, 0xFF, 16})
                                       .call(ReaderOp::kReadSectors, {79, 39, 1, 1, 3, 5120});
+  // The same, with walks shared from the first read on.
+  ReaderScript shared_bomb_calls = ReaderScript().call(ReaderOp::kShareWalks, {0});
+  ReaderScript shared_extraction = ReaderScript().call(ReaderOp::kShareWalks, {0});
+  shared_bomb_calls.append(bomb_calls);
+  shared_extraction.append(extraction);
   Seeds seeds = {
       {"extraction-calls", extraction.input(game)},
       {"images", images.input(multi)},
       {"edges", edges.input(game)},
       {"walk-bomb", bomb_calls.input(walk_bomb())},
+      {"walk-bomb-shared", shared_bomb_calls.input(walk_bomb())},
   };
-  for (const auto& [name, file] : record_seeds())
+  for (const auto& [name, file] : record_seeds()) {
     seeds.push_back({"extraction-calls-" + name, extraction.input(file)});
+    seeds.push_back({"shared-extraction-calls-" + name, shared_extraction.input(file)});
+  }
   for (const auto& [name, file] : header_seeds())
     seeds.push_back({"images-" + name, images.input(file)});
   return seeds;

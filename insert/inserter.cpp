@@ -97,8 +97,9 @@ class SectorMap {
   /// many data bytes as a read can have of it before the file ends.
   d88::SectorLocation locate(std::int64_t position) const {
     const int track = static_cast<int>(position / kTrackDataSize);
-    const SectorId id = first_data_sector(track);
-    d88::SectorLocation sector = disk_.locate_sector(track, id.c, id.h, sector_of(position), id.n);
+    d88::SectorId id = first_data_sector(track);
+    id.r = sector_of(position);
+    d88::SectorLocation sector = disk_.locate_sector(track, id);
     if (sector.found()) {
       sector.length = static_cast<int>(
           std::clamp<std::int64_t>(file_size_ - sector.data_offset, 0, sector.length));
