@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "bench/packed_output.h"
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
+#include "disk/layout.h"
 #include "testing/image_builder.h"
 
 namespace bench {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
 
 namespace d88 {
 class D88File;

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
+#include "disk/layout.h"
 #include "extract/catalogued_file.h"
 #include "extract/output_file.h"
 
@@ -13,12 +14,6 @@ class D88File;
 }
 
 namespace talvenrode {
-
-/// Where the files of the images go below the output root.
-enum class Layout {
-  kImageDirectories,  // one directory per image, "000", "001", ...
-  kFlat,              // all files straight into the root
-};
 
 struct ExtractionOptions {
   std::filesystem::path output_root;  // made by the caller; "." for the working directory

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "d88/d88_file.h"
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
+#include "disk/layout.h"
 #include "extract/catalogued_file.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/insert_script.h"

@@ -1,9 +1,9 @@
 #include "insert/edited_files.h"
 
-#include <cctype>
 #include <cerrno>
 #include <system_error>
 
+#include "disk/layout.h"
 #include "platform/error_number.h"
 #include "platform/file_bytes.h"
 
@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 
 // A file any larger cannot be put back, whatever it holds, so it is not read.
 constexpr std::size_t kLargestRead = 0xFFFF;
-
-bool is_image_directory_name(const std::string& name) {
-  return name.size() == 3 && std::isdigit(static_cast<unsigned char>(name[0])) &&
-         std::isdigit(static_cast<unsigned char>(name[1])) &&
-         std::isdigit(static_cast<unsigned char>(name[2]));
-}
 
 /// Adds the names of what is in `directory` that is not itself a directory, after
 /// `prefix`; true when it could be listed.

@@ -1,21 +1,19 @@
 #include "insert/inserter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
 
 #include "d88/d88_file.h"
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
+#include "disk/layout.h"
 #include "extract/catalogued_file.h"
 
 namespace talvenrode {
 namespace {
 
-constexpr int kUnit = 256;  // files start on these
-constexpr int kSectorSize = 128 << kDataSizeCode;
 constexpr std::int64_t kCatalogueBegin = std::int64_t{kCatalogueTrack} * kTrackDataSize;
 constexpr std::int64_t kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
 
@@ -172,22 +170,11 @@ class SectorMap {
   }
 
  private:
-  static int sector_of(std::int64_t position) {
-    return static_cast<int>(position % kTrackDataSize / kSectorSize) + kFirstDataSector;
-  }
-
   d88::D88File& disk_;
   const GameImage& image_;
   const std::int64_t end_;
   const std::int64_t file_size_;
 };
-
-bool is_output_path(const std::string& path, Layout layout) {
-  if (layout == Layout::kFlat) return is_output_name(path);
-  return path.size() > 4 && path[3] == '/' && std::isdigit(static_cast<unsigned char>(path[0])) &&
-         std::isdigit(static_cast<unsigned char>(path[1])) &&
-         std::isdigit(static_cast<unsigned char>(path[2])) && is_output_name(path.substr(4));
-}
 
 class Planner {
  public:
@@ -562,22 +549,6 @@ void Planner::refuse(const Refusal& refusal) {
 }
 
 }  // namespace
-
-bool is_output_name(const std::string& name) {
-  if (name.compare(0, 4, "FILE") != 0) return false;
-  std::size_t at = 4;
-  if (at < name.size() && name[at] == '-') ++at;  // disk number 0
-  const std::size_t digits = name.size() > at + 3 ? name.size() - at - 3 : 0;
-  if (digits == 0) return false;
-  for (std::size_t i = at; i < at + digits; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-  }
-  for (std::size_t i = at + digits; i < name.size(); ++i) {
-    const char c = name[i];
-    if (!std::isdigit(static_cast<unsigned char>(c)) && (c < 'A' || c > 'F')) return false;
-  }
-  return true;
-}
 
 InsertPlan plan_insert(const std::uint8_t* d88, std::size_t size, EditedFiles& edits,
                        const InsertOptions& options) {

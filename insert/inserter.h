@@ -110,10 +110,6 @@ struct InsertPlan {
 InsertPlan plan_insert(const std::uint8_t* d88, std::size_t size, EditedFiles& edits,
                        const InsertOptions& options);
 
-/// Whether `name` has the form of a file name extraction gives: "FILE", the disk number
-/// less one in decimal, then the slot as three uppercase hexadecimal digits.
-bool is_output_name(const std::string& name);
-
 }  // namespace talvenrode
 
 #endif  // INSERT_INSERTER_H

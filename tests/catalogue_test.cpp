@@ -1,4 +1,5 @@
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
+#include "disk/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "disk/layout.h"
+
 #include "testing/image_builder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
 
 namespace d88 {
 class D88File;

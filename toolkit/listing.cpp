@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "d88/d88_file.h"
+#include "disk/layout.h"
 
 namespace talvenrode::toolkit {
 namespace {

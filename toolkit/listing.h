@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
 #include "extract/catalogued_file.h"
 
 namespace d88 {

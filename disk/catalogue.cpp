@@ -1,6 +1,5 @@
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "d88/byte_order.h"
@@ -30,27 +29,11 @@ CatalogueEntry Catalogue::entry(int slot) const {
 
 int size_field_offset(int slot) { return kEntryTableOffset + 4 * slot + 2; }
 
-d88::SectorId first_data_sector(int track) {
-  return d88::SectorId{track >> 1, track & 1, kFirstDataSector, kDataSizeCode};
-}
-
 DiskCheck read_catalogue(d88::D88File& d88, Catalogue& catalogue) {
   const int got = d88.read_sectors(kCatalogueTrack, first_data_sector(kCatalogueTrack),
                                    kDataSectors, catalogue.data(), kTrackDataSize);
   if (got < kTrackDataSize) return DiskCheck::kCatalogueUnreadable;
   return catalogue.has_game_label() ? DiskCheck::kGameDisk : DiskCheck::kLabelDiffers;
-}
-
-std::string output_name(int disk_number, int slot) {
-  char name[32];
-  std::snprintf(name, sizeof name, "FILE%d%03X", disk_number - 1, static_cast<unsigned>(slot));
-  return name;
-}
-
-std::string image_directory_name(int index) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%03d", index);
-  return name;
 }
 
 }  // namespace talvenrode
