@@ -163,6 +163,12 @@ class D88File {
   int first_sector() const { return range_.first; }
   int last_sector() const { return range_.last; }
 
+  /// Reads up to `count` bytes of the file from `offset` on into `dest`, as they are (the
+  /// data of a sector locate_sector found, say); returns how many arrived.
+  std::size_t read_bytes(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
+    return file_.read_at(offset, dest, count);
+  }
+
   /// Writes the ID (C, H, R, N) of each record of track index `track`, in storage order,
   /// as long as a whole 4-byte entry fits in `dest_len`; returns the bytes written. The
   /// walk is that of a sector read, except that a count of 0 does not end it.

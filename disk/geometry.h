@@ -41,9 +41,7 @@ inline int track_of(Position position) { return static_cast<int>(position / kTra
 inline int sector_of(Position position) {
   return static_cast<int>(position % kTrackDataSize / kSectorSize) + kFirstDataSector;
 }
-inline int offset_in_sector(Position position) {
-  return static_cast<int>(position % kSectorSize);
-}
+inline int offset_in_sector(Position position) { return static_cast<int>(position % kSectorSize); }
 
 /// The ID of sector `r` of track index `track`: the game's disks keep cylinder track >> 1
 /// on head track & 1.

@@ -5,31 +5,13 @@
 #include <vector>
 
 #include "disk/catalogue.h"
+#include "disk/game_disk.h"
 
 namespace d88 {
 class D88File;
 }
 
 namespace talvenrode {
-
-/// How much of a catalogued file the disk gave.
-enum class FileState {
-  kIntact,      // every byte lies in sectors read whole
-  kPartial,     // the file is written, but some of it lies beyond what could be read
-  kUnreadable,  // nothing could be read: no file is written for the slot
-};
-
-/// What reading one catalogued file gave.
-struct FileRead {
-  int size = 0;          // the catalogue's size of the file, in bytes
-  int readable = 0;      // bytes of the file that lie in sectors read whole
-  bool written = false;  // whether extraction writes a file (something at all was read)
-
-  FileState state() const {
-    if (!written) return FileState::kUnreadable;
-    return readable < size ? FileState::kPartial : FileState::kIntact;
-  }
-};
 
 /// Reads catalogued files of the current image of a disk, one at a time, the way every
 /// command takes them: from sector 1 of the start track on, through the game's sector

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "disk/catalogue.h"
+#include "disk/game_disk.h"
 #include "disk/layout.h"
-#include "extract/catalogued_file.h"
 #include "extract/output_file.h"
 
 namespace d88 {
@@ -48,9 +48,9 @@ class ExtractionEvents {
   virtual void input_failed(int error) = 0;
 };
 
-/// Unpacks every image of the open `disk` below `options.output_root`, telling `events`
+/// Unpacks every image of the open `d88` below `options.output_root`, telling `events`
 /// what happens. Returns false when it stopped early on a read error of the D88 file.
-bool extract_images(d88::D88File& disk, const ExtractionOptions& options, ExtractionEvents& events);
+bool extract_images(d88::D88File& d88, const ExtractionOptions& options, ExtractionEvents& events);
 
 }  // namespace talvenrode
 

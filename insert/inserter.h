@@ -34,8 +34,6 @@
 
 namespace talvenrode {
 
-inline constexpr int kMaxFileSize = 0xFFFF;
-
 struct InsertOptions {
   Layout layout = Layout::kImageDirectories;  // where the edited files lie, as extracted
   bool grow = false;                          // whether a file may run on beyond its room

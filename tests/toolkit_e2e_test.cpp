@@ -322,14 +322,14 @@ TEST_F(ToolkitTest, ListShowsEveryImageAndUsedSlot) {
           "image 0 at offset 0, " + size +
           " bytes, media 0x00 (2D), name \"\\x93~\\x82\\xcc\\x8f\\xe9 1\": disk 3 of the game, "
           "3 files\n"
-          "  slot  name        track  offset   size  readable  state       crc32\n"
-          "     0  FILE2000        0       0    300       300  intact      " +
+          "  slot  name        track  offset   size   room  --grow  readable  state       crc32\n"
+          "     0  FILE2000        0       0    300    512   65535       300  intact      " +
           crc32_hex(mixed.intact) +
           "\n"
-          "     1  FILE2001       20     512   4096      2560  partial     " +
+          "     1  FILE2001       20     512   4096   4096   65535      2560  partial     " +
           crc32_hex(cut_short(mixed.partly, 2560)) +
           "\n"
-          "     2  FILE2002      200       0     16         0  unreadable  -\n"
+          "     2  FILE2002      200       0     16    256     256         0  unreadable  -\n"
           "\n"
           "image 1 at offset " +
           size +
@@ -359,6 +359,8 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
                      {"track", 0},
                      {"offset", 0},
                      {"size", 300},
+                     {"room", 512},
+                     {"grow_room", 65535},
                      {"readable", 300},
                      {"state", "intact"},
                      {"crc32", crc32_hex(mixed.intact)}},
@@ -368,6 +370,8 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
                      {"track", 20},
                      {"offset", 512},
                      {"size", 4096},
+                     {"room", 4096},
+                     {"grow_room", 65535},
                      {"readable", 2560},
                      {"state", "partial"},
                      {"crc32", crc32_hex(cut_short(mixed.partly, 2560))}},
@@ -377,6 +381,8 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
                      {"track", 200},
                      {"offset", 0},
                      {"size", 16},
+                     {"room", 256},
+                     {"grow_room", 256},
                      {"readable", 0},
                      {"state", "unreadable"},
                      {"crc32", nullptr}}};

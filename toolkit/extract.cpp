@@ -4,12 +4,13 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "d88/d88_file.h"
+#include "disk/image_info.h"
 #include "extract/extractor.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
@@ -85,27 +86,25 @@ class ExtractReport : public ExtractionEvents {
 
 /// In one directory, the files of two disks of the same number have the same names:
 /// refuses such a file, naming every image whose number an earlier one has.
-bool check_flat_names(const std::string& input, d88::D88File& disk, Messages& messages) {
-  std::map<int, std::string> first_with_number;
-  Catalogue catalogue;
-  bool clear = true;
-  for (int i = 0; i < disk.image_count(); ++i) {
-    disk.select_image(i);
-    const DiskCheck check = read_catalogue(disk, catalogue);
-    if (disk.error() != 0) {
-      messages.error("cannot read " + input + ": " + reason(disk.error()));
+bool check_flat_names(const std::string& input, d88::D88File& d88, Messages& messages) {
+  std::vector<ImageInfo> images(static_cast<std::size_t>(d88.image_count()));
+  for (int i = 0; i < d88.image_count(); ++i) {
+    if (const int error = read_image(d88, i, images[static_cast<std::size_t>(i)])) {
+      messages.error("cannot read " + input + ": " + reason(error));
       return false;
     }
-    if (check != DiskCheck::kGameDisk) continue;
-    const std::string image = image_label(i, disk.image_name());
-    const auto [first, added] = first_with_number.emplace(catalogue.disk_number(), image);
-    if (added) continue;
-    messages.error("cannot extract " + input + " with --flat: " + first->second + " and " + image +
-                   " are both disk " + std::to_string(catalogue.disk_number()) +
-                   ", whose files would overwrite each other");
-    clear = false;
   }
-  return clear;
+  const auto label = [&images](int index) {
+    const ImageInfo& image = images[static_cast<std::size_t>(index)];
+    return image_label(index, image.name.c_str());
+  };
+  const std::vector<NameClash> clashes = name_clashes(images);
+  for (const NameClash& clash : clashes) {
+    messages.error("cannot extract " + input + " with --flat: " + label(clash.first) + " and " +
+                   label(clash.second) + " are both disk " + std::to_string(clash.disk_number) +
+                   ", whose files would overwrite each other");
+  }
+  return clashes.empty();
 }
 
 /// Makes the output directory with any missing parents.
@@ -122,9 +121,9 @@ bool make_root(const std::string& directory, Messages& messages) {
 
 int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err) {
   Messages messages(err);
-  d88::D88File disk;
-  if (!open_d88_input(options.input, disk, messages)) return kExitError;
-  if (options.flat && !check_flat_names(options.input, disk, messages)) return kExitError;
+  d88::D88File d88;
+  if (!open_d88_input(options.input, d88, messages)) return kExitError;
+  if (options.flat && !check_flat_names(options.input, d88, messages)) return kExitError;
   if (!options.directory.empty() && !make_root(options.directory, messages)) return kExitError;
 
   ExtractionOptions extraction;
@@ -134,7 +133,7 @@ int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err)
   extraction.input = fs::u8path(options.input);
   extraction.directory_for_every_image = false;
   ExtractReport report(options.input, shown_root(options.directory), messages);
-  extract_images(disk, extraction, report);
+  extract_images(d88, extraction, report);
   if (messages.failed()) return kExitError;
   return report.incomplete() ? kExitIncomplete : kExitOk;
 }

@@ -1,0 +1,162 @@
+#include "disk/game_disk.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace talvenrode {
+namespace {
+
+constexpr Position kCatalogueBegin = Position{kCatalogueTrack} * kTrackDataSize;
+constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
+
+}  // namespace
+
+int GameDisk::build(d88::D88File& d88, const ImageInfo& image, const ImageBounds& bounds) {
+  index_ = image.index;
+  catalogue_ = image.catalogue;
+  bounds_ = bounds;
+  d88.select_image(index_);
+  sectors_.assign(static_cast<std::size_t>(kTracks) * kSectorsPerTrack, DataSector{});
+  for (int t = 0; t < kTracks; ++t) {
+    for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
+      DataSector& sector =
+          sectors_[static_cast<std::size_t>(t) * kSectorsPerTrack + (r - kFirstDataSector)];
+      sector.location = d88.locate_sector(t, data_sector(t, r));
+      sector.inside_image =
+          sector.found() && bounds_.inside(index_, sector.location.data_offset, sector.readable());
+    }
+    if (d88.error() != 0) return d88.error();
+  }
+
+  catalogue_pieces_.clear();
+  for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
+    const DataSector& sector = this->sector(kCatalogueTrack, r);
+    catalogue_pieces_.push_back({kCatalogueBegin + (r - kFirstDataSector) * kSectorSize,
+                                 sector.location.data_offset, sector.readable()});
+  }
+
+  slots_.clear();
+  slot_index_.fill(-1);
+  for (int number = 0; number < kSlotCount; ++number) {
+    SlotModel slot;
+    slot.slot = number;
+    slot.entry = catalogue_.entry(number);
+    if (slot.entry.size == 0) continue;
+    read_slot(slot);
+    slot.room = whole_units(slot.entry.size);
+    slot_index_[static_cast<std::size_t>(number)] = static_cast<std::int16_t>(slots_.size());
+    slots_.push_back(std::move(slot));
+  }
+  for (SlotModel& slot : slots_) slot.grow_room = grow_room_of(slot);
+  return 0;
+}
+
+const DataSector* GameDisk::sector_at(Position position) const {
+  const int track = track_of(position);
+  if (position < 0 || track >= kTracks) return nullptr;
+  return &sector(track, sector_of(position));
+}
+
+const SlotModel* GameDisk::slot(int number) const {
+  if (number < 0 || number >= kSlotCount) return nullptr;
+  const int at = slot_index_[static_cast<std::size_t>(number)];
+  return at < 0 ? nullptr : &slots_[static_cast<std::size_t>(at)];
+}
+
+// As a read of the game's data takes a file: the run of sectors from sector 1 of its start
+// track on, a sector's worth at a time, up to the first sector that gives less than that.
+void GameDisk::read_slot(SlotModel& slot) const {
+  const CatalogueEntry& entry = slot.entry;
+  const int total = entry.start_offset + entry.size;
+  const Position run_begin = position_of(entry.start_track, 0);
+  int whole = 0;  // bytes of the run read in whole chunks
+  for (int at = 0; at < total; at += kSectorSize) {
+    const int chunk = std::min(kSectorSize, total - at);
+    const DataSector* sector = sector_at(run_begin + at);
+    const int copied = sector != nullptr ? std::min(sector->readable(), chunk) : 0;
+    const int from = std::max(at, entry.start_offset);
+    const int to = std::min(at + copied, total);
+    if (from < to) {
+      slot.pieces.push_back(
+          {run_begin + from, sector->location.data_offset + (from - at), to - from});
+    }
+    if (copied < chunk) break;
+    whole += chunk;
+  }
+  slot.read.size = entry.size;
+  slot.read.written = whole > 0;
+  slot.read.readable = std::clamp(whole - entry.start_offset, 0, entry.size);
+}
+
+bool GameDisk::read_file(d88::D88File& d88, const SlotModel& slot, std::uint8_t* out) const {
+  std::memset(out, 0, static_cast<std::size_t>(slot.entry.size));
+  for (const Piece& piece : slot.pieces) {
+    d88.read_bytes(piece.file_offset, out + (piece.position - slot.begin()),
+                   static_cast<std::size_t>(piece.length));
+  }
+  return d88.error() == 0;
+}
+
+RunCheck GameDisk::check_write(int start_track, Position begin, int size) const {
+  RunCheck run;
+  const Position end = begin + size;
+  for (Position at = position_of(start_track, 0); at < end; at += kSectorSize) {
+    const int chunk = static_cast<int>(std::min<Position>(kSectorSize, end - at));
+    const DataSector* sector = sector_at(at);
+    run.track = track_of(at);
+    run.sector = sector_of(at);
+    run.needed = chunk;
+    if (sector == nullptr || !sector->found()) {
+      run.fault = RunFault::kMissingSector;
+    } else if (sector->location.present < chunk) {
+      run.fault = RunFault::kShortSector;
+      run.holds = sector->location.present;
+    }
+    if (!run.ok()) break;
+    if (at + chunk <= begin) continue;
+    const int skip = static_cast<int>(std::max<Position>(begin - at, 0));
+    const Piece piece{at + skip, sector->location.data_offset + skip, chunk - skip};
+    if (!bounds_.inside(index_, piece.file_offset, piece.length)) {
+      run.fault = RunFault::kOutsideImage;
+      break;
+    }
+    run.pieces.push_back(piece);
+  }
+  if (!run.ok()) run.pieces.clear();
+  return run;
+}
+
+Position GameDisk::first_taken(Position from, Position to, int except,
+                               const SlotModel** taker) const {
+  Position first = to;
+  *taker = nullptr;
+  if (kCatalogueBegin < to && kCatalogueEnd > from) first = std::max(kCatalogueBegin, from);
+  for (const SlotModel& other : slots_) {
+    const Position at = std::max(other.begin(), from);
+    if (other.slot == except || other.end() <= from || at >= first) continue;
+    first = at;
+    *taker = &other;
+  }
+  return first;
+}
+
+Position GameDisk::first_unwritable(Position from, Position to) const {
+  for (Position at = from - from % kSectorSize; at < to; at += kSectorSize) {
+    const DataSector* sector = sector_at(at);
+    const int length = sector != nullptr ? sector->readable() : 0;
+    if (length == 0 || !sector->inside_image) return std::max(from, at);
+    if (length < kSectorSize) return std::clamp<Position>(at + length, from, to);
+  }
+  return to;
+}
+
+int GameDisk::grow_room_of(const SlotModel& slot) const {
+  const Position room_end = slot.begin() + slot.room;
+  const Position limit = slot.begin() + kMaxFileSize;
+  if (room_end >= limit) return kMaxFileSize;
+  const SlotModel* taker = nullptr;
+  const Position stop = first_unwritable(room_end, first_taken(room_end, limit, slot.slot, &taker));
+  return static_cast<int>(stop - slot.begin());
+}
+
+}  // namespace talvenrode
