@@ -26,6 +26,7 @@ struct Record {
   Bytes data;
   std::optional<std::uint16_t> count;        // default: the number of records in the track
   std::optional<std::uint16_t> data_length;  // default: data.size()
+  std::uint8_t density = 0, deleted = 0, status = 0;
 };
 
 class TrackBuilder {
