@@ -53,6 +53,9 @@ Bytes TrackBuilder::build() const {
   for (const Record& record : records_) {
     std::uint8_t header[16] = {record.c, record.h, record.r, record.n};
     put_le16(header + 4, record.count.value_or(static_cast<std::uint16_t>(records_.size())));
+    header[6] = record.density;
+    header[7] = record.deleted;
+    header[8] = record.status;
     put_le16(header + 0x0E,
              record.data_length.value_or(static_cast<std::uint16_t>(record.data.size())));
     out.insert(out.end(), header, header + sizeof header);
