@@ -24,9 +24,9 @@ using Bytes = std::vector<std::uint8_t>;
 struct Record {
   std::uint8_t c = 0, h = 0, r = 1, n = 3;
   Bytes data;
-  std::optional<std::uint16_t> count;        // default: the number of records in the track
-  std::optional<std::uint16_t> data_length;  // default: data.size()
-  std::uint8_t density = 0, deleted = 0, status = 0;
+  std::optional<std::uint16_t> count;                 // default: the number of records in the track
+  std::optional<std::uint16_t> data_length;           // default: data.size()
+  std::uint8_t density = 0, deleted = 0, status = 0;  // the header bytes of those names
 };
 
 class TrackBuilder {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "d88/d88_file.h"
+#include "d88/file_check.h"
 #include "d88/names.h"
 #include "platform/file_bytes.h"
 #include "toolkit/messages.h"
@@ -24,39 +25,6 @@ int open_error(const d88::D88File& disk) {
   return errno != 0 ? errno : EIO;
 }
 
-/// The size of the file at `path`, or -1 where it has none, as a file that is not a
-/// regular one may not.
-std::int64_t size_of(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error || size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())) {
-    return -1;
-  }
-  return static_cast<std::int64_t>(size);
-}
-
-/// Warns of what the reader passes over silently; needs the file's size.
-void warn_of_quirks(const std::string& name, std::int64_t size, d88::D88File& disk,
-                    Messages& messages) {
-  if (size < 0) return;
-  // Every image but the last is followed by a whole header, so only the last can be short.
-  const int last = disk.image_count() - 1;
-  if (!disk.select_image(last)) return;
-  const std::int64_t offset = disk.image_offset(last);
-  const std::int64_t recorded = disk.disk_size();
-  if (recorded > size - offset) {
-    messages.warning(name + ": image " + std::to_string(last) + " is cut short: it records " +
-                     std::to_string(recorded) + " bytes, and the file holds " +
-                     std::to_string(size - offset) + " from its start");
-  }
-  const std::int64_t next = offset + recorded;
-  if (disk.image_count() == d88::kMaxImages && next >= 0 && next <= size - kHeaderSize) {
-    messages.warning(name + " holds more than " + std::to_string(d88::kMaxImages) +
-                     " images; those past the " + std::to_string(d88::kMaxImages) +
-                     "th are not read");
-  }
-}
-
 /// Refuses what is there at `path` when it cannot be a D88 file at all.
 bool check_there(const std::string& name, const fs::path& path, Messages& messages) {
   std::error_code error;
@@ -72,29 +40,34 @@ bool check_there(const std::string& name, const fs::path& path, Messages& messag
   return true;
 }
 
-/// Refuses a D88 file just opened into `disk`, of `size` bytes (-1: not known), that is
-/// plainly none, and warns of its quirks.
-bool check_opened(const std::string& name, std::int64_t size, d88::D88File& disk,
-                  Messages& messages) {
+/// Refuses a D88 file just opened into `disk` that is plainly none, and warns of its quirks.
+bool check_opened(const std::string& name, d88::D88File& disk, Messages& messages) {
+  const d88::FileCheck check = d88::check_file(disk);
   const std::string refused = name + " is not a D88 file: ";
-  if (disk.image_count() == 0 || !disk.select_image(0)) {
-    if (disk.error() != 0) {
-      messages.error("cannot read " + name + ": " + reason(disk.error()));
-    } else {
-      messages.error(refused + "it is shorter than one image header (" +
-                     std::to_string(kHeaderSize) + " bytes)");
-    }
+  if (check.not_d88 == d88::NotD88::kShorterThanHeader) {
+    messages.error(refused + "it is shorter than one image header (" + std::to_string(kHeaderSize) +
+                   " bytes)");
     return false;
   }
-  if (disk.disk_size() < kHeaderSize) {
+  if (check.not_d88 == d88::NotD88::kFirstImageTooSmall) {
     messages.error(refused + "its first image records a size of " +
-                   std::to_string(disk.disk_size()) + " bytes, less than one image header (" +
+                   std::to_string(check.first_image_size) + " bytes, less than one image header (" +
                    std::to_string(kHeaderSize) + " bytes)");
     return false;
   }
-  warn_of_quirks(name, size, disk, messages);
-  if (disk.error() != 0) {
-    messages.error("cannot read " + name + ": " + reason(disk.error()));
+  if (check.cut_short) {
+    messages.warning(name + ": image " + std::to_string(check.cut_short->image) +
+                     " is cut short: it records " + std::to_string(check.cut_short->recorded) +
+                     " bytes, and the file holds " + std::to_string(check.cut_short->held) +
+                     " from its start");
+  }
+  if (check.images_past_limit) {
+    messages.warning(name + " holds more than " + std::to_string(d88::kMaxImages) +
+                     " images; those past the " + std::to_string(d88::kMaxImages) +
+                     "th are not read");
+  }
+  if (check.read_error != 0) {
+    messages.error("cannot read " + name + ": " + reason(check.read_error));
     return false;
   }
   return true;
@@ -110,7 +83,7 @@ bool open_d88_input(const std::string& name, d88::D88File& disk, Messages& messa
     messages.error("cannot open " + name + ": " + reason(open_error(disk)));
     return false;
   }
-  return check_opened(name, size_of(path), disk, messages);
+  return check_opened(name, disk, messages);
 }
 
 bool read_d88_input(const std::string& name, std::vector<std::uint8_t>& bytes, d88::D88File& disk,
@@ -124,7 +97,7 @@ bool read_d88_input(const std::string& name, std::vector<std::uint8_t>& bytes, d
     return false;
   }
   disk.open_memory(bytes.data(), bytes.size());
-  return check_opened(name, static_cast<std::int64_t>(bytes.size()), disk, messages);
+  return check_opened(name, disk, messages);
 }
 
 std::string image_label(int index, const char* name) {
