@@ -48,11 +48,17 @@ bool D88File::open_memory(const std::uint8_t* data, std::size_t size) {
 
 void D88File::close() { forget_file(); }
 
-void D88File::forget_file() {
-  file_.close();
+void D88File::forget_walks() {
   walks_->tracks.forget();
+  records_walked_ += walks_->forest.records_read();
   walks_->forest.clear();
   walks_->forest_tried = false;
+}
+
+void D88File::forget_file() {
+  file_.close();
+  forget_walks();
+  records_walked_ = 0;
   open_error_ = 0;
   records_walked_ = 0;
   image_count_ = 0;

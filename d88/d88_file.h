@@ -114,6 +114,16 @@ class D88File {
   /// Closes the file, if one is open, and forgets its images.
   void close();
 
+  /// With a file open: from now on its first `size` bytes are read from `data`, the
+  /// caller's copy of them (which stays alive until the next open or close), so that they
+  /// are read from the file once. After the caller has changed the copy, forget_walks()
+  /// makes sector reads find what it holds now.
+  void read_start_from(const std::uint8_t* data, std::size_t size) {
+    file_.read_start_from(data, size);
+  }
+  /// Forgets every walk kept, so that reads walk the bytes as they are now.
+  void forget_walks();
+
   /// 0 while all is well. After a failed open, why it failed; after a read that failed for
   /// a reason other than the end of the file, the reason of the first such failure, until
   /// the next open. The values are errno values (see FileSource::error).

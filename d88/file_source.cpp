@@ -179,6 +179,8 @@ void FileSource::close() {
   window_ = nullptr;
   window_offset_ = 0;
   window_length_ = 0;
+  prefix_ = nullptr;
+  prefix_size_ = 0;
   served_ = 0;
   judged_ = false;
   size_ = -1;
@@ -187,6 +189,12 @@ void FileSource::close() {
 
 std::size_t FileSource::read_at(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
   if (!is_open() || offset < 0 || count == 0) return 0;
+  if (static_cast<std::uint64_t>(offset) < prefix_size_) {
+    const std::size_t held = std::min(count, prefix_size_ - static_cast<std::size_t>(offset));
+    std::memcpy(dest, prefix_ + offset, held);
+    if (held == count) return held;
+    return held + read_at(offset + static_cast<std::int64_t>(held), dest + held, count - held);
+  }
   const std::size_t done = copy_from_window(offset, dest, count);
   served_ += done;
   // Past the bytes in memory there is nothing; that is the end of that file.
@@ -206,8 +214,17 @@ std::size_t FileSource::read_at(std::int64_t offset, std::uint8_t* dest, std::si
 
 const std::uint8_t* FileSource::refill_for_view(std::int64_t offset, std::size_t count) {
   if (file_ == nullptr || offset < 0 || count > kWindowSize) return nullptr;
-  refill(offset, kWindowSize);
   judged_ = false;  // a walk's window, not one read_at asked for
+  if (static_cast<std::uint64_t>(offset) < prefix_size_) {
+    // Across the end of the caller's bytes: theirs, then the file's.
+    const std::size_t held = prefix_size_ - static_cast<std::size_t>(offset);
+    std::memcpy(buffer_.get(), prefix_ + offset, held);
+    window_offset_ = offset;
+    window_length_ = held + read_from_file(offset + static_cast<std::int64_t>(held),
+                                           buffer_.get() + held, kWindowSize - held);
+    return count <= window_length_ ? window_ : nullptr;
+  }
+  refill(offset, kWindowSize);
   return count <= window_length_ ? window_ : nullptr;
 }
 

@@ -42,6 +42,15 @@ class FileSource {
   void close();
   bool is_open() const { return file_ != nullptr || in_memory_; }
 
+  /// With a file open: from now on its first `size` bytes are read from `data`, the
+  /// caller's copy of them, which stays alive until the next open or close. What the copy
+  /// holds is what reads give, also where the caller has changed it.
+  void read_start_from(const std::uint8_t* data, std::size_t size) {
+    if (file_ == nullptr) return;
+    prefix_ = data;
+    prefix_size_ = data != nullptr ? size : 0;
+  }
+
   /// 0 while all is well. After a failed open, why it failed, as an errno value: EISDIR
   /// for a directory, ESPIPE for a FIFO, socket or character device. After a read that
   /// failed for a reason other than the end of the file, the reason of the first such
@@ -72,7 +81,12 @@ class FileSource {
   /// forwards, a miss refills the whole window from `offset`, whatever the read-ahead.
   /// `count` is at most kWindowSize.
   const std::uint8_t* view(std::int64_t offset, std::size_t count) {
-    if (offset >= window_offset_) {
+    if (offset >= 0 && count <= prefix_size_ &&
+        static_cast<std::uint64_t>(offset) <= prefix_size_ - count) {
+      return prefix_ + offset;
+    }
+    // The window may hold copies of the caller's bytes, which the caller may have changed.
+    if (offset >= window_offset_ && static_cast<std::uint64_t>(offset) >= prefix_size_) {
       const auto skip = static_cast<std::uint64_t>(offset - window_offset_);
       if (skip <= window_length_ && count <= window_length_ - skip) return window_ + skip;
     }
@@ -93,6 +107,8 @@ class FileSource {
 
   std::FILE* file_ = nullptr;
   bool in_memory_ = false;
+  const std::uint8_t* prefix_ = nullptr;  // the caller's copy of the file's first bytes
+  std::size_t prefix_size_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;  // the window of a file
   const std::uint8_t* window_ = nullptr;    // buffer_, or the caller's bytes
   std::int64_t window_offset_ = 0;          // file offset of window_[0]
