@@ -9,8 +9,10 @@
 // the extractor on the walk bomb, a file made to keep the reader's sector walks going,
 // against ten times its time on the small-files workload. Then it edits every file of the
 // small-files workload and times `talvenrode insert` putting them back against
-// `talvenrode extract` making them, and counts the bytes insert read and wrote. Every
-// figure is printed beside its target. The exit status is 1 only when a run went wrong.
+// `talvenrode extract` making them, and counts the bytes insert read and wrote. Last it
+// times insert refusing disks whose 512 slots all name the same bytes, one line per file,
+// for more and more disks. Every figure is printed beside its target. The exit status is
+// 1 only when a run went wrong.
 
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -560,6 +562,80 @@ bool InsertBench::run() {
   return true;
 }
 
+// ---- Collisions -----------------------------------------------------------------------
+
+/// `talvenrode insert -n` on disks whose every slot names the same 256 bytes, each file
+/// edited to bytes of its own: every file is refused, in one line, however many it
+/// collides with. The time per file is to stay as the disks grow in number.
+bool collision_bench(const Options& options) {
+  constexpr int kRuns = 5;
+  constexpr int kSlots = 512;
+  constexpr int kDiskCounts[] = {1, 4, 16, 64};
+  constexpr double kTimePerFileSpread = 2.0;  // the most against the fewest disks
+  const fs::path dir = options.work / "collisions";
+  std::printf(
+      "\ninsert refusing files that collide: every slot of every disk names the same 256 "
+      "bytes\n");
+  double first_per_file = 0;
+  double worst_spread = 0;
+  for (const int disks : kDiskCounts) {
+    fresh_directory(dir);
+    std::vector<d88test::Bytes> images;
+    for (int disk = 0; disk < disks; ++disk) {
+      d88test::GameDiskBuilder builder;
+      builder.disk_number(static_cast<std::uint8_t>(disk + 1)).tracks(1);
+      for (int slot = 0; slot < kSlots; ++slot) builder.entry(slot, 0, 0, 256);
+      images.push_back(builder.build());
+    }
+    if (!d88test::write_file(dir / "game.d88", d88test::concat(images))) return false;
+    for (int disk = 0; disk < disks; ++disk) {
+      char image[8];
+      std::snprintf(image, sizeof image, "%03d", disk);
+      fs::create_directories(dir / "edited" / image);
+      for (int slot = 0; slot < kSlots; ++slot) {
+        char name[16];
+        std::snprintf(name, sizeof name, "FILE%d%03X", disk, slot);
+        const auto seed = static_cast<std::uint32_t>(disk * kSlots + slot + 1);
+        if (!d88test::write_file(dir / "edited" / image / name, d88test::pattern(256, seed)))
+          return false;
+      }
+    }
+    Timings times;
+    const std::vector<std::string> argv = {options.toolkit, "insert", "game.d88", "-n", "-C",
+                                           "edited"};
+    for (int run = 0; run < kRuns; ++run) {
+      const bench::RunCost cost =
+          bench::run_measured(argv, dir, dir / "insert.out", dir / "insert.err");
+      if (cost.status != 1) {
+        std::fprintf(stderr, "talvenrode insert did not refuse (status %d); see %s\n", cost.status,
+                     (dir / "insert.err").c_str());
+        return false;
+      }
+      times.add(cost);
+    }
+    const bench::RunCost watched =
+        bench::run_measured(argv, dir, dir / "insert.out", dir / "insert.err", true);
+    std::ifstream err(dir / "insert.err");
+    long lines = 0;
+    for (std::string line; std::getline(err, line);) ++lines;
+    const long files = static_cast<long>(disks) * kSlots;
+    const double per_file = median(times.wall) / static_cast<double>(files);
+    if (first_per_file == 0) first_per_file = per_file;
+    worst_spread = std::max(worst_spread, per_file / first_per_file);
+    std::printf(
+        "  %2d disks, %5ld files: %ld refusal lines (target %ld: %s), median %.3f s of %d "
+        "runs, %.1f us a file, peak memory %.1f MiB\n",
+        disks, files, lines - 1, files, verdict(lines - 1 == files), median(times.wall), kRuns,
+        per_file * 1e6,
+        watched.peak_rss_kib ? static_cast<double>(*watched.peak_rss_kib) / 1024 : -1.0);
+  }
+  std::printf("  time a file, most disks against one: %.2f x (target <= %.1f: %s)\n", worst_spread,
+              kTimePerFileSpread, verdict(worst_spread <= kTimePerFileSpread));
+  std::fflush(stdout);
+  fs::remove_all(dir);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -579,5 +655,6 @@ int main(int argc, char** argv) {
   ok = ok && WorkloadBench(options, bench::kLargeFiles, Targets{1.25}).run();
   ok = ok && WalkBombBench(options, small_files.extractor_median()).run();
   ok = ok && InsertBench(options).run();
+  ok = ok && collision_bench(options);
   return ok ? 0 : 1;
 }
