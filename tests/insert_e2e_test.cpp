@@ -385,6 +385,13 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     EXPECT_EQ(result.err, err);
     EXPECT_EQ(others(), std::vector<std::string>{"out.d88"});
     EXPECT_TRUE(read("out.d88") == existing);
+
+    // Standard output gets the D88 file only once every check has passed.
+    result = insert(refusal.options, "-");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              console_text(refusal.err + "talvenrode: nothing written to standard output\n"));
   }
 }
 
