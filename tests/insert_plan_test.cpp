@@ -104,6 +104,16 @@ std::vector<PlanCase> plan_cases() {
           .build();
   const Bytes aliased = d88test::concat({first, borrowing});
 
+  // Image 1's catalogue track is image 0's, so its size fields lie in image 0's bytes.
+  const Bytes catalogue_borrowing =
+      GameDiskBuilder()
+          .name("B")
+          .file(0, 5, 0, file)
+          .image()
+          .track_offset(79, track_entry(first, 79) - static_cast<std::int32_t>(first.size()))
+          .build();
+  const Bytes borrowed_catalogue = d88test::concat({first, catalogue_borrowing});
+
   d88test::ImageBuilder short_sector = GameDiskBuilder().file(0, 3, 0, pattern(3000, 2)).image();
   short_sector.track_at(3).records()[1].data.resize(512);
 
@@ -149,6 +159,10 @@ std::vector<PlanCase> plan_cases() {
        aliased,
        {{"001/FILE1000", pattern(100, 9)}},
        {"outside image 001/FILE1000 at 5/1"}},
+      {"a size field in a catalogue borrowed from another image",
+       borrowed_catalogue,
+       {{"001/FILE0000", pattern(100, 9)}},
+       {"outside image 001/FILE0000 at 79/3"}},
       {"a short sector within the run",
        short_sector.build(),
        {{"000/FILE0000", pattern(3000, 9)}},
