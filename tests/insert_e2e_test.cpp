@@ -478,12 +478,18 @@ std::vector<LayoutCase> layout_cases() {
        {},
        {},
        [](const fs::path& work) {
-         d88test::write_file(work / "000" / "file0003", pattern(90, 40));
-         fs::remove(work / "000" / "FILE0003");
+         fs::rename(work / "000" / "FILE0003", work / "000" / "file0003");
        },
+#if defined(_WIN32)
+       // Windows finds a file whatever the case of its name, so it is read.
+       0,
+       "wrote out.d88: 0 files changed, 6 unchanged, 0 not present\n",
+       ""},
+#else
        0,
        "wrote out.d88: 0 files changed, 5 unchanged, 1 not present, 1 not read\n",
        "talvenrode: warning: work/000/file0003 is not read: names are upper case (FILE0003)\n"},
+#endif
   };
 #if defined(_WIN32)
   // Windows finds a file whatever the case of its name, so the files are read.
