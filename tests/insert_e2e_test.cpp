@@ -478,7 +478,10 @@ std::vector<LayoutCase> layout_cases() {
        {},
        {},
        [](const fs::path& work) {
-         fs::rename(work / "000" / "FILE0003", work / "000" / "file0003");
+         // By way of another name: a file system that ignores case may take a rename to
+         // the same name as nothing to do.
+         fs::rename(work / "000" / "FILE0003", work / "000" / "file0003.tmp");
+         fs::rename(work / "000" / "file0003.tmp", work / "000" / "file0003");
        },
 #if defined(_WIN32)
        // Windows finds a file whatever the case of its name, so it is read.
