@@ -23,6 +23,10 @@ bool run_hostile_cases(const Options& options, const RealCost& real);
 /// talvenrode extract making the same files.
 bool run_insert_case(const Options& options);
 
+/// talvenrode insert refusing files that all collide, on more and more disks: one line a
+/// file, in time per file that stays the same.
+bool run_collision_case(const Options& options);
+
 }  // namespace bench
 
 #endif  // BENCH_CASES_H

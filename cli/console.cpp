@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -15,6 +16,8 @@ namespace cli {
 
 // A Windows process has no numbered descriptors for a later open to take over.
 void keep_standard_streams_open() {}
+
+void ignore_file_size_signal() {}
 
 bool is_terminal(std::FILE* stream) {
   DWORD mode = 0;
@@ -35,6 +38,8 @@ void keep_standard_streams_open() {
     }
   }
 }
+
+void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 

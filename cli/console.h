@@ -10,6 +10,11 @@ namespace cli {
 /// visibly, and no file the program opens later takes its place and receives it.
 void keep_standard_streams_open();
 
+/// Makes a file-size limit (ulimit -f) an error like any other: a write past it fails
+/// with EFBIG, and the command says so and cleans up, instead of being killed by SIGXFSZ
+/// with a file cut short. Nothing on Windows, which has no such limit.
+void ignore_file_size_signal();
+
 /// Whether `stream` reaches a terminal (on Windows, a console).
 bool is_terminal(std::FILE* stream);
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/file_kind.h"
+
 namespace talvenrode {
 
 /// Why an output could not be made; kNone when it was.
@@ -14,11 +16,13 @@ enum class OutputFailure {
   kCannotCreate,
   kCannotWrite,
   kIsTheInput,  // the path names the D88 file being read, however it is named
+  kNotRegular,  // `kind` stands there (a FIFO, device or socket), and is left alone
 };
 
 struct OutputResult {
   OutputFailure failure = OutputFailure::kNone;
-  int error = 0;  // errno-style reason; 0 for kNone and kIsTheInput
+  int error = 0;  // errno-style reason; 0 for kNone, kIsTheInput and kNotRegular
+  FileKind kind = FileKind::kMissing;  // kNotRegular: what is there
   bool ok() const { return failure == OutputFailure::kNone; }
 };
 
@@ -27,7 +31,9 @@ OutputResult make_directory(const std::filesystem::path& path);
 
 /// Creates or replaces the file `path` with `size` bytes in one write. A file that is
 /// there already is first checked not to be `input`, so that the D88 file being read
-/// is never truncated. A file left incomplete by a failed write is removed.
+/// is never truncated, and to be a regular file: a FIFO, device or socket is refused
+/// without waiting for a reader and without a byte written to it. A file left incomplete
+/// by a failed write is removed.
 OutputResult write_output_file(const std::filesystem::path& path, const std::uint8_t* bytes,
                                std::size_t size, const std::filesystem::path& input);
 

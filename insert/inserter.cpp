@@ -27,6 +27,38 @@ bool overlap(const Piece& a, const Piece& b) {
   return a.offset < b.offset + b.length && b.offset < a.offset + a.length;
 }
 
+/// Merges `pieces` in place into the fewest that cover the same bytes, in offset order.
+void merge(std::vector<Piece>& pieces) {
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+  std::size_t kept = 0;
+  for (const Piece& piece : pieces) {
+    if (kept > 0 && piece.offset <= pieces[kept - 1].offset + pieces[kept - 1].length) {
+      Piece& last = pieces[kept - 1];
+      const std::int64_t end = std::max(last.offset + last.length, piece.offset + piece.length);
+      last.length = static_cast<int>(end - last.offset);
+    } else {
+      pieces[kept++] = piece;
+    }
+  }
+  pieces.resize(kept);
+}
+
+/// How many bytes `pieces` cover; merges them.
+std::int64_t covered(std::vector<Piece>& pieces) {
+  merge(pieces);
+  std::int64_t bytes = 0;
+  for (const Piece& piece : pieces) bytes += piece.length;
+  return bytes;
+}
+
+/// The first few of the files a write lands on, named, and the number of the rest.
+void name_others(const std::vector<std::string>& files, int count, Refusal& refusal) {
+  refusal.others = files;
+  refusal.more = count - static_cast<int>(files.size());
+  refusal.kind = count > 0 ? RefusalKind::kOverwritesFile : RefusalKind::kOverwritesCatalogue;
+}
+
 /// A used slot of a disk of the game. Its place is counted on the disk's line of
 /// positions, track * 5120 + offset.
 struct Slot {
@@ -73,6 +105,15 @@ struct Write {
   std::vector<std::uint8_t> bytes;
   std::vector<Piece> pieces;  // in the order of its bytes
   std::int64_t size_field[2];
+};
+
+/// What the read-back found wrong: a file or catalogue that would not read as it should,
+/// and where its bytes lie, to find the writes that land on them.
+struct Victim {
+  Refusal otherwise;  // what is said when no write lands on it
+  std::vector<Piece> pieces;
+  int except;        // the write of its own, or -1
+  bool size_fields;  // whether a size field landing on it counts
 };
 
 /// The sector at fault in a run, as a refusal names it.
@@ -187,7 +228,7 @@ class Planner {
  private:
   void find_game_images();
   void check_disk_numbers();
-  bool find_strays();
+  bool check_layout_of_edits();
   void plan_image(GameImage& image);
   void plan_file(GameImage& image, const SectorMap& sectors, const Slot& slot);
   bool check_size(const Refusal& file);
@@ -196,14 +237,17 @@ class Planner {
   bool map_write(const SectorMap& sectors, const Slot& slot, const Refusal& file, Write& write);
   void apply_and_verify();
   void verify_image(const GameImage& image, d88::D88File& after);
-  void blame(const std::vector<Piece>& victim, int except, bool size_fields,
-             const Refusal& otherwise);
+  void blame();
   void refuse(const Refusal& refusal);
 
   /// The first taken position in [from, to) other than `slot`'s own: another used slot's
-  /// file (`*taker` then points at it) or the catalogue (`*taker` null); `to` if none.
+  /// file or the catalogue; `to` if none.
   std::int64_t first_taken(const GameImage& image, const Slot& slot, std::int64_t from,
-                           std::int64_t to, const Slot** taker) const;
+                           std::int64_t to) const;
+  /// Whether positions [from, to) hold bytes of another used slot's file than `slot`'s,
+  /// or of the catalogue; if so, `refusal` says whose and how many.
+  static bool lands_on_others(const GameImage& image, const Slot& slot, std::int64_t from,
+                              std::int64_t to, Refusal& refusal);
 
   const std::uint8_t* const d88_;
   const std::size_t size_;
@@ -216,15 +260,15 @@ class Planner {
   std::vector<GameImage> images_;
   std::vector<Write> writes_;
   EditedFile edited_;
-  std::set<std::tuple<RefusalKind, std::string, std::string, int>> refused_;
-  std::vector<Footprint> footprints_;  // of every write, by offset; made when first needed
+  std::set<std::tuple<int, std::string, int>> refused_;  // image, file, and rule if no file
+  std::vector<Victim> victims_;
   CataloguedFileReader after_reader_;
 };
 
 void Planner::run() {
   disk_.open_memory(d88_, size_);
   find_game_images();
-  if (!find_strays()) return;
+  if (!check_layout_of_edits()) return;
   check_disk_numbers();
   for (GameImage& image : images_) {
     if (!image.skipped) plan_image(image);
@@ -268,24 +312,17 @@ void Planner::find_game_images() {
   }
 }
 
-bool Planner::find_strays() {
-  std::vector<std::string> paths;
-  const int error = edits_.list(paths);
-  if (error != 0) {
-    plan_.failures.push_back({std::string(), error});
+bool Planner::check_layout_of_edits() {
+  std::vector<std::string> read;
+  for (const GameImage& image : images_) {
+    for (const Slot& slot : image.slots) read.push_back(slot.path);
+  }
+  plan_.layout = check_layout(edits_, read, options_.layout);
+  if (plan_.layout.error != 0) {
+    plan_.failures.push_back({std::string(), plan_.layout.error});
     return false;
   }
-  std::set<std::string> used;
-  for (const GameImage& image : images_) {
-    for (const Slot& slot : image.slots) used.insert(slot.path);
-  }
-  for (const std::string& path : paths) {
-    if (is_output_path(path, options_.layout) && used.count(path) == 0) {
-      plan_.strays.push_back(path);
-    }
-  }
-  std::sort(plan_.strays.begin(), plan_.strays.end());
-  return true;
+  return !plan_.layout.mismatched;
 }
 
 void Planner::check_disk_numbers() {
@@ -320,7 +357,7 @@ void Planner::plan_file(GameImage& image, const SectorMap& sectors, const Slot& 
     return;
   }
   if (edited_.status == EditedFile::Status::kFailed) {
-    plan_.failures.push_back({slot.path, edited_.error});
+    plan_.failures.push_back({slot.path, edited_.error, edited_.kind});
     return;
   }
   const FileRead read = reader_.read(disk_, slot.entry);
@@ -362,12 +399,10 @@ bool Planner::check_room(const GameImage& image, const SectorMap& sectors, const
   if (file.size <= static_cast<std::uint64_t>(room)) return true;
   const std::int64_t room_end = slot.begin() + room;
   Refusal refusal = file;
-  const Slot* taker = nullptr;
   if (!options_.grow) {
     // As much as growing could take: up to what is taken, what the disk lacks, or the
     // largest size there is.
-    const std::int64_t limit =
-        first_taken(image, slot, room_end, slot.begin() + kMaxFileSize, &taker);
+    const std::int64_t limit = first_taken(image, slot, room_end, slot.begin() + kMaxFileSize);
     refusal.kind = RefusalKind::kNoRoom;
     refusal.room = room;
     refusal.free_after = static_cast<int>(sectors.available(room_end, limit) - room_end);
@@ -375,26 +410,46 @@ bool Planner::check_room(const GameImage& image, const SectorMap& sectors, const
     return false;
   }
   const std::int64_t end = slot.begin() + static_cast<std::int64_t>(file.size);
-  if (first_taken(image, slot, room_end, end, &taker) == end) return true;
-  refusal.kind =
-      taker != nullptr ? RefusalKind::kOverwritesFile : RefusalKind::kOverwritesCatalogue;
-  if (taker != nullptr) refusal.other = taker->path;
+  if (!lands_on_others(image, slot, room_end, end, refusal)) return true;
   refuse(refusal);
   return false;
 }
 
 std::int64_t Planner::first_taken(const GameImage& image, const Slot& slot, std::int64_t from,
-                                  std::int64_t to, const Slot** taker) const {
+                                  std::int64_t to) const {
   std::int64_t first = to;
-  *taker = nullptr;
   if (kCatalogueBegin < to && kCatalogueEnd > from) first = std::max(kCatalogueBegin, from);
   for (const Slot& other : image.slots) {
     const std::int64_t at = std::max(other.begin(), from);
     if (other.number == slot.number || other.end() <= from || at >= first) continue;
     first = at;
-    *taker = &other;
   }
   return first;
+}
+
+bool Planner::lands_on_others(const GameImage& image, const Slot& slot, std::int64_t from,
+                              std::int64_t to, Refusal& refusal) {
+  // Positions on the disk's line, counted as pieces for their union.
+  std::vector<Piece> hits;
+  const auto hit = [&hits, from, to](std::int64_t begin, std::int64_t end) {
+    const std::int64_t first = std::max(begin, from);
+    const std::int64_t last = std::min(end, to);
+    if (first >= last) return false;
+    hits.push_back({first, static_cast<int>(last - first)});
+    return true;
+  };
+  refusal.catalogue = hit(kCatalogueBegin, kCatalogueEnd);
+  std::vector<std::string> named;
+  int files = 0;
+  for (const Slot& other : image.slots) {
+    if (other.number == slot.number || !hit(other.begin(), other.end())) continue;
+    if (named.size() < kOthersNamed) named.push_back(other.path);
+    ++files;
+  }
+  if (hits.empty()) return false;
+  name_others(named, files, refusal);
+  refusal.overlap = covered(hits);
+  return true;
 }
 
 bool Planner::map_write(const SectorMap& sectors, const Slot& slot, const Refusal& file,
@@ -442,6 +497,7 @@ void Planner::apply_and_verify() {
   d88::D88File after;
   after.open_memory(plan_.output.data(), plan_.output.size());
   for (const GameImage& image : images_) verify_image(image, after);
+  blame();
 }
 
 void Planner::verify_image(const GameImage& image, d88::D88File& after) {
@@ -463,7 +519,7 @@ void Planner::verify_image(const GameImage& image, d88::D88File& after) {
     Refusal refusal;
     refusal.kind = RefusalKind::kChangesCatalogue;
     refusal.image = image.index;
-    blame(sectors.pieces_of(kCatalogueBegin, kCatalogueEnd), -1, false, refusal);
+    victims_.push_back({refusal, sectors.pieces_of(kCatalogueBegin, kCatalogueEnd), -1, false});
   }
 
   CataloguedFileReader& after_reader = after_reader_;
@@ -482,7 +538,7 @@ void Planner::verify_image(const GameImage& image, d88::D88File& after) {
         continue;
       }
       refusal.kind = RefusalKind::kReadsBackWrong;
-      blame(written.pieces, write, true, refusal);
+      victims_.push_back({refusal, written.pieces, write, true});
       continue;
     }
     const FileRead before = reader_.read(disk_, slot.entry);
@@ -493,57 +549,95 @@ void Planner::verify_image(const GameImage& image, d88::D88File& after) {
       continue;
     }
     refusal.kind = RefusalKind::kChangesFile;
-    blame(sectors.pieces_of(slot.begin(), slot.end()), -1, true, refusal);
+    victims_.push_back({refusal, sectors.pieces_of(slot.begin(), slot.end()), -1, true});
   }
 }
 
-/// Refuses each write other than `except` that lands on `victim` (with its size field too,
-/// if `size_fields`) as overwriting it; `otherwise` when none does.
-void Planner::blame(const std::vector<Piece>& victim, int except, bool size_fields,
-                    const Refusal& otherwise) {
-  if (footprints_.empty()) {
-    for (std::size_t w = 0; w < writes_.size(); ++w) {
-      const int write = static_cast<int>(w);
-      for (const Piece& piece : writes_[w].pieces) footprints_.push_back({piece, write, false});
-      for (const std::int64_t at : writes_[w].size_field)
-        footprints_.push_back({{at, 1}, write, true});
-    }
-    std::sort(footprints_.begin(), footprints_.end(), [](const Footprint& a, const Footprint& b) {
-      return a.piece.offset < b.piece.offset;
-    });
+/// Refuses each write that lands on what reads back wrong as overwriting it, once, naming
+/// the first few of its victims; a victim that no write lands on is refused itself. Linear
+/// in the writes that land on each victim: victims are taken one at a time, and what a
+/// write lands on is kept as merged pieces.
+void Planner::blame() {
+  if (victims_.empty()) return;
+  std::vector<Footprint> footprints;  // of every write, by offset
+  for (std::size_t w = 0; w < writes_.size(); ++w) {
+    const int write = static_cast<int>(w);
+    for (const Piece& piece : writes_[w].pieces) footprints.push_back({piece, write, false});
+    for (const std::int64_t at : writes_[w].size_field)
+      footprints.push_back({{at, 1}, write, true});
   }
-  std::set<int> blamed;
-  for (const Piece& hit : victim) {
-    // No footprint is longer than a sector.
-    auto it = std::lower_bound(footprints_.begin(), footprints_.end(), hit.offset - kSectorSize,
-                               [](const Footprint& footprint, std::int64_t offset) {
-                                 return footprint.piece.offset < offset;
-                               });
-    for (; it != footprints_.end() && it->piece.offset < hit.offset + hit.length; ++it) {
-      if (it->write != except && (size_fields || !it->size_field) && overlap(it->piece, hit)) {
-        blamed.insert(it->write);
+  std::sort(footprints.begin(), footprints.end(),
+            [](const Footprint& a, const Footprint& b) { return a.piece.offset < b.piece.offset; });
+
+  struct Blame {
+    std::vector<std::string> named;
+    int files = 0;
+    bool catalogue = false;
+    std::vector<Piece> hits;
+    std::size_t merged = 0;  // the size of `hits` when last merged
+  };
+  std::vector<Blame> blames(writes_.size());
+  std::vector<std::size_t> last_victim(writes_.size(), victims_.size());
+  std::vector<Refusal> refusals;
+  for (std::size_t v = 0; v < victims_.size(); ++v) {
+    const Victim& victim = victims_[v];
+    bool blamed = false;
+    for (const Piece& hit : victim.pieces) {
+      // No footprint is longer than a sector.
+      auto it = std::lower_bound(footprints.begin(), footprints.end(), hit.offset - kSectorSize,
+                                 [](const Footprint& footprint, std::int64_t offset) {
+                                   return footprint.piece.offset < offset;
+                                 });
+      for (; it != footprints.end() && it->piece.offset < hit.offset + hit.length; ++it) {
+        if (it->write == victim.except || (it->size_field && !victim.size_fields) ||
+            !overlap(it->piece, hit)) {
+          continue;
+        }
+        blamed = true;
+        Blame& blame = blames[static_cast<std::size_t>(it->write)];
+        const std::int64_t from = std::max(it->piece.offset, hit.offset);
+        const std::int64_t to =
+            std::min(it->piece.offset + it->piece.length, hit.offset + hit.length);
+        blame.hits.push_back({from, static_cast<int>(to - from)});
+        if (blame.hits.size() > 2 * blame.merged + 16) {
+          merge(blame.hits);
+          blame.merged = blame.hits.size();
+        }
+        if (last_victim[static_cast<std::size_t>(it->write)] == v) continue;
+        last_victim[static_cast<std::size_t>(it->write)] = v;
+        if (victim.otherwise.kind == RefusalKind::kChangesCatalogue) {
+          blame.catalogue = true;
+          continue;
+        }
+        if (blame.named.size() < kOthersNamed) blame.named.push_back(victim.otherwise.path);
+        ++blame.files;
       }
     }
+    if (!blamed) refusals.push_back(victim.otherwise);
   }
-  if (blamed.empty()) return refuse(otherwise);
-  for (const int write : blamed) {
-    const FileChange& change = plan_.changes[writes_[static_cast<std::size_t>(write)].change];
+  for (std::size_t w = 0; w < writes_.size(); ++w) {
+    Blame& blame = blames[w];
+    if (blame.files == 0 && !blame.catalogue) continue;
+    const FileChange& change = plan_.changes[writes_[w].change];
     Refusal refusal;
     refusal.path = change.path;
     refusal.image = change.image;
     refusal.size = static_cast<std::uint64_t>(change.new_size);
-    if (otherwise.kind == RefusalKind::kChangesCatalogue) {
-      refusal.kind = RefusalKind::kOverwritesCatalogue;
-    } else {
-      refusal.kind = RefusalKind::kOverwritesFile;
-      refusal.other = otherwise.path;
-    }
-    refuse(refusal);
+    refusal.catalogue = blame.catalogue;
+    name_others(blame.named, blame.files, refusal);
+    refusal.overlap = covered(blame.hits);
+    refusals.push_back(refusal);
   }
+  std::stable_sort(refusals.begin(), refusals.end(), [](const Refusal& a, const Refusal& b) {
+    return std::tie(a.image, a.path) < std::tie(b.image, b.path);
+  });
+  for (const Refusal& refusal : refusals) refuse(refusal);
 }
 
 void Planner::refuse(const Refusal& refusal) {
-  if (refused_.emplace(refusal.kind, refusal.path, refusal.other, refusal.image).second) {
+  // One refusal per file; one per rule for an image.
+  const int rule = refusal.path.empty() ? static_cast<int>(refusal.kind) : -1;
+  if (refused_.emplace(refusal.image, refusal.path, rule).second) {
     plan_.refusals.push_back(refusal);
   }
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "extract/extractor.h"
+#include "insert/edit_layout.h"
 #include "insert/edited_files.h"
 
 namespace talvenrode {
@@ -44,8 +45,8 @@ enum class RefusalKind {
   kEmpty,                // rule 1: a size of 0 would mark the slot empty
   kTooLarge,             // rule 1: more than a size field can say
   kNoRoom,               // rule 2: larger than its room, and growing is not allowed
-  kOverwritesFile,       // rules 2 and 4: its bytes would land on `other`'s
-  kOverwritesCatalogue,  // rules 2 and 4: its bytes would land on the catalogue
+  kOverwritesFile,       // rules 2 and 4: its bytes would land on the files `others`
+  kOverwritesCatalogue,  // rules 2 and 4: its bytes would land on the catalogue alone
   kMissingSector,        // rule 3: the disk has no sector `track`/`sector`
   kShortSector,          // rule 3: that sector holds `length` of the `needed` bytes
   kOutsideImage,         // rule 3: that sector's data lies outside the file's image
@@ -55,15 +56,24 @@ enum class RefusalKind {
   kSameDiskNumber,       // rule 5: images `other_image` and `image` are both disk `disk_number`
 };
 
+/// As many of the files a write would overwrite as a refusal names; the rest are counted.
+inline constexpr std::size_t kOthersNamed = 2;
+
 struct Refusal {
   RefusalKind kind = RefusalKind::kEmpty;
   std::string path;        // the file refused, as EditedFiles names it; empty for an image
   int image = -1;          // the image it is on, counted from 0
   std::uint64_t size = 0;  // the file's new size
-  int room = 0;            // kNoRoom: its room
+  int room = 0;            // kNoRoom: its room, the largest size it may have in place
   int free_after = 0;      // kNoRoom: free bytes after its room that growing could take
-  std::string other;       // kOverwritesFile: the file that would be overwritten
-  int track = -1;          // the sector kinds: the sector at fault
+  /// The overwrite kinds: the first few files whose bytes the write would land on, in
+  /// the order of their places, and how many more there are; whether it lands on the
+  /// catalogue too; and how many of its bytes land on any of them.
+  std::vector<std::string> others;
+  int more = 0;
+  bool catalogue = false;
+  std::int64_t overlap = 0;
+  int track = -1;  // the sector kinds: the sector at fault
   int sector = -1;
   int length = 0;          // kShortSector: the sector's data length
   int needed = 0;          // kShortSector: the bytes the run takes from it
@@ -84,23 +94,25 @@ struct FileChange {
 
 /// A file that could not be read.
 struct ReadFailure {
-  std::string path;  // as EditedFiles names it; empty for the root itself
-  int error = 0;     // errno-style
+  std::string path;                    // as EditedFiles names it; empty for the root itself
+  int error = 0;                       // errno-style; 0 when `kind` is what is wrong
+  FileKind kind = FileKind::kRegular;  // what stands there when it is no regular file
 };
 
 struct InsertPlan {
   std::vector<FileChange> changes;  // in the order of images and slots
   int unchanged = 0;                // files there that equal what extraction gives
   int absent = 0;                   // used slots with no file there
-  /// Files whose names have the form of an output path but that no used slot has,
-  /// in name order; they are left out.
-  std::vector<std::string> strays;
-  std::vector<Refusal> refusals;
+  /// What the edit directory holds against what is read: files whose names are output
+  /// names but that are not read (left out, in name order), or, when none is read, the
+  /// files of another layout, which refuse the whole plan.
+  LayoutCheck layout;
+  std::vector<Refusal> refusals;  // one per refused file, or image
   std::vector<ReadFailure> failures;
   /// The new D88 file: the input with the changes made. Valid when ok().
   std::vector<std::uint8_t> output;
 
-  bool ok() const { return refusals.empty() && failures.empty(); }
+  bool ok() const { return refusals.empty() && failures.empty() && !layout.mismatched; }
 };
 
 /// Works out what putting `edits` back into the D88 file of `size` bytes at `d88` makes

@@ -5,11 +5,15 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #endif
 
 #include "testing/image_builder.h"
@@ -89,6 +93,16 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
 
 #else
 
+/// Everything written to `fd` until its last writer closed it.
+d88test::Bytes drain(int fd) {
+  d88test::Bytes bytes;
+  char block[4096];
+  for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;) {
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  return bytes;
+}
+
 /// A pseudo-terminal's controlling side, and the name of the side a program writes to.
 struct Terminal {
   int master = -1;
@@ -101,19 +115,33 @@ struct Terminal {
     slave = name != nullptr ? name : "";
     return !slave.empty();
   }
-  /// Everything written to the terminal until its last writer closed it.
-  d88test::Bytes drain() const {
-    d88test::Bytes bytes;
-    char block[4096];
-    for (ssize_t got; (got = read(master, block, sizeof block)) > 0;) {
-      bytes.insert(bytes.end(), block, block + got);
-    }
-    return bytes;
-  }
+  d88test::Bytes drain() const;
   ~Terminal() {
     if (master >= 0) close(master);
   }
 };
+
+d88test::Bytes Terminal::drain() const { return ::drain(master); }
+
+/// The exit status of `child`, or -1; after `timeout_seconds` (if not 0) it is killed.
+int wait_for(pid_t child, int timeout_seconds) {
+  int status = 0;
+  if (timeout_seconds <= 0) {
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                  const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
@@ -125,30 +153,39 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   argv.push_back(nullptr);
   Terminal terminal;
   if (options.output_terminal && !terminal.open()) return -1;
+  int pipe_ends[2] = {-1, -1};
+  if (options.output_pipe && pipe(pipe_ends) != 0) return -1;
 
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
     const fs::path& out_file = options.output_file.empty() ? out_path : options.output_file;
-    const int out = options.output_terminal
-                        ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
+    const int out = options.output_terminal ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
+                    : options.output_pipe
+                        ? pipe_ends[1]
                         : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options.output_pipe) close(pipe_ends[0]);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
     dup2(options.error_stream == ErrorStream::kIntoOutput ? out : err, 2);
     if (options.output_closed) close(1);
+    if (options.file_size_limit > 0) {
+      const rlimit limit = {options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
   // The terminal holds little: it is read while the program runs, to its end.
   if (child > 0 && options.output_terminal) d88test::write_file(out_path, terminal.drain());
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    return WEXITSTATUS(status);
+  if (options.output_pipe) {
+    close(pipe_ends[1]);
+    if (child > 0) d88test::write_file(out_path, drain(pipe_ends[0]));
+    close(pipe_ends[0]);
   }
-  return -1;
+  return child > 0 ? wait_for(child, options.timeout_seconds) : -1;
 }
 
 #endif

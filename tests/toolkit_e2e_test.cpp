@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
@@ -150,7 +154,7 @@ TEST_F(ToolkitTest, HelpAndVersion) {
       {{"list", "--help"}, "Usage: talvenrode list <d88file> [--json]\n"},
       {{"extract", "-h"}, "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n"},
       {{"insert", "--help"},
-       "Usage: talvenrode insert <d88file> -o OUT [-C DIR] [--flat] [--grow] [--dry-run]\n"},
+       "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [--dry-run]\n"},
       {{"--version"}, "talvenrode " TALVENRODE_VERSION "\n"},
   };
   for (const auto& c : cases) {
@@ -497,6 +501,7 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
     std::vector<std::string> args;
     std::string err;
     Tree tree;
+    std::uint64_t file_size_limit = 0;
   };
   std::vector<Case> cases = {
       {"a directory where a file goes",
@@ -529,29 +534,53 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
        {{"FILE0000", sample.f0000}, {"FILE001A", sample.d88}, {"FILE1005", sample.f1005}}},
   };
 #if !defined(_WIN32)
-  // Windows has no file that opens for writing and then refuses the bytes, short of a full
-  // disk.
+  // Windows has no FIFOs or device nodes, and no file-size limit.
   const std::string full = "/dev/full";
-  cases.push_back({"a file that cannot be written",
+  cases.push_back({"a FIFO where a file goes",
+                   [this] {
+                     fs::create_directory(work() / "000");
+                     mkfifo((work() / "000" / "FILE0000").c_str(), 0600);
+                   },
+                   {"extract", input()},
+                   "talvenrode: will not overwrite 000/FILE0000: it is a FIFO, not a regular "
+                   "file\n" +
+                       other,
+                   {{"000/", {}},
+                    {"000/FILE0000|fifo", {}},
+                    {"000/FILE001A", sample.f001a},
+                    {"002/", {}},
+                    {"002/FILE1005", sample.f1005}}});
+  cases.push_back({"a link to a device where a file goes",
                    [this, &full] {
                      fs::create_directory(work() / "000");
                      fs::create_symlink(full, work() / "000" / "FILE0000");
                    },
                    {"extract", input()},
-                   "talvenrode: cannot write 000/FILE0000: " + std::string(std::strerror(ENOSPC)) +
-                       "\n" + other,
+                   "talvenrode: will not overwrite 000/FILE0000: it is a character device, not a "
+                   "regular file\n" +
+                       other,
                    {{"000/", {}},
                     {"000/FILE0000@", Bytes(full.begin(), full.end())},
                     {"000/FILE001A", sample.f001a},
                     {"002/", {}},
                     {"002/FILE1005", sample.f1005}}});
+  cases.push_back(
+      {"a file larger than the file-size limit",
+       nullptr,
+       {"extract", input()},
+       other + "talvenrode: cannot write 002/FILE1005: " + std::string(std::strerror(EFBIG)) + "\n",
+       {{"000/", {}}, {"000/FILE0000", sample.f0000}, {"000/FILE001A", sample.f001a}, {"002/", {}}},
+       4096});  // FILE1005 has 5,120 bytes
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear_work();
     write_input(sample.d88);
-    c.prepare();
-    const CommandResult result = run(c.args);
+    if (c.prepare) c.prepare();
+    RunOptions how;
+    how.file_size_limit = c.file_size_limit;
+    how.timeout_seconds = 60;  // opened for writing, a FIFO would wait for a reader
+    const CommandResult result = run_command(TALVENRODE_PATH, c.args, work(), how);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, console_text(c.err));

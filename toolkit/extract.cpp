@@ -63,6 +63,9 @@ class ExtractReport : public ExtractionEvents {
       case OutputFailure::kIsTheInput:
         return messages_.error("will not overwrite " + shown(path) +
                                ": it is the D88 file being read");
+      case OutputFailure::kNotRegular:
+        return messages_.error("will not overwrite " + shown(path) + ": it is " +
+                               file_kind_name(result.kind) + ", not a regular file");
       case OutputFailure::kCannotWrite:
         return messages_.error("cannot write " + shown(path) + ": " + reason(result.error));
       case OutputFailure::kCannotCreate:
