@@ -126,6 +126,21 @@ RunCheck GameDisk::check_write(int start_track, Position begin, int size) const 
   return run;
 }
 
+std::vector<Piece> GameDisk::pieces_of(Position begin, Position end) const {
+  std::vector<Piece> pieces;
+  for (Position at = begin - begin % kSectorSize; at < end; at += kSectorSize) {
+    const DataSector* sector = sector_at(at);
+    if (sector == nullptr) break;
+    const Position from = std::max(begin, at);
+    const Position to = std::min({end, at + kSectorSize, at + sector->readable()});
+    if (from < to) {
+      pieces.push_back(
+          {from, sector->location.data_offset + (from - at), static_cast<int>(to - from)});
+    }
+  }
+  return pieces;
+}
+
 Position GameDisk::first_taken(Position from, Position to, int except,
                                const SlotModel** taker) const {
   Position first = to;

@@ -144,6 +144,13 @@ class GameDisk {
   /// The first place in [from, to) that another used slot than `except` claims (`*taker`
   /// then names it) or that lies on the catalogue track (`*taker` null); `to` if none.
   Position first_taken(Position from, Position to, int except, const SlotModel** taker) const;
+  /// Where the bytes of places [begin, end) lie, as far as the disk has them.
+  std::vector<Piece> pieces_of(Position begin, Position end) const;
+  /// Whether the `length` bytes at file offset `offset` are all the image's own.
+  bool inside_image(std::int64_t offset, std::int64_t length) const {
+    return bounds_.inside(index_, offset, length);
+  }
+
   /// Where the bytes from `from` on stop being bytes a file could be written to, looking
   /// no further than `to`: a sector that is missing, short or outside the image.
   Position first_unwritable(Position from, Position to) const;

@@ -131,12 +131,18 @@ OutputPath prepare_output(const fs::path& path) {
   return output;
 }
 
-ReplaceResult replace_output(const OutputPath& output, const std::uint8_t* bytes, std::size_t size,
+ReplaceResult replace_output(const OutputPath& output, Contents& contents,
                              const ReplaceFault& fault) {
   ReplaceOptions options;
   options.keep = output.existing;
   options.fault = fault;
-  return replace_file(output.target, bytes, size, options);
+  return replace_file(output.target, contents, options);
+}
+
+ReplaceResult replace_output(const OutputPath& output, const std::uint8_t* bytes, std::size_t size,
+                             const ReplaceFault& fault) {
+  BytesContents contents(bytes, size);
+  return replace_output(output, contents, fault);
 }
 
 #if defined(_WIN32)

@@ -51,6 +51,8 @@ OutputPath prepare_output(const std::filesystem::path& path);
 /// replaces.
 ReplaceResult replace_output(const OutputPath& output, const std::uint8_t* bytes, std::size_t size,
                              const ReplaceFault& fault = {});
+ReplaceResult replace_output(const OutputPath& output, Contents& contents,
+                             const ReplaceFault& fault = {});
 
 /// Whether standard output reaches a terminal (on Windows, a console).
 bool standard_output_is_terminal();

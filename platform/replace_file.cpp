@@ -1,7 +1,9 @@
 #include "platform/replace_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -78,6 +80,18 @@ class Temporary {
     return 0;
   }
 
+  // Windows files are written dense: a hole takes marking the file sparse first.
+  int skip(std::size_t size) {
+    static const std::uint8_t kZeros[64 * 1024] = {};
+    while (size > 0) {
+      const std::size_t chunk = size < sizeof kZeros ? size : sizeof kZeros;
+      if (const int error = write(kZeros, chunk)) return error;
+      size -= chunk;
+    }
+    return 0;
+  }
+  int end_at(std::uint64_t) { return 0; }
+
   int flush() { return FlushFileBuffers(file_) ? 0 : errno_of_windows_error(GetLastError()); }
 
   int close() {
@@ -148,6 +162,16 @@ class Temporary {
     return 0;
   }
 
+  /// Leaves `size` bytes of zeros as a hole: the next write lands after them.
+  int skip(std::size_t size) {
+    return ::lseek(fd_, static_cast<off_t>(size), SEEK_CUR) < 0 ? errno : 0;
+  }
+
+  /// Gives the file its whole size, where it ends in a hole.
+  int end_at(std::uint64_t size) {
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  }
+
   int keep(const KeptAttributes& keep) {
     if (!keep.known) return 0;
     // The owner first, as changing it may clear bits of the mode. Only root may give a
@@ -189,9 +213,34 @@ class Temporary {
 
 #endif
 
+/// Writes `contents` to `temporary`, leaving runs of zeros of a hole's size as holes.
+int write_contents(Temporary& temporary, Contents& contents) {
+  constexpr std::size_t kHole = 64 * 1024;
+  const std::uint64_t size = contents.size();
+  bool ends_in_hole = false;
+  for (std::uint64_t at = 0; at < size;) {
+    std::size_t count = 0;
+    int error = 0;
+    const std::uint8_t* bytes = contents.piece(at, count, error);
+    if (bytes == nullptr) return error != 0 ? error : EIO;
+    for (std::size_t done = 0; done < count;) {
+      const std::size_t run = std::min(kHole, count - done);
+      const std::uint8_t* part = bytes + done;
+      // The first byte tells most runs apart, so a run of data costs no look at the rest.
+      const bool zeros = run == kHole && part[0] == 0 && std::memcmp(part, part + 1, run - 1) == 0;
+      error = zeros ? temporary.skip(run) : temporary.write(part, run);
+      if (error != 0) return error;
+      ends_in_hole = zeros;
+      done += run;
+    }
+    at += count;
+  }
+  return ends_in_hole ? temporary.end_at(size) : 0;
+}
+
 }  // namespace
 
-ReplaceResult replace_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
+ReplaceResult replace_file(const fs::path& path, Contents& contents,
                            const ReplaceOptions& options) {
   const ReplaceFault& fault = options.fault;
   Temporary temporary;  // removed on the way out unless renamed
@@ -205,7 +254,7 @@ ReplaceResult replace_file(const fs::path& path, const std::uint8_t* bytes, std:
   if (error != 0) return {ReplaceStep::kCreate, error};
   error = take(ReplaceStep::kKeep, [&] { return temporary.keep(options.keep); });
   if (error != 0) return {ReplaceStep::kKeep, error};
-  error = take(ReplaceStep::kWrite, [&] { return temporary.write(bytes, size); });
+  error = take(ReplaceStep::kWrite, [&] { return write_contents(temporary, contents); });
   if (error != 0) return {ReplaceStep::kWrite, error};
   error = take(ReplaceStep::kFlush, [&] { return temporary.flush(); });
   if (error != 0) return {ReplaceStep::kFlush, error};
@@ -214,6 +263,12 @@ ReplaceResult replace_file(const fs::path& path, const std::uint8_t* bytes, std:
   error = take(ReplaceStep::kRename, [&] { return temporary.rename_over(path); });
   if (error != 0) return {ReplaceStep::kRename, error};
   return {};
+}
+
+ReplaceResult replace_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
+                           const ReplaceOptions& options) {
+  BytesContents contents(bytes, size);
+  return replace_file(path, contents, options);
 }
 
 }  // namespace talvenrode

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/contents.h"
+
 namespace talvenrode {
 
 /// The steps of replacing a file, in order.
@@ -54,6 +56,11 @@ struct ReplaceOptions {
 /// also when it is a symbolic link; output_path.h finds the file a link leads to.
 ReplaceResult replace_file(const std::filesystem::path& path, const std::uint8_t* bytes,
                            std::size_t size, const ReplaceOptions& options = {});
+
+/// The same with `contents` had a piece at a time. Long runs of zeros are left as holes,
+/// where the file system has them (not on Windows), so a file that has holes keeps them.
+ReplaceResult replace_file(const std::filesystem::path& path, Contents& contents,
+                           const ReplaceOptions& options = {});
 
 }  // namespace talvenrode
 

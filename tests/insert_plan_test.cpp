@@ -3,7 +3,7 @@
 // into the catalogue or share their bytes. Each case names what the plan refuses, with
 // its figures, so that turning a check off or getting a figure wrong fails a case.
 
-#include "insert/inserter.h"
+#include "insert/insert_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_file.h"
 #include "disk/layout.h"
-
 #include "testing/image_builder.h"
 
 namespace {
@@ -58,22 +58,27 @@ const char* kind_name(RefusalKind kind) {
 std::string shown(const Refusal& refusal) {
   std::string text = std::string(kind_name(refusal.kind)) + " " + refusal.path;
   switch (refusal.kind) {
-    case RefusalKind::kNoRoom:
-      return text + " room " + std::to_string(refusal.room) + " free " +
-             std::to_string(refusal.free_after);
+    case RefusalKind::kNoRoom: {
+      const talvenrode::RoomFigures& room = refusal.room();
+      return text + " room " + std::to_string(room.room) + " free " +
+             std::to_string(std::max(room.grow_room - room.room, 0));
+    }
     case RefusalKind::kOverwritesFile:
     case RefusalKind::kOverwritesCatalogue: {
-      for (const std::string& other : refusal.others) text += " over " + other;
-      if (refusal.more > 0) text += " and " + std::to_string(refusal.more) + " more";
-      if (refusal.catalogue) text += " over the catalogue";
-      return text + ", " + std::to_string(refusal.overlap) + " bytes";
+      const talvenrode::Overwrites& overwrites = refusal.overwrites();
+      for (const std::string& other : overwrites.others) text += " over " + other;
+      if (overwrites.more > 0) text += " and " + std::to_string(overwrites.more) + " more";
+      if (overwrites.catalogue) text += " over the catalogue";
+      return text + ", " + std::to_string(overwrites.overlap) + " bytes";
     }
     case RefusalKind::kShortSector:
-      text += " holds " + std::to_string(refusal.length) + " of " + std::to_string(refusal.needed);
+      text += " holds " + std::to_string(refusal.sector().holds) + " of " +
+              std::to_string(refusal.sector().needed);
       [[fallthrough]];
     case RefusalKind::kMissingSector:
     case RefusalKind::kOutsideImage:
-      return text + " at " + std::to_string(refusal.track) + "/" + std::to_string(refusal.sector);
+      return text + " at " + std::to_string(refusal.sector().track) + "/" +
+             std::to_string(refusal.sector().sector);
     default:
       return text;
   }
@@ -214,12 +219,14 @@ TEST(InsertPlan, RefusesWhatTheDiskWouldNotReadBackRight) {
     SCOPED_TRACE(plan_case.name);
     talvenrode::MemoryEdits edits;
     for (const auto& [path, bytes] : plan_case.edits) edits.files[path] = bytes;
-    const talvenrode::InsertPlan plan =
-        talvenrode::plan_insert(plan_case.d88.data(), plan_case.d88.size(), edits, {});
+    Bytes held = plan_case.d88;
+    d88::D88File d88;
+    ASSERT_TRUE(d88.open_memory(held.data(), held.size()));
+    const talvenrode::InsertPlan plan = talvenrode::plan_insert(d88, held, edits, {});
     std::vector<std::string> refusals;
     for (const Refusal& refusal : plan.refusals) refusals.push_back(shown(refusal));
     EXPECT_EQ(refusals, plan_case.refusals);
-    EXPECT_TRUE(plan.output.empty());
+    EXPECT_FALSE(plan.ok());
   }
 }
 

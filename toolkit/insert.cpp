@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "d88/d88_file.h"
-#include "insert/inserter.h"
+#include "disk/catalogue.h"
+#include "disk/game_disk.h"
+#include "insert/insert_plan.h"
 #include "platform/output_path.h"
 #include "platform/replace_file.h"
 #include "toolkit/d88_input.h"
@@ -54,8 +56,8 @@ std::string listed(const std::vector<std::string>& items) {
   return text;
 }
 
-std::string sector_name(const Refusal& refusal) {
-  return "track " + std::to_string(refusal.track) + " sector " + std::to_string(refusal.sector);
+std::string sector_name(const SectorFault& fault) {
+  return "track " + std::to_string(fault.track) + " sector " + std::to_string(fault.sector);
 }
 
 std::string catalogue_name() {
@@ -63,25 +65,26 @@ std::string catalogue_name() {
 }
 
 /// What an overwrite lands on: its bytes and whose they are.
-std::string overwritten(const Refusal& refusal, const std::string& root) {
+std::string overwritten(const Overwrites& overwrites, const std::string& root) {
   std::vector<std::string> names;
-  if (refusal.catalogue) names.push_back(catalogue_name());
-  for (const std::string& other : refusal.others) names.push_back(root + other);
-  const int more = refusal.more + (refusal.catalogue && names.size() > kOthersNamed ? 1 : 0);
+  if (overwrites.catalogue) names.push_back(catalogue_name());
+  for (const std::string& other : overwrites.others) names.push_back(root + other);
+  const int more =
+      overwrites.more + (overwrites.catalogue && names.size() > kOthersNamed ? 1 : 0);
   if (names.size() > kOthersNamed) names.resize(kOthersNamed);
   if (more > 0) names.push_back(grouped(static_cast<std::uint64_t>(more)) + " more");
   return "would overwrite " +
-         counted(static_cast<std::uint64_t>(refusal.overlap), "byte", "bytes") + " of " +
+         counted(static_cast<std::uint64_t>(overwrites.overlap), "byte", "bytes") + " of " +
          listed(names);
 }
 
 /// What rule 2 allows: its room, and with --grow, when that would let it through, more.
 std::string room_advice(const Refusal& refusal) {
-  const auto room = static_cast<std::uint64_t>(refusal.room);
+  const auto room = static_cast<std::uint64_t>(refusal.room().room);
   const std::string text = counted(refusal.size, "byte does", "bytes do") +
                            " not fit its room of " + counted(room, "byte", "bytes");
-  if (refusal.free_after <= 0) return text + "; no free bytes follow it, for --grow to take";
-  const std::uint64_t most = room + static_cast<std::uint64_t>(refusal.free_after);
+  const auto most = static_cast<std::uint64_t>(refusal.room().grow_room);
+  if (most <= room) return text + "; no free bytes follow it, for --grow to take";
   if (refusal.size <= most) return text + "; with --grow it may have up to " + grouped(most);
   return text + "; even --grow lets it have no more than " + grouped(most);
 }
@@ -99,16 +102,17 @@ std::string describe(const Refusal& refusal, const std::string& root) {
       return file + room_advice(refusal);
     case RefusalKind::kOverwritesFile:
     case RefusalKind::kOverwritesCatalogue:
-      return file + overwritten(refusal, root);
+      return file + overwritten(refusal.overwrites(), root);
     case RefusalKind::kMissingSector:
-      return file + "needs " + sector_name(refusal) + ", which the disk does not have";
+      return file + "needs " + sector_name(refusal.sector()) + ", which the disk does not have";
     case RefusalKind::kShortSector:
       return file + "needs " +
-             counted(static_cast<std::uint64_t>(refusal.needed), "byte", "bytes") + " of " +
-             sector_name(refusal) + ", which holds " +
-             grouped(static_cast<std::uint64_t>(refusal.length));
+             counted(static_cast<std::uint64_t>(refusal.sector().needed), "byte", "bytes") +
+             " of " + sector_name(refusal.sector()) + ", which holds " +
+             grouped(static_cast<std::uint64_t>(refusal.sector().holds));
     case RefusalKind::kOutsideImage:
-      return file + "the data of " + sector_name(refusal) + " lies outside its disk image";
+      return file + "the data of " + sector_name(refusal.sector()) +
+             " lies outside its disk image";
     case RefusalKind::kReadsBackWrong:
       return file + "would not read back as written";
     case RefusalKind::kChangesFile:
@@ -116,13 +120,15 @@ std::string describe(const Refusal& refusal, const std::string& root) {
     case RefusalKind::kChangesCatalogue:
       return "image " + std::to_string(refusal.image) +
              ": its catalogue would change beyond the sizes of the files written";
-    case RefusalKind::kSameDiskNumber:
+    case RefusalKind::kSameDiskNumber: {
+      const SameDiskNumber& same = refusal.same_disk_number();
       return "cannot insert with --flat: " +
-             image_label(refusal.other_image, refusal.other_image_name.c_str()) + " and " +
-             image_label(refusal.image, refusal.image_name.c_str()) + " are both disk " +
-             std::to_string(refusal.disk_number) +
+             image_label(same.other_image, same.other_image_name.c_str()) + " and " +
+             image_label(refusal.image, same.image_name.c_str()) + " are both disk " +
+             std::to_string(same.disk_number) +
              ", whose files have the same names; without --flat each image's files have a "
              "directory of their own";
+    }
   }
   return file;
 }
@@ -288,19 +294,28 @@ void warn_of_links(const OutputPath& output, const InsertCommandOptions& options
 }
 
 /// Writes the new D88 file where `output` says; false, having said why, if it failed.
-bool write_output(const InsertPlan& plan, const OutputPath& output,
+bool write_output(Contents& contents, const OutputPath& output,
                   const InsertCommandOptions& options, std::ostream& out, Messages& messages) {
   if (output.standard_output) {
     make_standard_output_binary();
     errno = 0;
-    out.write(reinterpret_cast<const char*>(plan.output.data()),
-              static_cast<std::streamsize>(plan.output.size()));
+    int error = 0;
+    for (std::uint64_t at = 0; at < contents.size() && out;) {
+      std::size_t count = 0;
+      const std::uint8_t* bytes = contents.piece(at, count, error);
+      if (bytes == nullptr) {
+        messages.error("cannot read " + options.input + ": " + reason(error));
+        return false;
+      }
+      out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+      at += count;
+    }
     out.flush();
     if (out) return true;
     messages.error("cannot write standard output: " + reason(errno != 0 ? errno : EIO));
     return false;
   }
-  const ReplaceResult written = replace_output(output, plan.output.data(), plan.output.size());
+  const ReplaceResult written = replace_output(output, contents);
   if (written.ok()) return true;
   messages.error(
       replace_failure(written, output.through_link ? output.target.u8string() : options.output));
@@ -320,20 +335,29 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   }
   const std::string shown = options.output_given ? shown_output(options, output) : std::string();
 
-  std::vector<std::uint8_t> input;
-  {
-    d88::D88File disk;
-    if (!read_d88_input(options.input, input, disk, messages)) return kExitError;
+  d88::D88File d88;
+  if (!open_d88_input(options.input, d88, messages)) return kExitError;
+  std::vector<std::uint8_t> held;  // the images, once; the plan changes them in place
+  if (const int error = hold_images(d88, held)) {
+    messages.error("cannot read " + options.input + ": " + reason(error));
+    return kExitError;
   }
   DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
   InsertOptions insert;
   insert.layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
   insert.grow = options.grow;
-  const InsertPlan plan = plan_insert(input.data(), input.size(), edits, insert);
+  const InsertPlan plan = plan_insert(d88, held, edits, insert);
+  if (plan.input_error != 0) {
+    messages.error("cannot read " + options.input + ": " + reason(plan.input_error));
+    return kExitError;
+  }
   if (!report_problems(plan, options, shown, messages)) return kExitError;
 
   warn_of_links(output, options, messages);
-  if (!options.dry_run && !write_output(plan, output, options, out, messages)) return kExitError;
+  NewD88File contents(d88, held);
+  if (!options.dry_run && !write_output(contents, output, options, out, messages)) {
+    return kExitError;
+  }
   // Standard output holds the D88 file, if it is the output.
   messages.print(output.standard_output ? err : out, summary(plan, options, shown));
   return messages.failed() ? kExitError : kExitOk;
