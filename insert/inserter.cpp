@@ -1,7 +1,6 @@
 #include "insert/inserter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>

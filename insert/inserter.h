@@ -23,6 +23,9 @@
 ///     differs only in the size fields of the files written;
 ///  5. in the flat layout, no two disks of the game share a disk number, whose files
 ///     would have the same names.
+///
+/// Before any of them, what the edit directory holds is compared with the paths read
+/// (edit_layout.h). A refused file is refused once, however many files it collides with.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,8 +72,8 @@ struct Refusal {
   int room = 0;            // kNoRoom: its room, the largest size it may have in place
   int free_after = 0;      // kNoRoom: free bytes after its room that growing could take
   /// The overwrite kinds: the first few files whose bytes the write would land on, in
-  /// the order of their places, and how many more there are; whether it lands on the
-  /// catalogue too; and how many of its bytes land on any of them.
+  /// slot order, and how many more there are; whether it lands on the catalogue too; and
+  /// how many of its bytes land on any of them.
   std::vector<std::string> others;
   int more = 0;
   bool catalogue = false;
