@@ -17,6 +17,9 @@
 ///     differs only in the size fields of the files written;
 ///  5. in the flat layout, no two disks of the game share a disk number, whose files
 ///     would have the same names.
+///
+/// Before any of them, what the edit directory holds is compared with the paths read
+/// (edit_layout.h). A refused file is refused once, however many files it collides with.
 
 #include <cstddef>
 #include <cstdint>

@@ -33,9 +33,9 @@ struct RoomFigures {
   int grow_room = 0;  // the largest size --grow finds room for
 };
 
-/// The overwrite kinds: the first few files whose bytes the write would land on, in the
-/// order of their places, and how many more there are; whether it lands on the catalogue
-/// too; and how many of its bytes land on any of them.
+/// The overwrite kinds: the first few files whose bytes the write would land on, in slot
+/// order, and how many more there are; whether it lands on the catalogue too; and how
+/// many of its bytes land on any of them.
 struct Overwrites {
   std::vector<std::string> others;
   int more = 0;

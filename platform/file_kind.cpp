@@ -102,7 +102,7 @@ const char* file_kind_name(FileKind kind) {
     case FileKind::kOther:
       break;
   }
-  return "something other than a regular file";
+  return "a file of another kind";
 }
 
 }  // namespace talvenrode

@@ -35,7 +35,15 @@ void look_at_existing(const fs::path& path, OutputPath& output) {
   const fs::perms perms = fs::status(path, ignored).permissions();
   output.existing.known = true;
   output.existing.mode = (perms & fs::perms::owner_write) == fs::perms::none ? 0444 : 0666;
-  output.links = fs::hard_link_count(path, ignored);
+  // The file's own count of its names, which std::filesystem does not give here.
+  const HANDLE file =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information)) {
+    output.links = information.nNumberOfLinks;
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
 // A Windows directory has no write permission of its own to look at; access control

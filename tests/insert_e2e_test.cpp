@@ -620,7 +620,7 @@ const Bytes kNew = game_disk().file(0, 3, 0x00, kEdit0).build();
 const Bytes kOld = game_disk().build();
 const Bytes kExisting = pattern(100, 77);
 
-Bytes text(const std::string& chars) { return Bytes(chars.begin(), chars.end()); }
+[[maybe_unused]] Bytes text(const std::string& chars) { return Bytes(chars.begin(), chars.end()); }
 
 #if !defined(_WIN32)
 void expect_mode(const fs::path& path, unsigned mode, unsigned owner, unsigned group) {
@@ -639,7 +639,7 @@ class InsertOutputTest : public InsertTest {
     SCOPED_TRACE(c.name);
     for (const bool dry : {true, false}) {
       SCOPED_TRACE(dry ? "dry run" : "real run");
-      for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+      clear_directory();
       prepare(kOld, {{"000/FILE0000", kEdit0}});
       c.prepare(dir());
       const d88test::Tree before = outside_work();
@@ -679,6 +679,17 @@ class InsertOutputTest : public InsertTest {
         if (c.check) c.check(dir());
       }
     }
+  }
+
+  /// Empties the test's directory, read-only files too, which Windows will not remove.
+  void clear_directory() {
+    for (const auto& entry : fs::recursive_directory_iterator(dir())) {
+      std::error_code ignored;
+      if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) {
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
   }
 
   /// The test's directory but for work.
