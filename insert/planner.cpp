@@ -193,8 +193,7 @@ void Planner::plan_file(std::size_t index, const SlotModel& slot) {
   file.image = image.info.index;
   file.size = edited_.size;
   Write write;
-  if (!check_size(file) || !check_room(index, slot, file) ||
-      !map_write(image, slot, file, write)) {
+  if (!check_size(file) || !check_room(index, slot, file) || !map_write(image, slot, file, write)) {
     return;
   }
   const int new_size = static_cast<int>(edited_.size);
@@ -404,9 +403,8 @@ InsertPlan plan_insert(d88::D88File& d88, std::vector<std::uint8_t>& held, Edite
 NewD88File::NewD88File(d88::D88File& d88, const std::vector<std::uint8_t>& held)
     : d88_(d88),
       held_(held),
-      size_(std::max<std::uint64_t>(held.size(),
-                                    static_cast<std::uint64_t>(std::max<std::int64_t>(
-                                        d88.file_size(), 0)))) {}
+      size_(std::max<std::uint64_t>(
+          held.size(), static_cast<std::uint64_t>(std::max<std::int64_t>(d88.file_size(), 0)))) {}
 
 const std::uint8_t* NewD88File::piece(std::uint64_t offset, std::size_t& count, int& error) {
   if (offset < held_.size()) {
@@ -415,7 +413,8 @@ const std::uint8_t* NewD88File::piece(std::uint64_t offset, std::size_t& count, 
   }
   constexpr std::size_t kChunk = 1 << 20;
   chunk_.resize(kChunk);
-  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size_ - offset));
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size_ - offset));
   count = d88_.read_bytes(static_cast<std::int64_t>(offset), chunk_.data(), wanted);
   if (count == 0) {
     error = d88_.error() != 0 ? d88_.error() : EIO;

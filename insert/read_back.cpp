@@ -94,8 +94,6 @@ bool Planner::read_back_image(std::size_t index) {
 
 bool Planner::reads_as_written(const GameDisk& after, const SlotModel& now, const Write& write) {
   if (now.read.state() != FileState::kIntact) return false;
-  // Read from where it was written, with nothing written over it since: so it reads.
-  if (write.shadowed.empty() && same_spans(now.pieces, write.pieces)) return true;
   const auto size = static_cast<std::size_t>(now.entry.size);
   new_bytes_.resize(size);
   std::size_t at = 0;
@@ -137,7 +135,8 @@ void Planner::blame() {
   for (std::size_t w = 0; w < writes_.size(); ++w) {
     const int write = static_cast<int>(w);
     for (const Span& piece : writes_[w].pieces) footprints.push_back({piece, write, false});
-    for (const std::int64_t at : writes_[w].size_field) footprints.push_back({{at, 1}, write, true});
+    for (const std::int64_t at : writes_[w].size_field)
+      footprints.push_back({{at, 1}, write, true});
   }
   std::sort(footprints.begin(), footprints.end(),
             [](const Footprint& a, const Footprint& b) { return a.span.offset < b.span.offset; });

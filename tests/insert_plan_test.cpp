@@ -95,6 +95,7 @@ struct PlanCase {
   Bytes d88;
   std::vector<std::pair<std::string, Bytes>> edits;
   std::vector<std::string> refusals;
+  bool grow = false;
 };
 
 std::vector<PlanCase> plan_cases() {
@@ -157,6 +158,34 @@ std::vector<PlanCase> plan_cases() {
   moving_image.track_offset(4, track_entry(moving_built, 3) + 16 + 240);
   Bytes moved = slot0;
   moved[240] = 9;  // no longer track 4's ID
+
+  // The same, with track 4 holding a second sector 1 after the first, whose data differs:
+  // writing slot 0 makes slot 1 be read from that one, whose bytes no write touches.
+  const std::uint8_t first_r1[16] = {2, 0, 1, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0};
+  const std::uint8_t second_r1[16] = {2, 0, 1, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0};
+  Bytes run = pattern(240, 7);  // slot 0, its last 16 bytes track 4's first header
+  run.insert(run.end(), std::begin(first_r1), std::end(first_r1));
+  const Bytes slot1_bytes = pattern(100, 8);
+  run.insert(run.end(), slot1_bytes.begin(), slot1_bytes.end());
+  run.insert(run.end(), std::begin(second_r1), std::end(second_r1));
+  const Bytes other = pattern(100, 10);
+  run.insert(run.end(), other.begin(), other.end());
+  GameDiskBuilder rerouting;
+  rerouting.file(0, 3, 0, run).entry(0, 3, 0, 256).entry(1, 4, 0, 100);
+  d88test::ImageBuilder rerouting_image = rerouting.image();
+  rerouting_image.track_offset(4, track_entry(rerouting_image.build(), 3) + 16 + 240);
+  Bytes rerouted(run.begin(), run.begin() + 256);
+  rerouted[242] = 9;  // the first record is no longer sector 1
+
+  // Growing onto another file is refused where it lies, also with the bytes it holds.
+  const Bytes next = pattern(300, 11);
+  const Bytes neighbours = GameDiskBuilder().file(0, 3, 0, file).file(1, 3, 1, next).build();
+  Bytes grown_onto_next = file;
+  grown_onto_next.resize(256);
+  grown_onto_next.insert(grown_onto_next.end(), next.begin(), next.begin() + 44);
+
+  // A slot the disk gives nothing of: a file of as many zeros is no copy of it, but an edit.
+  const Bytes unreadable = GameDiskBuilder().entry(0, 200, 0, 64).build();
   return {
       {"a write onto a track another image borrows",
        aliased,
@@ -211,6 +240,19 @@ std::vector<PlanCase> plan_cases() {
        moving_image.build(),
        {{"000/FILE0000", moved}},
        {"changes file 000/FILE0001"}},
+      {"a write that makes another file be read from another record",
+       rerouting_image.build(),
+       {{"000/FILE0000", rerouted}},
+       {"changes file 000/FILE0001"}},
+      {"growing onto another file with the bytes it holds",
+       neighbours,
+       {{"000/FILE0000", grown_onto_next}},
+       {"overwrites file 000/FILE0000 over 000/FILE0001, 44 bytes"},
+       true},
+      {"a slot the disk gives nothing of",
+       unreadable,
+       {{"000/FILE0000", Bytes(64, 0)}},
+       {"missing sector 000/FILE0000 at 200/1"}},
   };
 }
 
@@ -222,7 +264,9 @@ TEST(InsertPlan, RefusesWhatTheDiskWouldNotReadBackRight) {
     Bytes held = plan_case.d88;
     d88::D88File d88;
     ASSERT_TRUE(d88.open_memory(held.data(), held.size()));
-    const talvenrode::InsertPlan plan = talvenrode::plan_insert(d88, held, edits, {});
+    talvenrode::InsertOptions options;
+    options.grow = plan_case.grow;
+    const talvenrode::InsertPlan plan = talvenrode::plan_insert(d88, held, edits, options);
     std::vector<std::string> refusals;
     for (const Refusal& refusal : plan.refusals) refusals.push_back(shown(refusal));
     EXPECT_EQ(refusals, plan_case.refusals);
