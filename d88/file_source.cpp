@@ -149,9 +149,7 @@ bool FileSource::open(const char* path) {
   // The window is the only buffer: a stdio buffer below it would copy every byte twice
   // and read more than asked for.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kWindowSize]);
-  if (!buffer_) return fail_open(ENOMEM);
-  window_ = buffer_.get();
+  if (!have_buffer()) return fail_open(ENOMEM);
   size_ = size;
   return true;
 }
@@ -212,8 +210,27 @@ std::size_t FileSource::read_at(std::int64_t offset, std::uint8_t* dest, std::si
   return done + copied;
 }
 
+bool FileSource::have_buffer() {
+  if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kWindowSize]);
+  window_ = buffer_.get();
+  return buffer_ != nullptr;
+}
+
+void FileSource::read_start_from(const std::uint8_t* data, std::size_t size) {
+  if (file_ == nullptr) return;
+  prefix_ = data;
+  prefix_size_ = data != nullptr ? size : 0;
+  // Held whole, the file needs no window of its own.
+  if (size_ >= 0 && prefix_size_ >= static_cast<std::uint64_t>(size_)) {
+    buffer_.reset();
+    window_ = nullptr;
+    window_offset_ = 0;
+    window_length_ = 0;
+  }
+}
+
 const std::uint8_t* FileSource::refill_for_view(std::int64_t offset, std::size_t count) {
-  if (file_ == nullptr || offset < 0 || count > kWindowSize) return nullptr;
+  if (file_ == nullptr || offset < 0 || count > kWindowSize || !have_buffer()) return nullptr;
   judged_ = false;  // a walk's window, not one read_at asked for
   if (static_cast<std::uint64_t>(offset) < prefix_size_) {
     // Across the end of the caller's bytes: theirs, then the file's.
@@ -238,6 +255,11 @@ void FileSource::adapt_read_ahead() {
 }
 
 void FileSource::refill(std::int64_t offset, std::size_t count) {
+  if (!have_buffer()) {
+    window_length_ = 0;
+    error_ = error_ != 0 ? error_ : ENOMEM;
+    return;
+  }
   window_offset_ = offset;
   window_length_ = read_from_file(offset, buffer_.get(), count);
 }

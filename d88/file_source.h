@@ -45,11 +45,7 @@ class FileSource {
   /// With a file open: from now on its first `size` bytes are read from `data`, the
   /// caller's copy of them, which stays alive until the next open or close. What the copy
   /// holds is what reads give, also where the caller has changed it.
-  void read_start_from(const std::uint8_t* data, std::size_t size) {
-    if (file_ == nullptr) return;
-    prefix_ = data;
-    prefix_size_ = data != nullptr ? size : 0;
-  }
+  void read_start_from(const std::uint8_t* data, std::size_t size);
 
   /// 0 while all is well. After a failed open, why it failed, as an errno value: EISDIR
   /// for a directory, ESPIPE for a FIFO, socket or character device. After a read that
@@ -99,6 +95,8 @@ class FileSource {
   /// Reads from the file, keeping the first failure's reason.
   std::size_t read_from_file(std::int64_t offset, std::uint8_t* dest, std::size_t count);
   void refill(std::int64_t offset, std::size_t count);
+  /// The window's buffer, made again where it was given up; false for want of memory.
+  bool have_buffer();
   /// Halves the read-ahead after a refill that reads used little of, and doubles it, up to
   /// what was set, after one they used well.
   void adapt_read_ahead();

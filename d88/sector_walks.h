@@ -101,10 +101,12 @@ class TrackWalks {
     return walks_ && stamps_;
   }
 
-  /// The slot of `track` claimed longest ago; forgotten ones have the oldest stamps.
+  /// The slot of `track` claimed longest ago, or the first forgotten one, so that walks
+  /// after a forget reuse the memory walks before it took.
   int oldest(int track) const {
     int oldest = track * kGroupsPerTrack;
-    for (int i = oldest + 1; i < (track + 1) * kGroupsPerTrack; ++i) {
+    for (int i = oldest; i < (track + 1) * kGroupsPerTrack; ++i) {
+      if (stamps_[i] < valid_from_) return i;
       if (stamps_[i] < stamps_[oldest]) oldest = i;
     }
     return oldest;

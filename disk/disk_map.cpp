@@ -91,8 +91,8 @@ void DiskMap::map_sector(const GameDisk& disk, d88::D88File& d88, int track, int
 
   std::array<std::uint8_t, kSectorSize> bytes{};
   if (readable > 0 &&
-      d88.read_bytes(sector.location.data_offset, bytes.data(),
-                     static_cast<std::size_t>(readable)) < static_cast<std::size_t>(readable)) {
+      d88.read_bytes(sector.data_offset(), bytes.data(), static_cast<std::size_t>(readable)) <
+          static_cast<std::size_t>(readable)) {
     error_ = d88.error();
   }
   const std::array<bool, kUnitsPerSector> free = free_units(bytes.data(), readable, covered);

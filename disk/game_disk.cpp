@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace talvenrode {
 namespace {
@@ -11,6 +12,8 @@ constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
 
 }  // namespace
 
+const DataSector GameDisk::kNoSector;
+
 int GameDisk::build(d88::D88File& d88, const ImageInfo& image, const ImageBounds& bounds) {
   index_ = image.index;
   catalogue_ = image.catalogue;
@@ -19,24 +22,35 @@ int GameDisk::build(d88::D88File& d88, const ImageInfo& image, const ImageBounds
   sectors_.assign(static_cast<std::size_t>(kTracks) * kSectorsPerTrack, DataSector{});
   for (int t = 0; t < kTracks; ++t) {
     for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
-      DataSector& sector =
-          sectors_[static_cast<std::size_t>(t) * kSectorsPerTrack + (r - kFirstDataSector)];
-      sector.location = d88.locate_sector(t, data_sector(t, r));
-      sector.inside_image =
-          sector.found() && bounds_.inside(index_, sector.location.data_offset, sector.readable());
+      const d88::SectorLocation location = d88.locate_sector(t, data_sector(t, r));
+      const int readable = location.found() ? std::min(location.present, kSectorSize) : 0;
+      sectors_[static_cast<std::size_t>(t) * kSectorsPerTrack + (r - kFirstDataSector)] =
+          DataSector(location,
+                     location.found() && bounds_.inside(index_, location.data_offset, readable));
     }
     if (d88.error() != 0) return d88.error();
   }
+
+  // Most disks use half the tracks a table can list: the rest are kept as none at all.
+  std::size_t last = sectors_.size();
+  while (last > 0 && !sectors_[last - 1].found()) --last;
+  sectors_.resize((last + kSectorsPerTrack - 1) / kSectorsPerTrack * kSectorsPerTrack);
+  sectors_.shrink_to_fit();
 
   catalogue_pieces_.clear();
   for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
     const DataSector& sector = this->sector(kCatalogueTrack, r);
     catalogue_pieces_.push_back({kCatalogueBegin + (r - kFirstDataSector) * kSectorSize,
-                                 sector.location.data_offset, sector.readable()});
+                                 sector.data_offset(), sector.readable()});
   }
 
   slots_.clear();
+  pieces_.clear();
   slot_index_.fill(-1);
+  // A model is kept for every disk while insert plans: it takes no more room than it needs.
+  int used = 0;
+  for (int number = 0; number < kSlotCount; ++number) used += catalogue_.entry(number).size != 0;
+  slots_.reserve(static_cast<std::size_t>(used));
   for (int number = 0; number < kSlotCount; ++number) {
     SlotModel slot;
     slot.slot = number;
@@ -47,7 +61,8 @@ int GameDisk::build(d88::D88File& d88, const ImageInfo& image, const ImageBounds
     slot_index_[static_cast<std::size_t>(number)] = static_cast<std::int16_t>(slots_.size());
     slots_.push_back(std::move(slot));
   }
-  for (SlotModel& slot : slots_) slot.grow_room = grow_room_of(slot);
+  pieces_.shrink_to_fit();
+  set_grow_rooms();
   return 0;
 }
 
@@ -65,11 +80,12 @@ const SlotModel* GameDisk::slot(int number) const {
 
 // As a read of the game's data takes a file: the run of sectors from sector 1 of its start
 // track on, a sector's worth at a time, up to the first sector that gives less than that.
-void GameDisk::read_slot(SlotModel& slot) const {
+void GameDisk::read_slot(SlotModel& slot) {
   const CatalogueEntry& entry = slot.entry;
   const int total = entry.start_offset + entry.size;
   const Position run_begin = position_of(entry.start_track, 0);
   int whole = 0;  // bytes of the run read in whole chunks
+  slot.first_piece = static_cast<std::uint32_t>(pieces_.size());
   for (int at = 0; at < total; at += kSectorSize) {
     const int chunk = std::min(kSectorSize, total - at);
     const DataSector* sector = sector_at(run_begin + at);
@@ -77,12 +93,12 @@ void GameDisk::read_slot(SlotModel& slot) const {
     const int from = std::max(at, entry.start_offset);
     const int to = std::min(at + copied, total);
     if (from < to) {
-      slot.pieces.push_back(
-          {run_begin + from, sector->location.data_offset + (from - at), to - from});
+      pieces_.push_back({run_begin + from, sector->data_offset() + (from - at), to - from});
     }
     if (copied < chunk) break;
     whole += chunk;
   }
+  slot.piece_count = static_cast<std::uint32_t>(pieces_.size() - slot.first_piece);
   slot.read.size = entry.size;
   slot.read.written = whole > 0;
   slot.read.readable = std::clamp(whole - entry.start_offset, 0, entry.size);
@@ -90,7 +106,7 @@ void GameDisk::read_slot(SlotModel& slot) const {
 
 bool GameDisk::read_file(d88::D88File& d88, const SlotModel& slot, std::uint8_t* out) const {
   std::memset(out, 0, static_cast<std::size_t>(slot.entry.size));
-  for (const Piece& piece : slot.pieces) {
+  for (const Piece& piece : pieces(slot)) {
     d88.read_bytes(piece.file_offset, out + (piece.position - slot.begin()),
                    static_cast<std::size_t>(piece.length));
   }
@@ -108,14 +124,14 @@ RunCheck GameDisk::check_write(int start_track, Position begin, int size) const 
     run.needed = chunk;
     if (sector == nullptr || !sector->found()) {
       run.fault = RunFault::kMissingSector;
-    } else if (sector->location.present < chunk) {
+    } else if (sector->present() < chunk) {
       run.fault = RunFault::kShortSector;
-      run.holds = sector->location.present;
+      run.holds = sector->present();
     }
     if (!run.ok()) break;
     if (at + chunk <= begin) continue;
     const int skip = static_cast<int>(std::max<Position>(begin - at, 0));
-    const Piece piece{at + skip, sector->location.data_offset + skip, chunk - skip};
+    const Piece piece{at + skip, sector->data_offset() + skip, chunk - skip};
     if (!bounds_.inside(index_, piece.file_offset, piece.length)) {
       run.fault = RunFault::kOutsideImage;
       break;
@@ -134,44 +150,52 @@ std::vector<Piece> GameDisk::pieces_of(Position begin, Position end) const {
     const Position from = std::max(begin, at);
     const Position to = std::min({end, at + kSectorSize, at + sector->readable()});
     if (from < to) {
-      pieces.push_back(
-          {from, sector->location.data_offset + (from - at), static_cast<int>(to - from)});
+      pieces.push_back({from, sector->data_offset() + (from - at), static_cast<int>(to - from)});
     }
   }
   return pieces;
-}
-
-Position GameDisk::first_taken(Position from, Position to, int except,
-                               const SlotModel** taker) const {
-  Position first = to;
-  *taker = nullptr;
-  if (kCatalogueBegin < to && kCatalogueEnd > from) first = std::max(kCatalogueBegin, from);
-  for (const SlotModel& other : slots_) {
-    const Position at = std::max(other.begin(), from);
-    if (other.slot == except || other.end() <= from || at >= first) continue;
-    first = at;
-    *taker = &other;
-  }
-  return first;
 }
 
 Position GameDisk::first_unwritable(Position from, Position to) const {
   for (Position at = from - from % kSectorSize; at < to; at += kSectorSize) {
     const DataSector* sector = sector_at(at);
     const int length = sector != nullptr ? sector->readable() : 0;
-    if (length == 0 || !sector->inside_image) return std::max(from, at);
+    if (length == 0 || !sector->inside_image()) return std::max(from, at);
     if (length < kSectorSize) return std::clamp<Position>(at + length, from, to);
   }
   return to;
 }
 
-int GameDisk::grow_room_of(const SlotModel& slot) const {
-  const Position room_end = slot.begin() + slot.room;
-  const Position limit = slot.begin() + kMaxFileSize;
-  if (room_end >= limit) return kMaxFileSize;
-  const SlotModel* taker = nullptr;
-  const Position stop = first_unwritable(room_end, first_taken(room_end, limit, slot.slot, &taker));
-  return static_cast<int>(stop - slot.begin());
+void GameDisk::set_grow_rooms() {
+  // Every slot's extent by where it begins, with the furthest end of those that begin at
+  // or before each: the first place past a room that another file claims is where one
+  // that began before it still runs, or where the next one begins.
+  std::vector<std::pair<Position, Position>> extents;
+  for (const SlotModel& slot : slots_) extents.emplace_back(slot.begin(), slot.end());
+  std::sort(extents.begin(), extents.end());
+  std::vector<Position> furthest(extents.size());
+  for (std::size_t i = 0; i < extents.size(); ++i) {
+    furthest[i] = std::max(extents[i].second, i > 0 ? furthest[i - 1] : extents[i].second);
+  }
+  for (SlotModel& slot : slots_) {
+    const Position from = slot.begin() + slot.room;  // the slot's own end lies before it
+    const Position limit = slot.begin() + kMaxFileSize;
+    if (from >= limit) {
+      slot.grow_room = kMaxFileSize;
+      continue;
+    }
+    Position taken = limit;
+    if (kCatalogueBegin < limit && kCatalogueEnd > from) taken = std::max(kCatalogueBegin, from);
+    const auto after = std::upper_bound(extents.begin(), extents.end(),
+                                        std::make_pair(from, std::numeric_limits<Position>::max()));
+    if (after != extents.begin() &&
+        furthest[static_cast<std::size_t>(after - extents.begin()) - 1] > from) {
+      taken = from;
+    } else if (after != extents.end()) {
+      taken = std::min(taken, after->first);
+    }
+    slot.grow_room = static_cast<int>(first_unwritable(from, std::max(from, taken)) - slot.begin());
+  }
 }
 
 }  // namespace talvenrode

@@ -49,18 +49,43 @@ struct FileRead {
   }
 };
 
-/// One data sector of a disk, as every read of the game's data finds it.
-struct DataSector {
-  d88::SectorLocation location;
-  bool inside_image = false;  // the bytes a read takes from it are all its image's own
+/// One data sector of a disk, as every read of the game's data finds it. Kept small, as
+/// a model keeps one for each of 820 sectors of every disk.
+class DataSector {
+ public:
+  DataSector() = default;
+  /// `location` as the reader found the sector; `inside_image` whether the bytes a read
+  /// takes from it are all its image's own.
+  DataSector(const d88::SectorLocation& location, bool inside_image)
+      : data_offset_(location.data_offset),
+        length_(static_cast<std::uint16_t>(location.length)),
+        present_(static_cast<std::uint16_t>(location.present)),
+        density_(location.density),
+        deleted_(location.deleted),
+        status_(location.status),
+        inside_image_(inside_image) {}
 
-  bool found() const { return location.found(); }
+  bool found() const { return data_offset_ >= 0; }
+  std::int64_t data_offset() const { return data_offset_; }
+  int length() const { return length_; }    // its data-length field
+  int present() const { return present_; }  // how many of those bytes the file holds
+  std::uint8_t density() const { return density_; }
+  std::uint8_t deleted() const { return deleted_; }
+  std::uint8_t status() const { return status_; }
+  bool inside_image() const { return inside_image_; }
   /// How many bytes a read of the game's data takes from it: its data, up to one
   /// sector's worth, as far as the file holds it.
-  int readable() const { return found() ? std::min(location.present, kSectorSize) : 0; }
+  int readable() const { return found() ? std::min<int>(present_, kSectorSize) : 0; }
   bool whole() const { return readable() == kSectorSize; }
   /// Neither its status nor its deleted mark says anything is amiss.
-  bool clean() const { return location.status == 0 && location.deleted == 0; }
+  bool clean() const { return status_ == 0 && deleted_ == 0; }
+
+ private:
+  std::int64_t data_offset_ = -1;  // < 0: no such sector
+  std::uint16_t length_ = 0;
+  std::uint16_t present_ = 0;
+  std::uint8_t density_ = 0, deleted_ = 0, status_ = 0;
+  bool inside_image_ = false;
 };
 
 /// Bytes of one sector's data that a run takes, at `position` on the disk's line.
@@ -68,6 +93,20 @@ struct Piece {
   Position position = 0;
   std::int64_t file_offset = 0;
   int length = 0;
+};
+
+/// The pieces a model keeps of one slot, in order.
+class Pieces {
+ public:
+  Pieces(const Piece* first, std::size_t count) : first_(first), count_(count) {}
+  const Piece* begin() const { return first_; }
+  const Piece* end() const { return first_ + count_; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+ private:
+  const Piece* first_;
+  std::size_t count_;
 };
 
 /// Why a run of bytes cannot be written where it lies.
@@ -95,10 +134,11 @@ struct SlotModel {
   int slot = 0;
   CatalogueEntry entry{};
   FileRead read;
-  /// Where the bytes extraction takes from the disk lie, in the file's order. They cover
-  /// its first `read.readable` bytes, and after them what a sector that came back short
-  /// still gave; extraction writes zeros for the rest.
-  std::vector<Piece> pieces;
+  /// Where the bytes extraction takes from the disk lie (GameDisk::pieces), in the file's
+  /// order. They cover its first `read.readable` bytes, and after them what a sector that
+  /// came back short still gave; extraction writes zeros for the rest.
+  std::uint32_t first_piece = 0;
+  std::uint32_t piece_count = 0;
   int room = 0;       // its size rounded up to whole 256-byte units
   int grow_room = 0;  // the largest size --grow finds room for where it lies
 
@@ -120,12 +160,18 @@ class GameDisk {
 
   /// Sector `r` (1..5) of track index `track` (0..163).
   const DataSector& sector(int track, int r) const {
-    return sectors_[static_cast<std::size_t>(track) * kSectorsPerTrack + (r - kFirstDataSector)];
+    const std::size_t at =
+        static_cast<std::size_t>(track) * kSectorsPerTrack + (r - kFirstDataSector);
+    return at < sectors_.size() ? sectors_[at] : kNoSector;
   }
   /// The sector that holds `position`; null past the last track.
   const DataSector* sector_at(Position position) const;
 
   const std::vector<SlotModel>& slots() const { return slots_; }
+  /// Where the bytes extraction takes for `slot`, one of slots(), lie.
+  Pieces pieces(const SlotModel& slot) const {
+    return {pieces_.data() + slot.first_piece, slot.piece_count};
+  }
   /// The used slot `number`, or null.
   const SlotModel* slot(int number) const;
   /// Where the catalogue's 5120 bytes lie, in order.
@@ -141,9 +187,6 @@ class GameDisk {
   /// where the disk gives nothing), read through `d88`. False on a read error.
   bool read_file(d88::D88File& d88, const SlotModel& slot, std::uint8_t* out) const;
 
-  /// The first place in [from, to) that another used slot than `except` claims (`*taker`
-  /// then names it) or that lies on the catalogue track (`*taker` null); `to` if none.
-  Position first_taken(Position from, Position to, int except, const SlotModel** taker) const;
   /// Where the bytes of places [begin, end) lie, as far as the disk has them.
   std::vector<Piece> pieces_of(Position begin, Position end) const;
   /// Whether the `length` bytes at file offset `offset` are all the image's own.
@@ -156,14 +199,17 @@ class GameDisk {
   Position first_unwritable(Position from, Position to) const;
 
  private:
-  void read_slot(SlotModel& slot) const;
-  int grow_room_of(const SlotModel& slot) const;
+  void read_slot(SlotModel& slot);
+  void set_grow_rooms();
 
   int index_ = -1;
   Catalogue catalogue_;
   ImageBounds bounds_;
-  std::vector<DataSector> sectors_;                    // kTracks * kSectorsPerTrack
+  static const DataSector kNoSector;
+  /// By track and sector, up to the last track that has one: past it, none.
+  std::vector<DataSector> sectors_;
   std::vector<SlotModel> slots_;                       // in slot order
+  std::vector<Piece> pieces_;                          // of every slot, one after another
   std::array<std::int16_t, kSlotCount> slot_index_{};  // into slots_; -1: unused
   std::vector<Piece> catalogue_pieces_;
 };

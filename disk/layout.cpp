@@ -10,16 +10,25 @@ bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0;
 
 }  // namespace
 
+// Both are made for every file a command reads or writes, so they are put together by
+// hand rather than formatted.
+
 std::string output_name(int disk_number, int slot) {
-  char name[32];
-  std::snprintf(name, sizeof name, "FILE%d%03X", disk_number - 1, static_cast<unsigned>(slot));
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string name = "FILE" + std::to_string(disk_number - 1);
+  const auto value = static_cast<unsigned>(slot);  // below kSlotCount: three digits
+  for (int shift = 8; shift >= 0; shift -= 4) name += kHex[(value >> shift) & 0xF];
   return name;
 }
 
 std::string image_directory_name(int index) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%03d", index);
-  return name;
+  if (index < 0 || index > 999) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d", index);
+    return name;
+  }
+  return {static_cast<char>('0' + index / 100), static_cast<char>('0' + index / 10 % 10),
+          static_cast<char>('0' + index % 10)};
 }
 
 std::string output_path(Layout layout, int index, int disk_number, int slot) {

@@ -40,9 +40,9 @@ struct PlainRead {
 PlainRead plain_read(d88::D88File& disk, const CatalogueEntry& entry) {
   const int wanted = entry.start_offset + entry.size;
   Bytes run(static_cast<std::size_t>(wanted), 0);
-  const int got = disk.read_sectors(entry.start_track,
-                                    talvenrode::first_data_sector(entry.start_track),
-                                    talvenrode::kDataSectors, run.data(), wanted);
+  const int got =
+      disk.read_sectors(entry.start_track, talvenrode::first_data_sector(entry.start_track),
+                        talvenrode::kDataSectors, run.data(), wanted);
   PlainRead read;
   read.written = got > 0;
   read.readable = std::clamp(got - entry.start_offset, 0, entry.size);
@@ -209,10 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<std::string, int> sizes;
   std::vector<bool> written(static_cast<std::size_t>(before.image_count()), false);
   for (const talvenrode::FileChange& change : plan.changes) {
-    require(edits.files.count(change.path) == 1 &&
-                edits.files.at(change.path).size() == static_cast<std::size_t>(change.new_size),
-            "a change that is no edit", change.path);
-    sizes[change.path] = change.new_size;
+    const std::string path = change.path(options.layout);
+    require(edits.files.count(path) == 1 &&
+                edits.files.at(path).size() == static_cast<std::size_t>(change.new_size),
+            "a change that is no edit", path);
+    sizes[path] = change.new_size;
     written.at(static_cast<std::size_t>(change.image)) = true;
   }
   check_changed_bytes(input, output, extents_of(before), written);

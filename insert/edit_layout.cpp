@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <iterator>
 #include <map>
-#include <set>
+#include <string_view>
 #include <tuple>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "disk/layout.h"
 
@@ -49,18 +49,33 @@ bool shape_of(const std::vector<std::string>& parts, std::size_t depth, Shape& s
   return is_output_name(upper(shape.name));
 }
 
-/// The paths insert reads, and where each output name is read.
+std::string_view name_in(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+/// The paths insert reads, and where each output name is read. Sorted indexes into the
+/// paths rather than sets of copies: there may be one for each of 32,768 files.
 class ReadPaths {
  public:
-  ReadPaths(const std::vector<std::string>& read, Layout layout) : layout_(layout) {
-    for (const std::string& path : read) {
-      paths_.insert(path);
-      const std::size_t slash = path.rfind('/');
-      by_name_.emplace(slash == std::string::npos ? path : path.substr(slash + 1), path);
-    }
+  ReadPaths(const std::vector<std::string>& read, Layout layout)
+      : layout_(layout), read_(read), by_path_(read.size()) {
+    for (std::size_t i = 0; i < read.size(); ++i) by_path_[i] = static_cast<std::uint32_t>(i);
+    by_name_ = by_path_;
+    std::sort(by_path_.begin(), by_path_.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return read_[a] < read_[b]; });
+    // Of each name, the path read first comes first.
+    std::stable_sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return name_in(read_[a]) < name_in(read_[b]);
+    });
   }
 
-  bool has(const std::string& path) const { return paths_.count(path) != 0; }
+  bool has(const std::string& path) const {
+    const auto it =
+        std::lower_bound(by_path_.begin(), by_path_.end(), path,
+                         [this](std::uint32_t a, const std::string& p) { return read_[a] < p; });
+    return it != by_path_.end() && read_[*it] == path;
+  }
 
   /// The path read for `shape`'s file: at its own place when `same_place`, else anywhere
   /// its name is read. "" if none.
@@ -76,26 +91,53 @@ class ReadPaths {
         return here;
       }
     }
-    const auto it = by_name_.find(name);
-    return it == by_name_.end() ? std::string() : it->second;
+    const auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name,
+                                     [this](std::uint32_t a, const std::string& n) {
+                                       return name_in(read_[a]) < std::string_view(n);
+                                     });
+    if (it == by_name_.end() || name_in(read_[*it]) != name) return std::string();
+    return read_[*it];
   }
 
   Layout layout() const { return layout_; }
 
  private:
   const Layout layout_;
-  std::unordered_set<std::string> paths_;
-  std::unordered_map<std::string, std::string> by_name_;  // the first path of each name
+  const std::vector<std::string>& read_;
+  std::vector<std::uint32_t> by_path_;  // into read_, by path
+  std::vector<std::uint32_t> by_name_;  // into read_, by name, then the order read
+};
+
+/// What the directory holds, as one sorted list of paths.
+class Listed {
+ public:
+  explicit Listed(std::vector<std::string> paths) : paths_(std::move(paths)) {
+    std::sort(paths_.begin(), paths_.end());
+    paths_.erase(std::unique(paths_.begin(), paths_.end()), paths_.end());
+  }
+  void add(std::vector<std::string> more) {
+    paths_.insert(paths_.end(), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+    std::sort(paths_.begin(), paths_.end());
+    paths_.erase(std::unique(paths_.begin(), paths_.end()), paths_.end());
+  }
+  bool count(const std::string& path) const {
+    return std::binary_search(paths_.begin(), paths_.end(), path);
+  }
+  std::vector<std::string>::const_iterator begin() const { return paths_.begin(); }
+  std::vector<std::string>::const_iterator end() const { return paths_.end(); }
+
+ private:
+  std::vector<std::string> paths_;
 };
 
 /// Whether a listed `path` found only in another case than `read` is what a file system
 /// that ignores case gives for `read`, so that it is read after all.
-bool read_all_the_same(EditedFiles& edits, const std::set<std::string>& listed,
-                       const std::string& read) {
+bool read_all_the_same(EditedFiles& edits, const Listed& listed, const std::string& read) {
   return listed.count(read) == 0 && edits.has(read);
 }
 
-void find_not_read(EditedFiles& edits, const std::set<std::string>& listed, const ReadPaths& read,
+void find_not_read(EditedFiles& edits, const Listed& listed, const ReadPaths& read,
                    std::vector<NotRead>& not_read) {
   for (const std::string& path : listed) {
     if (read.has(path)) continue;
@@ -115,7 +157,7 @@ void find_not_read(EditedFiles& edits, const std::set<std::string>& listed, cons
 
 /// Whether any path insert reads is there, as listed or as a file system that ignores
 /// case finds it.
-bool reads_any(EditedFiles& edits, const std::set<std::string>& listed, const ReadPaths& read) {
+bool reads_any(EditedFiles& edits, const Listed& listed, const ReadPaths& read) {
   for (const std::string& path : listed) {
     if (read.has(path)) return true;
   }
@@ -141,8 +183,7 @@ struct Way {
   }
 };
 
-bool find_mismatch(const std::set<std::string>& listed, const ReadPaths& read,
-                   LayoutMismatch& mismatch) {
+bool find_mismatch(const Listed& listed, const ReadPaths& read, LayoutMismatch& mismatch) {
   std::map<Way, LayoutMismatch> ways;
   for (const std::string& path : listed) {
     const std::vector<std::string> parts = parts_of(path);
@@ -182,14 +223,14 @@ LayoutCheck check_layout(EditedFiles& edits, const std::vector<std::string>& rea
   std::vector<std::string> names;
   check.error = edits.list(names, false);
   if (check.error != 0) return check;
-  std::set<std::string> listed(names.begin(), names.end());
+  Listed listed(std::move(names));
   if (reads_any(edits, listed, paths)) {
     find_not_read(edits, listed, paths, check.not_read);
     return check;
   }
   // Nothing is read: the tree may lie one directory down.
-  names.clear();
-  if (edits.list(names, true) == 0) listed.insert(names.begin(), names.end());
+  std::vector<std::string> deeper;
+  if (edits.list(deeper, true) == 0) listed.add(std::move(deeper));
   check.mismatched = find_mismatch(listed, paths, check.mismatch);
   if (!check.mismatched) find_not_read(edits, listed, paths, check.not_read);
   return check;

@@ -44,13 +44,16 @@ struct InsertOptions {
   bool grow = false;                          // whether a file may run on beyond its room
 };
 
-/// A file that will be written back.
+/// A file that will be written back. Kept small, as there may be one for every file.
 struct FileChange {
-  std::string path;
   int image = -1;
+  int disk_number = 0;
   int slot = -1;
   int old_size = 0;
   int new_size = 0;
+
+  /// Where the file lies in `layout`, as EditedFiles names it.
+  std::string path(Layout layout) const { return output_path(layout, image, disk_number, slot); }
 };
 
 /// A file that could not be read.

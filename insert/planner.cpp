@@ -69,8 +69,13 @@ bool SavedBytes::any_in(std::int64_t offset, int length) const {
 // ---- The plan -------------------------------------------------------------------------
 
 void Planner::run() {
-  if (!model_images() || !check_layout_of_edits()) return;
-  check_disk_numbers();
+  {
+    // The catalogues, once the disks are modelled, are the models'.
+    std::vector<ImageInfo> games;
+    if (!read_images(games) || !check_layout_of_edits(games)) return;
+    check_disk_numbers(games);
+    if (!model_images(games)) return;
+  }
   index_claims();
   for (std::size_t image = 0; image < images_.size(); ++image) {
     if (!images_[image].skipped) plan_image(image);
@@ -79,37 +84,30 @@ void Planner::run() {
   if (d88_.error() != 0) plan_.input_error = d88_.error();
 }
 
-bool Planner::model_images() {
+bool Planner::read_images(std::vector<ImageInfo>& games) {
   for (int i = 0; i < d88_.image_count(); ++i) {
     ImageInfo info;
     plan_.input_error = read_image(d88_, i, info);
     if (plan_.input_error != 0) return false;
-    if (!info.is_game_disk()) continue;
-    PlannedImage image;
-    image.info = std::move(info);
-    plan_.input_error = image.before.build(d88_, image.info, bounds_);
-    if (plan_.input_error != 0) return false;
-    image.writes.assign(kSlotCount, -1);
-    std::vector<std::string> paths(kSlotCount);
-    for (const SlotModel& slot : image.before.slots()) {
-      paths[static_cast<std::size_t>(slot.slot)] =
-          output_path(options_.layout, i, image.before.disk_number(), slot.slot);
-    }
-    images_.push_back(std::move(image));
-    paths_.push_back(std::move(paths));
+    if (info.is_game_disk()) games.push_back(std::move(info));
   }
   return true;
 }
 
-const std::string& Planner::path_of(std::size_t image, int slot) const {
-  return paths_[image][static_cast<std::size_t>(slot)];
+/// What an image's slot is called in the layout.
+std::string Planner::path_of(std::size_t image, int slot) const {
+  const PlannedImage& planned = images_[image];
+  return output_path(options_.layout, planned.index(), planned.before.disk_number(), slot);
 }
 
-bool Planner::check_layout_of_edits() {
+// Before the disks are modelled, so that what it holds of the edit directory is gone
+// again when the models take their room.
+bool Planner::check_layout_of_edits(const std::vector<ImageInfo>& games) {
   std::vector<std::string> read;
-  for (std::size_t image = 0; image < images_.size(); ++image) {
-    for (const SlotModel& slot : images_[image].before.slots()) {
-      read.push_back(path_of(image, slot.slot));
+  for (const ImageInfo& image : games) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (image.catalogue.entry(slot).size == 0) continue;
+      read.push_back(output_path(options_.layout, image.index, image.disk_number(), slot));
     }
   }
   plan_.layout = check_layout(edits_, read, options_.layout);
@@ -120,39 +118,64 @@ bool Planner::check_layout_of_edits() {
   return !plan_.layout.mismatched;
 }
 
-void Planner::check_disk_numbers() {
+void Planner::check_disk_numbers(const std::vector<ImageInfo>& games) {
   if (options_.layout != Layout::kFlat) return;
-  std::vector<ImageInfo> infos;
-  for (const PlannedImage& image : images_) infos.push_back(image.info);
-  const auto planned = [this](int index) -> PlannedImage& {
-    return *std::find_if(images_.begin(), images_.end(),
-                         [index](const PlannedImage& image) { return image.info.index == index; });
+  const auto name_of = [&games](int index) {
+    return std::find_if(games.begin(), games.end(),
+                        [index](const ImageInfo& image) { return image.index == index; })
+        ->name;
   };
-  for (const NameClash& clash : name_clashes(infos)) {
-    PlannedImage& first = planned(clash.first);
-    PlannedImage& second = planned(clash.second);
+  for (const NameClash& clash : name_clashes(games)) {
     Refusal refusal;
     refusal.kind = RefusalKind::kSameDiskNumber;
     refusal.image = clash.second;
     refusal.figures =
-        SameDiskNumber{clash.first, clash.disk_number, second.info.name, first.info.name};
+        SameDiskNumber{clash.first, clash.disk_number, name_of(clash.second), name_of(clash.first)};
     refuse(refusal);
-    first.skipped = true;
-    second.skipped = true;
+    skipped_.insert(clash.first);
+    skipped_.insert(clash.second);
   }
 }
 
+bool Planner::model_images(const std::vector<ImageInfo>& games) {
+  images_.reserve(games.size());
+  for (const ImageInfo& info : games) {
+    images_.emplace_back();
+    PlannedImage& image = images_.back();
+    plan_.input_error = image.before.build(d88_, info, bounds_);
+    if (plan_.input_error != 0) return false;
+    image.name = info.name;
+    image.writes.assign(kSlotCount, -1);
+    image.skipped = skipped_.count(info.index) != 0;
+  }
+  return true;
+}
+
 void Planner::index_claims() {
+  std::size_t pieces = 0;
+  for (const PlannedImage& image : images_) {
+    for (const SlotModel& slot : image.before.slots()) pieces += slot.piece_count;
+  }
+  claims_.reserve(pieces);
+  // As many writes as slots at most, and as many of their pieces as they have now, most
+  // likely: room only touched as it is taken.
+  std::size_t slots = 0;
+  for (const PlannedImage& image : images_) slots += image.before.slots().size();
+  writes_.reserve(slots);
+  plan_.changes.reserve(slots);
+  piece_landings_.reserve(pieces);
+  field_landings_.reserve(slots);
   for (std::size_t image = 0; image < images_.size(); ++image) {
     for (const SlotModel& slot : images_[image].before.slots()) {
-      for (const Piece& piece : slot.pieces) {
-        claims_.emplace_back(Span{piece.file_offset, piece.length}, image, slot.slot);
+      for (const Piece& piece : images_[image].before.pieces(slot)) {
+        claims_.push_back({piece.file_offset, static_cast<std::uint16_t>(piece.length),
+                           static_cast<std::uint16_t>(slot.slot),
+                           static_cast<std::uint32_t>(image)});
       }
     }
   }
-  std::sort(claims_.begin(), claims_.end(), [](const auto& a, const auto& b) {
-    return std::get<0>(a).offset < std::get<0>(b).offset;
-  });
+  std::sort(claims_.begin(), claims_.end(),
+            [](const Claim& a, const Claim& b) { return a.offset < b.offset; });
 }
 
 void Planner::plan_image(std::size_t image) {
@@ -162,14 +185,14 @@ void Planner::plan_image(std::size_t image) {
 void Planner::read_original(const PlannedImage& image, const SlotModel& slot,
                             std::uint8_t* out) const {
   image.before.read_file(d88_, slot, out);
-  for (const Piece& piece : slot.pieces) {
+  for (const Piece& piece : image.before.pieces(slot)) {
     originals_.put_into(piece.file_offset, out + (piece.position - slot.begin()), piece.length);
   }
 }
 
 void Planner::plan_file(std::size_t index, const SlotModel& slot) {
   PlannedImage& image = images_[index];
-  const std::string& path = path_of(index, slot.slot);
+  const std::string path = path_of(index, slot.slot);
   edits_.read(path, edited_);
   if (edited_.status == EditedFile::Status::kAbsent) {
     ++plan_.absent;
@@ -190,20 +213,22 @@ void Planner::plan_file(std::size_t index, const SlotModel& slot) {
 
   Refusal file;  // what every refusal of this file says
   file.path = path;
-  file.image = image.info.index;
+  file.image = image.index();
   file.size = edited_.size;
   Write write;
-  if (!check_size(file) || !check_room(index, slot, file) || !map_write(image, slot, file, write)) {
+  std::vector<Span>& pieces = pieces_at_hand_;
+  if (!check_size(file) || !check_room(index, slot, file) ||
+      !map_write(image, slot, file, write, pieces)) {
     return;
   }
   const int new_size = static_cast<int>(edited_.size);
-  write.change = plan_.changes.size();
-  write.image = index;
+  write.image = static_cast<std::uint32_t>(index);
   write.slot = slot.slot;
-  plan_.changes.push_back({path, image.info.index, slot.slot, slot.entry.size, new_size});
+  plan_.changes.push_back(
+      {image.index(), image.before.disk_number(), slot.slot, slot.entry.size, new_size});
   image.writes[static_cast<std::size_t>(slot.slot)] = static_cast<int>(writes_.size());
   writes_.push_back(std::move(write));
-  apply(writes_.size() - 1, edited_.bytes.data());
+  apply(writes_.size() - 1, pieces, edited_.bytes.data());
 }
 
 bool Planner::check_size(const Refusal& file) {
@@ -273,7 +298,7 @@ bool Planner::check_room(std::size_t index, const SlotModel& slot, const Refusal
 }
 
 bool Planner::map_write(const PlannedImage& image, const SlotModel& slot, const Refusal& file,
-                        Write& write) {
+                        Write& write, std::vector<Span>& pieces) {
   const RunCheck run =
       image.before.check_write(slot.entry.start_track, slot.begin(), static_cast<int>(file.size));
   Refusal refusal = file;
@@ -285,86 +310,106 @@ bool Planner::map_write(const PlannedImage& image, const SlotModel& slot, const 
     refuse(refusal);
     return false;
   }
-  for (const Piece& piece : run.pieces) write.pieces.push_back({piece.file_offset, piece.length});
-  // The catalogue was read whole, so its sectors are there and long enough.
+  // The catalogue was read whole, so its sectors are there and long enough; a size field
+  // lies at an even offset, so both its bytes lie in one sector.
   const std::vector<Piece>& catalogue = image.before.catalogue_pieces();
-  for (int i = 0; i < 2; ++i) {
-    const int at = size_field_offset(slot.slot) + i;
-    write.size_field[i] =
-        catalogue[static_cast<std::size_t>(at / kSectorSize)].file_offset + at % kSectorSize;
-    if (!image.before.inside_image(write.size_field[i], 1)) {
-      refusal.kind = RefusalKind::kOutsideImage;
-      refusal.figures = SectorFault{kCatalogueTrack, at / kSectorSize + kFirstDataSector, 0, 0};
-      refuse(refusal);
-      return false;
-    }
+  const int at = size_field_offset(slot.slot);
+  write.size_field =
+      catalogue[static_cast<std::size_t>(at / kSectorSize)].file_offset + at % kSectorSize;
+  if (!image.before.inside_image(write.size_field, 2)) {
+    refusal.kind = RefusalKind::kOutsideImage;
+    refusal.figures = SectorFault{kCatalogueTrack, at / kSectorSize + kFirstDataSector, 0, 0};
+    refuse(refusal);
+    return false;
   }
+  pieces.clear();
+  for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
   return true;
 }
 
-void Planner::apply(std::size_t write, const std::uint8_t* bytes) {
+std::vector<Span> Planner::pieces_of(std::size_t write) const {
   const Write& planned = writes_[write];
-  for (const Span& piece : planned.pieces) {
-    put(write, piece, bytes);
-    bytes += piece.length;
-  }
-  const int size = plan_.changes[planned.change].new_size;
-  const std::uint8_t field[2] = {static_cast<std::uint8_t>(size),
-                                 static_cast<std::uint8_t>(size >> 8)};
-  put(write, {planned.size_field[0], 1}, &field[0]);
-  put(write, {planned.size_field[1], 1}, &field[1]);
+  const GameDisk& disk = images_[planned.image].before;
+  const SlotModel& slot = *disk.slot(planned.slot);
+  const RunCheck run =
+      disk.check_write(slot.entry.start_track, slot.begin(), plan_.changes[write].new_size);
+  std::vector<Span> pieces;
+  for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
+  return pieces;
 }
 
-void Planner::put(std::size_t write, Span span, const std::uint8_t* bytes) {
+void Planner::apply(std::size_t write, const std::vector<Span>& pieces, const std::uint8_t* bytes) {
+  const Write& planned = writes_[write];
+  for (const Span& piece : pieces) {
+    put(write, piece, bytes, false);
+    bytes += piece.length;
+  }
+  const int size = plan_.changes[write].new_size;
+  const std::uint8_t field[2] = {static_cast<std::uint8_t>(size),
+                                 static_cast<std::uint8_t>(size >> 8)};
+  put(write, {planned.size_field, 2}, field, true);
+}
+
+void Planner::put(std::size_t write, Span span, const std::uint8_t* bytes, bool size_field) {
   std::uint8_t* held = held_.data();
   // An earlier write's bytes under it, where they differ, are what that write still
   // expects to read back there.
-  auto run = written_by_.upper_bound(span.offset);
-  if (run != written_by_.begin()) --run;
-  for (; run != written_by_.end() && run->first < span.end(); ++run) {
-    const std::int64_t from = std::max(span.offset, run->first);
-    const std::int64_t to = std::min(span.end(), run->second.first);
-    const std::size_t earlier = run->second.second;
-    if (from >= to || earlier == write) continue;
+  const auto shadow = [&](const Landing& earlier) {
+    if (earlier.write == write) return;
+    const std::int64_t from = std::max(span.offset, earlier.offset);
+    const std::int64_t to = std::min(span.end(), earlier.span().end());
     const auto length = static_cast<std::size_t>(to - from);
-    if (std::memcmp(held + from, bytes + (from - span.offset), length) != 0) {
-      writes_[earlier].shadowed.keep(from, held + from, static_cast<int>(length));
-    }
-  }
+    if (std::memcmp(held + from, bytes + (from - span.offset), length) == 0) return;
+    std::unique_ptr<SavedBytes>& shadowed = writes_[earlier.write].shadowed;
+    if (!shadowed) shadowed = std::make_unique<SavedBytes>();
+    shadowed->keep(from, held + from, static_cast<int>(length));
+  };
+  piece_landings_.each_on(span, shadow);
+  field_landings_.each_on(span, shadow);
   // The original bytes under it that other slots read; kept once, before any write.
   const Write& planned = writes_[write];
-  auto claim = std::lower_bound(
-      claims_.begin(), claims_.end(), span.offset - kSectorSize,
-      [](const auto& c, std::int64_t offset) { return std::get<0>(c).offset < offset; });
-  for (; claim != claims_.end() && std::get<0>(*claim).offset < span.end(); ++claim) {
-    const Span& claimed = std::get<0>(*claim);
-    if (std::get<1>(*claim) == planned.image && std::get<2>(*claim) == planned.slot) continue;
-    const std::int64_t from = std::max(span.offset, claimed.offset);
-    const std::int64_t to = std::min(span.end(), claimed.end());
+  auto claim =
+      std::lower_bound(claims_.begin(), claims_.end(), span.offset - kSectorSize,
+                       [](const Claim& c, std::int64_t offset) { return c.offset < offset; });
+  for (; claim != claims_.end() && claim->offset < span.end(); ++claim) {
+    if (claim->image == planned.image && claim->slot == planned.slot) continue;
+    const std::int64_t from = std::max(span.offset, claim->offset);
+    const std::int64_t to = std::min(span.end(), claim->offset + claim->length);
     if (from < to) originals_.keep(from, held + from, static_cast<int>(to - from));
   }
   std::memcpy(held + span.offset, bytes, static_cast<std::size_t>(span.length));
+  const Landing landing{span.offset, static_cast<std::uint32_t>(write),
+                        static_cast<std::uint16_t>(span.length), size_field};
+  (size_field ? field_landings_ : piece_landings_).add(landing);
+}
 
-  // Now `write` wrote [offset, end) last.
-  auto at = written_by_.lower_bound(span.offset);
-  if (at != written_by_.begin()) {
-    const auto before = std::prev(at);
-    if (before->second.first > span.offset) {
-      const auto [end, writer] = before->second;
-      before->second.first = span.offset;
-      if (end > span.end()) written_by_.emplace(span.end(), std::make_pair(end, writer));
-    }
+// ---- Where writes landed ----------------------------------------------------------------
+
+void Landings::add(const Landing& landing) {
+  if (sorted_.empty() || landing.offset >= sorted_.back().offset) {
+    sorted_.push_back(landing);
+    return;
   }
-  at = written_by_.lower_bound(span.offset);
-  while (at != written_by_.end() && at->first < span.end()) {
-    const auto [end, writer] = at->second;
-    at = written_by_.erase(at);
-    if (end > span.end()) {
-      written_by_.emplace(span.end(), std::make_pair(end, writer));
-      break;
-    }
-  }
-  written_by_.emplace(span.offset, std::make_pair(span.end(), write));
+  waiting_.push_back(landing);
+  // Sorting them in costs the landings kept so far; as many wait first, so it stays linear.
+  if (waiting_.size() * waiting_.size() > sorted_.size() && waiting_.size() > 64) sort_in();
+}
+
+void Landings::sort_in() {
+  const auto by_place = [](const Landing& a, const Landing& b) { return a.offset < b.offset; };
+  std::sort(waiting_.begin(), waiting_.end(), by_place);
+  const std::size_t middle = sorted_.size();
+  sorted_.insert(sorted_.end(), waiting_.begin(), waiting_.end());
+  std::inplace_merge(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(middle),
+                     sorted_.end(), by_place);
+  waiting_.clear();
+}
+
+void Landings::reserve(std::size_t count) { sorted_.reserve(count); }
+
+const std::vector<Landing>& Landings::all() {
+  sort_in();
+  return sorted_;
 }
 
 void Planner::refuse(const Refusal& refusal) {

@@ -7,8 +7,10 @@
 // disks again from what the held bytes then hold and compares every file with what it
 // should read. Nothing outside the library includes this.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -35,10 +37,19 @@ std::int64_t covered(std::vector<Span>& spans);
 
 /// A disk of the game as the plan sees it.
 struct PlannedImage {
-  ImageInfo info;
   GameDisk before;
+  std::string name;         // the image's
   std::vector<int> writes;  // by slot number: the write into it, or -1
   bool skipped = false;     // its files' names are ambiguous
+  int index() const { return before.index(); }
+};
+
+/// Where a used slot's bytes lie: one of its pieces.
+struct Claim {
+  std::int64_t offset;
+  std::uint16_t length;
+  std::uint16_t slot;
+  std::uint32_t image;  // in the planner's images
 };
 
 /// Bytes a write puts where other bytes were that still matter: the originals under it,
@@ -56,15 +67,53 @@ class SavedBytes {
   std::map<std::int64_t, std::vector<std::uint8_t>> kept_;  // by offset, none overlapping
 };
 
-/// A file to be written, and where its bytes and its new size go.
+/// A file to be written, the change of the same number in the plan's changes. Where its
+/// bytes go is the model's to say again (Planner::pieces_of); kept small, one a file.
 struct Write {
-  std::size_t change;  // in the plan's changes
-  std::size_t image;   // in the planner's images
+  std::uint32_t image;  // in the planner's images
   int slot;
-  std::vector<Span> pieces;  // in the order of its bytes
-  std::int64_t size_field[2];
-  /// Its bytes where a later write has put others, for the read-back to expect.
-  SavedBytes shadowed;
+  std::int64_t size_field;  // where the two bytes of its size go
+  /// Its bytes where a later write has put others, for the read-back to expect; none,
+  /// as writes that land on each other are rare.
+  std::unique_ptr<SavedBytes> shadowed;
+};
+
+/// Where part of a write lands: a piece of its data, or its size field.
+struct Landing {
+  std::int64_t offset;
+  std::uint32_t write;
+  std::uint16_t length;
+  bool size_field;
+  Span span() const { return {offset, length}; }
+};
+
+/// Where every write so far has landed, for each later write to find those it lands on.
+/// Writes come mostly in the order of their places, and are kept sorted as they come;
+/// the few that do not wait apart until there are enough of them to sort in.
+class Landings {
+ public:
+  void add(const Landing& landing);
+  /// Calls `found` with every landing that overlaps `span`.
+  template <typename Found>
+  void each_on(Span span, Found found) const {
+    // No landing is longer than a sector.
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), span.offset - kSectorSize,
+                               [](const Landing& l, std::int64_t at) { return l.offset < at; });
+    for (; it != sorted_.end() && it->offset < span.end(); ++it) {
+      if (it->span().end() > span.offset) found(*it);
+    }
+    for (const Landing& landing : waiting_) {
+      if (landing.offset < span.end() && landing.span().end() > span.offset) found(landing);
+    }
+  }
+  /// Every landing, in the order of their places.
+  const std::vector<Landing>& all();
+  void reserve(std::size_t count);
+
+ private:
+  void sort_in();
+  std::vector<Landing> sorted_;
+  std::vector<Landing> waiting_;
 };
 
 /// What the read-back found wrong: a file or catalogue that would not read as it should,
@@ -86,26 +135,29 @@ class Planner {
 
  private:
   // The plan.
-  bool model_images();
-  bool check_layout_of_edits();
-  void check_disk_numbers();
+  bool read_images(std::vector<ImageInfo>& games);
+  bool check_layout_of_edits(const std::vector<ImageInfo>& games);
+  bool model_images(const std::vector<ImageInfo>& games);
+  void check_disk_numbers(const std::vector<ImageInfo>& games);
   void index_claims();
   void plan_image(std::size_t image);
   void plan_file(std::size_t image, const SlotModel& slot);
   bool check_size(const Refusal& file);
   bool check_room(std::size_t image, const SlotModel& slot, const Refusal& file);
   bool map_write(const PlannedImage& image, const SlotModel& slot, const Refusal& file,
-                 Write& write);
-  void apply(std::size_t write, const std::uint8_t* bytes);
-  void put(std::size_t write, Span span, const std::uint8_t* bytes);
+                 Write& write, std::vector<Span>& pieces);
+  void apply(std::size_t write, const std::vector<Span>& pieces, const std::uint8_t* bytes);
+  /// Where the bytes of `write` go, in their order.
+  std::vector<Span> pieces_of(std::size_t write) const;
+  void put(std::size_t write, Span span, const std::uint8_t* bytes, bool size_field);
   void read_original(const PlannedImage& image, const SlotModel& slot, std::uint8_t* out) const;
-  const std::string& path_of(std::size_t image, int slot) const;
+  std::string path_of(std::size_t image, int slot) const;
   void refuse(const Refusal& refusal);
 
   // The read-back.
   void read_back();
   bool read_back_image(std::size_t image);
-  bool reads_as_written(const GameDisk& after, const SlotModel& now, const Write& write);
+  bool reads_as_written(const GameDisk& after, const SlotModel& now, std::size_t write);
   bool reads_as_before(const PlannedImage& image, const GameDisk& after, const SlotModel& was,
                        const SlotModel& now);
   void blame();
@@ -118,15 +170,15 @@ class Planner {
   const ImageBounds bounds_;
 
   std::vector<PlannedImage> images_;
-  std::vector<std::vector<std::string>> paths_;  // by image, then slot number
-  /// Where every used slot's bytes lie, by offset: (span, image, slot).
-  std::vector<std::tuple<Span, std::size_t, int>> claims_;
+  std::set<int> skipped_;      // images whose files' names are ambiguous
+  std::vector<Claim> claims_;  // every used slot's, by offset
   std::vector<Write> writes_;
-  /// Who wrote each byte written last, as runs that do not overlap: offset -> (end, write).
-  std::map<std::int64_t, std::pair<std::int64_t, std::size_t>> written_by_;
-  SavedBytes originals_;  // the bytes writes put others over, where other slots read them
+  Landings piece_landings_;  // the data of files, in their order, so mostly in place order
+  Landings field_landings_;  // size fields, in the same order, which is place order too
+  SavedBytes originals_;     // the bytes writes put others over, where other slots read them
   EditedFile edited_;
   std::vector<std::uint8_t> old_bytes_, new_bytes_;
+  std::vector<Span> pieces_at_hand_;                     // of the file being planned
   std::set<std::tuple<int, std::string, int>> refused_;  // image, file, and rule if no file
   std::vector<Victim> victims_;
 };

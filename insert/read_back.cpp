@@ -13,22 +13,16 @@
 namespace talvenrode {
 namespace {
 
-/// Where part of a write lands: a piece of its data, or one byte of its size field.
-struct Footprint {
-  Span span;
-  int write;
-  bool size_field;
-};
-
 bool overlap(const Span& a, const Span& b) { return a.offset < b.end() && b.offset < a.end(); }
 
-std::vector<Span> spans_of(const std::vector<Piece>& pieces) {
+template <typename PieceList>
+std::vector<Span> spans_of(const PieceList& pieces) {
   std::vector<Span> spans;
   for (const Piece& piece : pieces) spans.push_back({piece.file_offset, piece.length});
   return spans;
 }
 
-bool same_spans(const std::vector<Piece>& pieces, const std::vector<Span>& spans) {
+bool same_spans(const Pieces& pieces, const std::vector<Span>& spans) {
   return pieces.size() == spans.size() &&
          std::equal(pieces.begin(), pieces.end(), spans.begin(), [](const Piece& p, const Span& s) {
            return p.file_offset == s.offset && p.length == s.length;
@@ -48,23 +42,27 @@ void Planner::read_back() {
 
 bool Planner::read_back_image(std::size_t index) {
   const PlannedImage& image = images_[index];
-  ImageInfo expected = image.info;
+  ImageInfo expected;
+  expected.index = image.index();
+  expected.name = image.name;
+  expected.check = DiskCheck::kGameDisk;
+  expected.catalogue = image.before.catalogue();
   for (const SlotModel& slot : image.before.slots()) {
     const int write = image.writes[static_cast<std::size_t>(slot.slot)];
     if (write < 0) continue;
-    const int size = plan_.changes[writes_[static_cast<std::size_t>(write)].change].new_size;
+    const int size = plan_.changes[static_cast<std::size_t>(write)].new_size;
     expected.catalogue.data()[size_field_offset(slot.slot)] = static_cast<std::uint8_t>(size);
     expected.catalogue.data()[size_field_offset(slot.slot) + 1] =
         static_cast<std::uint8_t>(size >> 8);
   }
   ImageInfo found;
-  plan_.input_error = read_image(d88_, image.info.index, found);
+  plan_.input_error = read_image(d88_, image.index(), found);
   if (plan_.input_error != 0) return false;
   if (!found.is_game_disk() ||
       std::memcmp(found.catalogue.data(), expected.catalogue.data(), kTrackDataSize) != 0) {
     Refusal refusal;
     refusal.kind = RefusalKind::kChangesCatalogue;
-    refusal.image = image.info.index;
+    refusal.image = image.index();
     victims_.push_back({refusal, spans_of(image.before.catalogue_pieces()), -1, false});
   }
 
@@ -77,12 +75,13 @@ bool Planner::read_back_image(std::size_t index) {
     const SlotModel* now = after.slot(slot.slot);
     Refusal refusal;
     refusal.path = path_of(index, slot.slot);
-    refusal.image = image.info.index;
+    refusal.image = image.index();
     if (write >= 0) {
-      const Write& written = writes_[static_cast<std::size_t>(write)];
-      if (now != nullptr && reads_as_written(after, *now, written)) continue;
+      if (now != nullptr && reads_as_written(after, *now, static_cast<std::size_t>(write))) {
+        continue;
+      }
       refusal.kind = RefusalKind::kReadsBackWrong;
-      victims_.push_back({refusal, written.pieces, write, true});
+      victims_.push_back({refusal, pieces_of(static_cast<std::size_t>(write)), write, true});
     } else if (now == nullptr || !reads_as_before(image, after, slot, *now)) {
       refusal.kind = RefusalKind::kChangesFile;
       victims_.push_back(
@@ -92,15 +91,17 @@ bool Planner::read_back_image(std::size_t index) {
   return true;
 }
 
-bool Planner::reads_as_written(const GameDisk& after, const SlotModel& now, const Write& write) {
+bool Planner::reads_as_written(const GameDisk& after, const SlotModel& now, std::size_t index) {
+  const Write& write = writes_[index];
   if (now.read.state() != FileState::kIntact) return false;
   const auto size = static_cast<std::size_t>(now.entry.size);
   new_bytes_.resize(size);
   std::size_t at = 0;
-  for (const Span& piece : write.pieces) {
+  for (const Span& piece : pieces_of(index)) {
     std::memcpy(new_bytes_.data() + at, held_.data() + piece.offset,
                 static_cast<std::size_t>(piece.length));
-    write.shadowed.put_into(piece.offset, new_bytes_.data() + at, piece.length);
+    if (write.shadowed)
+      write.shadowed->put_into(piece.offset, new_bytes_.data() + at, piece.length);
     at += static_cast<std::size_t>(piece.length);
   }
   old_bytes_.resize(size);
@@ -113,10 +114,11 @@ bool Planner::reads_as_before(const PlannedImage& image, const GameDisk& after,
   if (now.read.written != was.read.written || now.read.readable != was.read.readable) return false;
   if (!was.read.written) return true;
   // Read from where it lay, which no write touched: so it reads as it did.
-  const bool untouched = std::none_of(was.pieces.begin(), was.pieces.end(), [this](const Piece& p) {
+  const Pieces before = image.before.pieces(was);
+  const bool untouched = std::none_of(before.begin(), before.end(), [this](const Piece& p) {
     return originals_.any_in(p.file_offset, p.length);
   });
-  if (untouched && same_spans(now.pieces, spans_of(was.pieces))) return true;
+  if (untouched && same_spans(after.pieces(now), spans_of(before))) return true;
   const auto size = static_cast<std::size_t>(was.entry.size);
   old_bytes_.resize(size);
   read_original(image, was, old_bytes_.data());
@@ -131,15 +133,12 @@ bool Planner::reads_as_before(const PlannedImage& image, const GameDisk& after,
 /// write lands on is kept as merged spans.
 void Planner::blame() {
   if (victims_.empty()) return;
-  std::vector<Footprint> footprints;  // of every write, by offset
-  for (std::size_t w = 0; w < writes_.size(); ++w) {
-    const int write = static_cast<int>(w);
-    for (const Span& piece : writes_[w].pieces) footprints.push_back({piece, write, false});
-    for (const std::int64_t at : writes_[w].size_field)
-      footprints.push_back({{at, 1}, write, true});
-  }
+  // Where every write landed, by offset.
+  std::vector<Landing> footprints = piece_landings_.all();
+  const std::vector<Landing>& fields = field_landings_.all();
+  footprints.insert(footprints.end(), fields.begin(), fields.end());
   std::sort(footprints.begin(), footprints.end(),
-            [](const Footprint& a, const Footprint& b) { return a.span.offset < b.span.offset; });
+            [](const Landing& a, const Landing& b) { return a.offset < b.offset; });
 
   struct Blame {
     std::vector<std::string> named;
@@ -156,19 +155,18 @@ void Planner::blame() {
     bool blamed = false;
     for (const Span& hit : victim.pieces) {
       // No footprint is longer than a sector.
-      auto it = std::lower_bound(footprints.begin(), footprints.end(), hit.offset - kSectorSize,
-                                 [](const Footprint& footprint, std::int64_t offset) {
-                                   return footprint.span.offset < offset;
-                                 });
-      for (; it != footprints.end() && it->span.offset < hit.end(); ++it) {
-        if (it->write == victim.except || (it->size_field && !victim.size_fields) ||
-            !overlap(it->span, hit)) {
+      auto it = std::lower_bound(
+          footprints.begin(), footprints.end(), hit.offset - kSectorSize,
+          [](const Landing& landing, std::int64_t offset) { return landing.offset < offset; });
+      for (; it != footprints.end() && it->offset < hit.end(); ++it) {
+        if (static_cast<int>(it->write) == victim.except ||
+            (it->size_field && !victim.size_fields) || !overlap(it->span(), hit)) {
           continue;
         }
         blamed = true;
         Blame& blame = blames[static_cast<std::size_t>(it->write)];
-        const std::int64_t from = std::max(it->span.offset, hit.offset);
-        const std::int64_t to = std::min(it->span.end(), hit.end());
+        const std::int64_t from = std::max(it->offset, hit.offset);
+        const std::int64_t to = std::min(it->span().end(), hit.end());
         blame.hits.push_back({from, static_cast<int>(to - from)});
         if (blame.hits.size() > 2 * blame.merged + 16) {
           covered(blame.hits);
@@ -189,9 +187,9 @@ void Planner::blame() {
   for (std::size_t w = 0; w < writes_.size(); ++w) {
     Blame& blame = blames[w];
     if (blame.files == 0 && !blame.catalogue) continue;
-    const FileChange& change = plan_.changes[writes_[w].change];
+    const FileChange& change = plan_.changes[w];
     Refusal refusal;
-    refusal.path = change.path;
+    refusal.path = change.path(options_.layout);
     refusal.image = change.image;
     refusal.size = static_cast<std::uint64_t>(change.new_size);
     Overwrites overwrites;

@@ -68,7 +68,9 @@ constexpr std::size_t kChunk = 64 * 1024;
 /// Reads from `fd` until its end, or until more than `limit` bytes have come; room for
 /// `expected` bytes and the read that finds the end is made at once.
 int read_to_end(int fd, std::size_t limit, std::size_t expected, std::vector<std::uint8_t>& bytes) {
-  bytes.resize(expected < kChunk ? kChunk : expected + (expected < SIZE_MAX - 1 ? 1 : 0));
+  // A file that says its size gets room for it and the read that finds its end, and no
+  // more: making room clears it, and most edited files are small.
+  bytes.resize(expected == 0 ? kChunk : expected + (expected < SIZE_MAX - 1 ? 1 : 0));
   std::size_t done = 0;
   for (;;) {
     if (done == bytes.size()) bytes.resize(done + kChunk);

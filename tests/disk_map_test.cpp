@@ -179,8 +179,8 @@ TEST(DiskMap, TellsFreeSpaceFromDataAndNamesTheDamage) {
   EXPECT_EQ(owner_at(4, 3, 100), "missing");
   EXPECT_EQ(owner_at(90, 1, 0), "missing");  // a file where the disk has no track
   // Damage is the sectors' own: their bytes keep their owners.
-  EXPECT_EQ(disk.sector(6, 2).location.status, 0xB0);
-  EXPECT_EQ(disk.sector(6, 3).location.deleted, 0x10);
+  EXPECT_EQ(disk.sector(6, 2).status(), 0xB0);
+  EXPECT_EQ(disk.sector(6, 3).deleted(), 0x10);
   EXPECT_FALSE(disk.sector(6, 2).clean());
   EXPECT_TRUE(disk.sector(6, 1).clean());
   EXPECT_EQ(owner_at(6, 2, 0), "free");

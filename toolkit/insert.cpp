@@ -69,8 +69,7 @@ std::string overwritten(const Overwrites& overwrites, const std::string& root) {
   std::vector<std::string> names;
   if (overwrites.catalogue) names.push_back(catalogue_name());
   for (const std::string& other : overwrites.others) names.push_back(root + other);
-  const int more =
-      overwrites.more + (overwrites.catalogue && names.size() > kOthersNamed ? 1 : 0);
+  const int more = overwrites.more + (overwrites.catalogue && names.size() > kOthersNamed ? 1 : 0);
   if (names.size() > kOthersNamed) names.resize(kOthersNamed);
   if (more > 0) names.push_back(grouped(static_cast<std::uint64_t>(more)) + " more");
   return "would overwrite " +
@@ -111,8 +110,7 @@ std::string describe(const Refusal& refusal, const std::string& root) {
              " of " + sector_name(refusal.sector()) + ", which holds " +
              grouped(static_cast<std::uint64_t>(refusal.sector().holds));
     case RefusalKind::kOutsideImage:
-      return file + "the data of " + sector_name(refusal.sector()) +
-             " lies outside its disk image";
+      return file + "the data of " + sector_name(refusal.sector()) + " lies outside its disk image";
     case RefusalKind::kReadsBackWrong:
       return file + "would not read back as written";
     case RefusalKind::kChangesFile:
@@ -267,10 +265,12 @@ bool report_problems(const InsertPlan& plan, const InsertCommandOptions& options
 std::string summary(const InsertPlan& plan, const InsertCommandOptions& options,
                     const std::string& output) {
   const std::string root = shown_root(options.directory);
+  const Layout layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
   std::string text;
   for (const FileChange& change : plan.changes) {
-    text += root + change.path + ": " + grouped(static_cast<std::uint64_t>(change.old_size)) +
-            " -> " + counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes") + "\n";
+    text += root + change.path(layout) + ": " +
+            grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " +
+            counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes") + "\n";
   }
   const std::string written = output.empty() ? "a new D88 file" : output;
   text += std::string(options.dry_run ? "would write " : "wrote ") + written + ": " +
@@ -294,8 +294,8 @@ void warn_of_links(const OutputPath& output, const InsertCommandOptions& options
 }
 
 /// Writes the new D88 file where `output` says; false, having said why, if it failed.
-bool write_output(Contents& contents, const OutputPath& output,
-                  const InsertCommandOptions& options, std::ostream& out, Messages& messages) {
+bool write_output(Contents& contents, const OutputPath& output, const InsertCommandOptions& options,
+                  std::ostream& out, Messages& messages) {
   if (output.standard_output) {
     make_standard_output_binary();
     errno = 0;
