@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -70,6 +71,13 @@ class Temporary {
     return 0;
   }
 
+  // Windows keeps no permission bits but the read-only mark, which a file that replaces a
+  // read-only one gets once it is in place.
+  int keep(const KeptAttributes& keep) {
+    read_only_ = keep.known && (keep.mode & 0222) == 0;
+    return 0;
+  }
+
   int flush() { return FlushFileBuffers(file_) ? 0 : errno_of_windows_error(GetLastError()); }
 
   int close() {
@@ -80,17 +88,30 @@ class Temporary {
   }
 
   int rename_over(const fs::path& path) {
+    // Windows will not replace a read-only file; the mark goes for the move, and comes
+    // back if the move fails.
+    const DWORD old = GetFileAttributesW(path.c_str());
+    const bool marked = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0;
+    if (marked) SetFileAttributesW(path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
     if (!MoveFileExW(name_.c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return errno_of_windows_error(GetLastError());
+      const int error = errno_of_windows_error(GetLastError());
+      if (marked) SetFileAttributesW(path.c_str(), old);
+      return error;
     }
     name_.clear();
+    if (read_only_) {
+      const DWORD now = GetFileAttributesW(path.c_str());
+      if (now != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(path.c_str(), now | FILE_ATTRIBUTE_READONLY);
+    }
     return 0;
   }
 
  private:
   HANDLE file_ = INVALID_HANDLE_VALUE;
   fs::path name_;  // empty once there is nothing to remove
+  bool read_only_ = false;
 };
 
 #else
@@ -127,6 +148,17 @@ class Temporary {
     return 0;
   }
 
+  int keep(const KeptAttributes& keep) {
+    if (!keep.known) return 0;
+    // The owner first, as changing it may clear bits of the mode. Only root may give a
+    // file away, and only to a group it is in may an owner give it; either is as much as
+    // can be kept.
+    if (::fchown(fd_, keep.owner, keep.group) != 0) {
+      [[maybe_unused]] const int ignored = ::fchown(fd_, static_cast<uid_t>(-1), keep.group);
+    }
+    return ::fchmod(fd_, static_cast<mode_t>(keep.mode & 0777)) == 0 ? 0 : errno;
+  }
+
   int flush() { return ::fsync(fd_) == 0 ? 0 : errno; }
 
   int close() {
@@ -160,7 +192,8 @@ class Temporary {
 }  // namespace
 
 ReplaceResult replace_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
-                           const ReplaceFault& fault) {
+                           const ReplaceOptions& options) {
+  const ReplaceFault& fault = options.fault;
   Temporary temporary;  // removed on the way out unless renamed
   // A step made to fail is not taken, but for closing, which is, so as not to leak.
   const auto take = [&fault](ReplaceStep step, auto&& action) {
@@ -170,6 +203,8 @@ ReplaceResult replace_file(const fs::path& path, const std::uint8_t* bytes, std:
   };
   int error = take(ReplaceStep::kCreate, [&] { return temporary.create(path); });
   if (error != 0) return {ReplaceStep::kCreate, error};
+  error = take(ReplaceStep::kKeep, [&] { return temporary.keep(options.keep); });
+  if (error != 0) return {ReplaceStep::kKeep, error};
   error = take(ReplaceStep::kWrite, [&] { return temporary.write(bytes, size); });
   if (error != 0) return {ReplaceStep::kWrite, error};
   error = take(ReplaceStep::kFlush, [&] { return temporary.flush(); });
