@@ -96,6 +96,7 @@ std::string replace_failure(const ReplaceResult& result, const std::string& outp
       return "cannot create a temporary file beside " + output + ": " + reason(result.error);
     case ReplaceStep::kRename:
       return "cannot replace " + output + ": " + reason(result.error);
+    case ReplaceStep::kKeep:  // insert keeps no mode yet
     case ReplaceStep::kWrite:
     case ReplaceStep::kFlush:
     case ReplaceStep::kClose:
@@ -188,7 +189,7 @@ Subcommand add_insert(CLI::App& app) {
                     "Let a file grow past its room into free bytes that follow it");
   command->add_flag("-n,--dry-run", options->dry_run,
                     "Check everything and say what would change, but write nothing");
-  return {command, [options](std::ostream& out, std::ostream& err) {
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_insert(*options, out, err);
           }};
 }
