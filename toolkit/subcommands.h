@@ -38,6 +38,7 @@ using Registration = Subcommand (*)(CLI::App& app);
 Subcommand add_list(CLI::App& app);
 Subcommand add_extract(CLI::App& app);
 Subcommand add_insert(CLI::App& app);
+Subcommand add_map(CLI::App& app);
 
 }  // namespace talvenrode::toolkit
 

@@ -21,6 +21,7 @@ constexpr Registration kSubcommands[] = {
     toolkit::add_list,
     toolkit::add_extract,
     toolkit::add_insert,
+    toolkit::add_map,
 };
 
 /// Writes usage lines in the shape of the synopsis, `talvenrode list <d88file> [--json]`,
