@@ -39,6 +39,7 @@ Subcommand add_list(CLI::App& app);
 Subcommand add_extract(CLI::App& app);
 Subcommand add_insert(CLI::App& app);
 Subcommand add_map(CLI::App& app);
+Subcommand add_diff(CLI::App& app);
 
 }  // namespace talvenrode::toolkit
 

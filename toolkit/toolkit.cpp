@@ -18,10 +18,8 @@ constexpr const char* kProgramName = cli::kToolkitProgram;
 
 // Every subcommand, in the order --help lists them.
 constexpr Registration kSubcommands[] = {
-    toolkit::add_list,
-    toolkit::add_extract,
-    toolkit::add_insert,
-    toolkit::add_map,
+    toolkit::add_list, toolkit::add_extract, toolkit::add_insert,
+    toolkit::add_map,  toolkit::add_diff,
 };
 
 /// Writes usage lines in the shape of the synopsis, `talvenrode list <d88file> [--json]`,
