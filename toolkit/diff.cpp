@@ -177,7 +177,6 @@ std::vector<std::string> track_lines(const ImageDifference& image, const DiffOpt
 }
 
 std::string text(const D88Difference& difference, const DiffOptions& options) {
-  if (difference.same) return "";
   if (difference.stored_differently()) {
     return options.a + " and " + options.b + " hold the same disks, stored differently\n";
   }

@@ -45,6 +45,11 @@ std::string image_number_problem(std::string& text) {
   return digits ? std::string() : "not an image number: " + text;
 }
 
+std::string colour_problem(std::string& text) {
+  const bool known = text == "auto" || text == "always" || text == "never";
+  return known ? std::string() : "not auto, always or never: " + text;
+}
+
 bool wants_colour(const MapOptions& options, const Console& console) {
   if (console.no_color || options.color == "never") return false;
   return options.color == "always" || console.out_is_terminal;
@@ -217,7 +222,7 @@ Subcommand add_map(CLI::App& app) {
       ->add_option("--color", options->color,
                    "Colour the map: auto (on a terminal, unless NO_COLOR is set), always, never")
       ->type_name("WHEN")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
+      ->check(CLI::Validator(colour_problem, ""));
   return {command, [options, svg](std::ostream& out, std::ostream& err, const Console& console) {
             options->svg_given = svg->count() > 0;
             return run_map(*options, out, err, console);
