@@ -2,7 +2,6 @@
 // byte of each disk of the game is, as a picture for the terminal, SVG or JSON.
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>

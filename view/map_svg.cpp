@@ -81,15 +81,14 @@ std::string cell(int x, int y, const Swatch& swatch, const std::string& attribut
   std::string shape = "<rect" + attributes + " x=\"" + number(x) + "\" y=\"" + number(y) +
                       "\" width=\"" + number(kCell) + "\" height=\"" + number(kCell) +
                       "\" fill=\"" + swatch.fill + "\"";
-  // Missing data is drawn as an outline, empty where the others are filled.
-  if (swatch.mark == owner_swatch(Owner::kMissing).mark) {
+  if (swatch.outlined) {
     shape += " stroke=\"#000000\" stroke-width=\"1\" stroke-dasharray=\"2 1\"";
   }
   return shape;
 }
 
 std::string mark(int x, int y, const Swatch& swatch) {
-  if (swatch.mark == owner_swatch(Owner::kFree).mark) return "";
+  if (swatch.bare) return "";
   return text_at(x + kCell / 2, y + 8, std::string(" fill=\"") + swatch.ink + "\"",
                  std::string(1, swatch.mark));
 }

@@ -20,13 +20,13 @@ constexpr Swatch kFileSwatches[] = {
 };
 constexpr std::size_t kFileSwatchCount = sizeof kFileSwatches / sizeof kFileSwatches[0];
 
-constexpr Swatch kFree = {'.', "#EEEEEE", "#000000", "2", "free: formatting's filler"};
+constexpr Swatch kFree = {'.', "#EEEEEE", "#000000", "2", "free: formatting's filler", false, true};
 constexpr Swatch kData = {':', "#999999", "#000000", "1",
                           "data: nothing claims it, yet not filler"};
 constexpr Swatch kCatalogue = {'#', "#000000", "#FFFFFF", "48;5;250;38;5;16", "catalogue"};
 constexpr Swatch kOverlap = {'!', "#D55E00", "#FFFFFF", "1;48;5;166;38;5;231",
                              "overlap: two or more owners"};
-constexpr Swatch kMissing = {'-', "#FFFFFF", "#000000", "0", "missing: no data on the disk"};
+constexpr Swatch kMissing = {'-', "#FFFFFF", "#000000", "0", "missing: no data on the disk", true};
 
 }  // namespace
 
@@ -53,7 +53,7 @@ std::vector<Swatch> file_looks(const MapImage& image) {
   std::stable_sort(on_disk.begin(), on_disk.end(), [](const MapFile* a, const MapFile* b) {
     return a->entry.begin() < b->entry.begin();
   });
-  std::vector<Swatch> looks(kSlotCount, Swatch{' ', "", "", "", ""});
+  std::vector<Swatch> looks(kSlotCount, Swatch{' ', "", "", "", "", false, false});
   for (std::size_t i = 0; i < on_disk.size(); ++i) {
     Swatch look = kFileSwatches[i % kFileSwatchCount];
     look.mark = kFileMarks[i % kFileMarkCount];

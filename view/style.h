@@ -19,6 +19,8 @@ struct Swatch {
   const char* ink;   // of the mark drawn over the fill
   const char* sgr;   // the terminal's Select Graphic Rendition parameters for the cell
   const char* meaning;
+  bool outlined = false;  // the SVG draws a dashed edge: there is nothing to fill
+  bool bare = false;      // the SVG leaves the mark out: the fill alone is plain enough
 };
 
 /// The swatch of every owner but a file, whose swatches come from file_looks.
