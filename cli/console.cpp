@@ -1,5 +1,7 @@
 #include "cli/console.h"
 
+#include <cstdlib>
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <io.h>
@@ -25,6 +27,16 @@ bool is_terminal(std::FILE* stream) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+bool terminal_shows_colour(std::FILE* stream) {
+  DWORD mode = 0;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) return false;
+  // ENABLE_VIRTUAL_TERMINAL_PROCESSING, which older SDK headers lack; consoles before
+  // Windows 10 refuse it.
+  constexpr DWORD kVirtualTerminal = 0x0004;
+  return (mode & kVirtualTerminal) != 0 || SetConsoleMode(handle, mode | kVirtualTerminal) != 0;
+}
+
 #else
 
 void keep_standard_streams_open() {
@@ -43,6 +55,13 @@ void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+bool terminal_shows_colour(std::FILE*) { return true; }
+
 #endif
+
+bool no_color_requested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
 
 }  // namespace cli

@@ -18,6 +18,13 @@ void ignore_file_size_signal();
 /// Whether `stream` reaches a terminal (on Windows, a console).
 bool is_terminal(std::FILE* stream);
 
+/// Whether the user asked for no colour: NO_COLOR is set to something other than "".
+bool no_color_requested();
+
+/// Makes a terminal `stream` show colour escapes rather than print them: a Windows console
+/// must be asked to; elsewhere a terminal does. False where it cannot.
+bool terminal_shows_colour(std::FILE* stream);
+
 }  // namespace cli
 
 #endif  // CLI_CONSOLE_H

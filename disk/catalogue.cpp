@@ -23,11 +23,15 @@ bool Catalogue::has_game_label() const {
 int Catalogue::disk_number() const { return bytes_[kDiskNumberOffset]; }
 
 CatalogueEntry Catalogue::entry(int slot) const {
-  const std::uint8_t* e = bytes_ + kEntryTableOffset + 4 * slot;
+  const std::uint8_t* e = bytes_ + entry_offset(slot);
   return CatalogueEntry{e[0], e[1] * 256, d88::get_le16(e + 2)};
 }
 
-int size_field_offset(int slot) { return kEntryTableOffset + 4 * slot + 2; }
+int entry_offset(int slot) { return kEntryTableOffset + kEntrySize * slot; }
+
+int size_field_offset(int slot) { return entry_offset(slot) + 2; }
+
+int disk_number_offset() { return kDiskNumberOffset; }
 
 DiskCheck read_catalogue(d88::D88File& d88, Catalogue& catalogue) {
   const int got = d88.read_sectors(kCatalogueTrack, first_data_sector(kCatalogueTrack),

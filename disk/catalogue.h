@@ -61,8 +61,15 @@ enum class DiskCheck { kGameDisk, kCatalogueUnreadable, kLabelDiffers };
 /// it is a disk of the game.
 DiskCheck read_catalogue(d88::D88File& d88, Catalogue& catalogue);
 
+/// Offset in the catalogue block of the first byte of slot `slot`'s entry.
+int entry_offset(int slot);
+inline constexpr int kEntrySize = 4;
+
 /// Offset in the catalogue block of the first byte of slot `slot`'s size field.
 int size_field_offset(int slot);
+
+/// Offset in the catalogue block of the disk number.
+int disk_number_offset();
 
 }  // namespace talvenrode
 

@@ -154,7 +154,7 @@ Subcommand add_extract(CLI::App& app) {
       ->type_name("DIR");
   command->add_flag("--flat", options->flat,
                     "Write all files into DIR itself, not into a directory per image");
-  return {command, [options](std::ostream& out, std::ostream& err) {
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_extract(*options, out, err);
           }};
 }

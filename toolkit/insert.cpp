@@ -398,7 +398,7 @@ Subcommand add_insert(CLI::App& app) {
       throw CLI::RequiredError("-o is required, unless -n is given", CLI::ExitCodes::RequiredError);
     }
   });
-  return {command, [options](std::ostream& out, std::ostream& err) {
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_insert(*options, out, err);
           }};
 }

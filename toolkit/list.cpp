@@ -159,8 +159,9 @@ Subcommand add_list(CLI::App& app) {
   const auto options = std::make_shared<ListOptions>();
   command->add_option("d88file", options->input, "The D88 file")->required();
   command->add_flag("--json", options->json, "Print one JSON document instead of a table");
-  return {command,
-          [options](std::ostream& out, std::ostream& err) { return run_list(*options, out, err); }};
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
+            return run_list(*options, out, err);
+          }};
 }
 
 }  // namespace talvenrode::toolkit

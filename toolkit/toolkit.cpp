@@ -18,9 +18,8 @@ constexpr const char* kProgramName = cli::kToolkitProgram;
 
 // Every subcommand, in the order --help lists them.
 constexpr Registration kSubcommands[] = {
-    toolkit::add_list,
-    toolkit::add_extract,
-    toolkit::add_insert,
+    toolkit::add_list, toolkit::add_extract, toolkit::add_insert,
+    toolkit::add_map,  toolkit::add_diff,
 };
 
 /// Writes usage lines in the shape of the synopsis, `talvenrode list <d88file> [--json]`,
@@ -85,7 +84,8 @@ std::string what_is_wrong(const CLI::App& app, const CLI::App* at, const CLI::Pa
 
 }  // namespace
 
-int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const toolkit::Console& console) {
   CLI::App app("Lists and extracts the files of TALVENRODE's disks in a D88 disk image file.",
                kProgramName);
   const auto usage = std::make_shared<UsageFormatter>();
@@ -114,7 +114,7 @@ int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostre
     return toolkit::kExitUsage;
   }
   for (const Subcommand& subcommand : subcommands) {
-    if (subcommand.command->parsed()) return subcommand.run(out, err);
+    if (subcommand.command->parsed()) return subcommand.run(out, err, console);
   }
   return toolkit::kExitUsage;  // require_subcommand(1) leaves no way here
 }
