@@ -268,14 +268,10 @@ ApplyResult apply_patch(const std::uint8_t* patch, std::size_t patch_size,
     return result;
   }
 
-  // Room for what the source and the patch can give without repeating themselves; a
-  // target that copies more grows as its actions write it.
+  // Room for what the source and the patch can give without repeating themselves, if
+  // there is memory for it; a target that copies more grows as its actions write it.
   const std::uint64_t plausible = saturated_sum(source_size, info.actions_size);
-  const auto first_room = static_cast<std::size_t>(std::min(info.target_size, plausible));
-  if (!reserve(result.target, first_room)) {
-    result.fault = fault(FaultKind::kOutOfMemory, info.actions_offset, first_room);
-    return result;
-  }
+  reserve(result.target, static_cast<std::size_t>(std::min(info.target_size, plausible)));
   Applier applier(patch, info.actions_offset, trailer, source, source_size, info.target_size,
                   result.target);
   result.fault = applier.run();

@@ -15,6 +15,7 @@
 #include "patch/bps_number.h"
 #include "testing/bps_builder.h"
 #include "testing/image_builder.h"
+#include "tests/largest_allocation.h"
 
 namespace {
 
@@ -218,6 +219,7 @@ TEST(BpsApply, BuildsTargetsFromEachAction) {
     EXPECT_TRUE(result.source_size_matches && result.source_crc_matches &&
                 result.target_crc_matches);
     EXPECT_EQ(result.target_crc, bpstest::crc32_of(c.target));
+    EXPECT_LE(result.target.capacity(), c.target.size()) << "room beyond the target size";
   }
 }
 
@@ -382,6 +384,9 @@ std::vector<HostileCase> hostile_cases(const Bytes& source) {
       {"metadata larger than the patch",
        base().metadata("abc").metadata_size(1000).build(),
        {FaultKind::kMetadataPastEnd, 4 + 1 + 1 + 2, 1000, 3}},
+      {"metadata running into the trailer",
+       base().metadata("abc").metadata_size(3 + 12).build(),
+       {FaultKind::kMetadataPastEnd, 4 + 1 + 1 + 1, 15, 3}},
       {"metadata of 2^64-1 bytes",
        base().metadata("abc").metadata_size(kMax).build(),
        {FaultKind::kMetadataPastEnd, 4 + 1 + 1 + 10, kMax, 3}},
@@ -496,6 +501,41 @@ TEST(BpsApply, RefusesEveryCutOfAPatchAndAnythingAppended) {
   Bytes longer = patch;
   longer.push_back(0);
   EXPECT_EQ(apply_to(longer, source).fault.kind, FaultKind::kPatchChecksum);
+}
+
+TEST(BpsApply, AllocatesWhatTheActionsWriteNotWhatThePatchDeclares) {
+  const std::uint64_t declared = bps::kDefaultMaxTargetSize;
+  const Bytes patch =
+      PatchBuilder().target_size(declared).target_read(text("x")).target_copy(99999, 0).build();
+  tests::largest_allocation = 0;
+  const bps::ApplyResult result = apply_to(patch, {});
+  EXPECT_EQ(shown(result.fault),
+            shown({FaultKind::kTargetSize, patch.size() - 12, 100000, declared}));
+  EXPECT_LE(tests::largest_allocation.load(), 100000u);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+
+TEST(BpsApply, SaysWhenTheTargetDoesNotFitInMemory) {
+#ifdef UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer stops the process on an allocation of 2^62 bytes";
+#endif
+  const std::uint64_t huge = std::uint64_t{1} << 62;
+  const Bytes patch =
+      PatchBuilder().target_size(huge).target_read(text("x")).target_copy(huge - 1, 0).build();
+  bps::ApplyOptions options;
+  options.max_target_size = huge;
+  const bps::ApplyResult result = apply_to(patch, {}, options);
+  const std::uint64_t copy_at = 4 + 1 + bpstest::number(huge).size() + 1 + 2;
+  EXPECT_EQ(shown(result.fault), shown({FaultKind::kOutOfMemory, copy_at, huge, 0}));
+  EXPECT_TRUE(result.target.empty());
 }
 
 /// Millions of one-byte actions are applied (or refused) in time linear in their number:
