@@ -12,6 +12,10 @@ namespace {
 constexpr std::size_t kWindow = 4;        // bytes hashed to find candidates
 constexpr int kMaxChain = 32;             // candidates tried at one position, in each index
 constexpr std::size_t kNiceLength = 512;  // a match this long is taken without trying more
+/// A match shorter than this is held back while the next position is looked at, in case
+/// a better one starts there; no longer, so that the look-ahead costs a bounded amount of
+/// comparing for each byte.
+constexpr std::size_t kMaxLazyLength = 32;
 /// Long matches are found through windows of this many bytes, at every kLongStride-th
 /// position, even where short windows repeat too often for their chains to reach them.
 constexpr std::size_t kLongWindow = 32;
@@ -174,7 +178,7 @@ class Encoder {
         literals(std::min(1 + (w_.literals_pending() >> kSkipShift), n_ - i));
         continue;
       }
-      if (best.length < kNiceLength && n_ - i > 1) {
+      if (best.length < kMaxLazyLength && n_ - i > 1) {
         // One byte taken as it is may let a better match start at the next; a target
         // read begun for it costs its number.
         const Match later = best_match(i + 1, same_offset_run(i + 1));
@@ -225,7 +229,8 @@ class Encoder {
     best.from = i;
     if (run > 0) best = {ActionKind::kSourceRead, i, run, w_.source_read_cost(run)};
     if (n_ - i < kWindow) return best;
-    if (m_ >= kWindow) {
+    // Indexing the whole source is not worth it for the last few bytes of the target.
+    if (m_ >= kWindow && (source_index_.built() || n_ - i >= kLongRun)) {
       if (!source_index_.built()) index_source();
       try_chain(source_index_, ActionKind::kSourceCopy, i, 0, kMaxChain, best);
     }

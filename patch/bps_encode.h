@@ -4,13 +4,18 @@
 // Making BPS patches (the layout is in patch/bps_format.h) that any BPS patcher applies.
 // Runs of the target equal to the source at the same offset become source reads; runs
 // found elsewhere in the source, or earlier in the target, become copies; the rest is
-// taken as it is, in target reads. Matches are found through hash chains of 4-byte
-// windows, a bounded number of candidates at each position, one position of look-ahead.
+// taken as it is, in target reads. Where a run from the source breaks off, the run that
+// resumes it a few bytes on and about, as after a change, an insertion or a deletion, is
+// taken first. Other matches are found through hash chains of 4-byte windows of the
+// source and of the target so far, a bounded number of candidates at each position, the
+// copies that would go on from the last ones, and windows of 32 bytes at every 8th
+// position for long matches where short windows repeat everywhere; with one position of
+// look-ahead for short matches.
 //
-// Time is linear in the two sizes. Memory: about 4 bytes a source byte for the index of
-// the source, which is built only when some part of the target is not a short edit of
-// the source at the same offset, and up to 4 bytes a target byte for the index of the
-// target, besides the patch.
+// Time is linear in the two sizes. Memory: the source's indexes take about 5 bytes a
+// byte of source, and are built only when some part of the target is not the source
+// with a few bytes changed in place; the target's take about 9 bytes a byte of target
+// taken as it is or copied from the target; and the patch.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +29,7 @@ inline constexpr std::uint64_t kMaxEncodeSize = 0xFFFFFFFFu;
 
 /// Makes in `patch` a patch that builds the `target_size` bytes at `target` from the
 /// `source_size` bytes at `source`, with `metadata`. False, with `patch` empty, when
-/// either is larger than kMaxEncodeSize.
+/// either is larger than kMaxEncodeSize. Throws std::bad_alloc when memory runs out.
 bool create_patch(const std::uint8_t* source, std::size_t source_size, const std::uint8_t* target,
                   std::size_t target_size, std::string_view metadata,
                   std::vector<std::uint8_t>& patch);
