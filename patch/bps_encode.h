@@ -12,7 +12,7 @@
 // position for long matches where short windows repeat everywhere; with one position of
 // look-ahead for short matches.
 //
-// Time is linear in the two sizes. Memory: the source's indexes take about 5 bytes a
+// Time is linear in the two sizes. Memory: the source's indexes take about 6 bytes a
 // byte of source, and are built only when some part of the target is not the source
 // with a few bytes changed in place; the target's take about 9 bytes a byte of target
 // taken as it is or copied from the target; and the patch.
