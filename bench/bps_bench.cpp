@@ -128,8 +128,9 @@ bool applies_back(const Bytes& patch, const Bytes& source, const Bytes& target, 
 /// Prints the figures of one pair; false if a patch does not apply back.
 bool bench_pair(const std::string& title, const Bytes& source, const Bytes& target,
                 const Limits& limits) {
-  std::printf("\n%s: %zu bytes to %zu (%.1f MiB each at most)\n", title.c_str(), source.size(),
-              target.size(), static_cast<double>(std::max(source.size(), target.size())) / kMiB);
+  std::printf("\n%s: %zu bytes to %zu (%.1f MiB to %.1f MiB)\n", title.c_str(), source.size(),
+              target.size(), static_cast<double>(source.size()) / kMiB,
+              static_cast<double>(target.size()) / kMiB);
   std::fflush(stdout);
   Bytes patch;
   const auto encode = [&] {
