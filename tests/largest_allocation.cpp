@@ -21,5 +21,16 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
+// The standard library asks for temporary buffers with the nothrow form, and frees them
+// with the plain delete below: all of them must come from malloc.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
