@@ -95,13 +95,16 @@ InsertPlan plan_insert(d88::D88File& d88, std::vector<std::uint8_t>& held, Edite
                        const InsertOptions& options);
 
 /// The new D88 file, a piece at a time: the held bytes as a plan changed them, then the
-/// rest of the file `d88` reads, in pieces of a megabyte.
+/// rest of the file `d88` reads, in pieces of a megabyte. Once it is written, `d88` is
+/// closed.
 class NewD88File : public Contents {
  public:
   NewD88File(d88::D88File& d88, const std::vector<std::uint8_t>& held);
 
   std::uint64_t size() const override { return size_; }
   const std::uint8_t* piece(std::uint64_t offset, std::size_t& count, int& error) override;
+  /// Closes the D88 file, which may be the one the new file replaces.
+  void written() override;
 
  private:
   d88::D88File& d88_;

@@ -468,4 +468,6 @@ const std::uint8_t* NewD88File::piece(std::uint64_t offset, std::size_t& count, 
   return chunk_.data();
 }
 
+void NewD88File::written() { d88_.close(); }
+
 }  // namespace talvenrode

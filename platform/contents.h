@@ -16,6 +16,10 @@ class Contents {
   /// The bytes from `offset` (below size()) on: a pointer to `count` (> 0) of them, valid
   /// until the next call; null, with `error` set to an errno value, when they cannot be had.
   virtual const std::uint8_t* piece(std::uint64_t offset, std::size_t& count, int& error) = 0;
+  /// Every byte has been had, and the file is about to take its place. What the bytes
+  /// were read from may be let go now: it may be the file replaced, and Windows renames
+  /// over no file that is open.
+  virtual void written() {}
 };
 
 /// Bytes held in memory, as one piece.

@@ -235,7 +235,9 @@ int write_contents(Temporary& temporary, Contents& contents) {
     }
     at += count;
   }
-  return ends_in_hole ? temporary.end_at(size) : 0;
+  const int error = ends_in_hole ? temporary.end_at(size) : 0;
+  if (error == 0) contents.written();
+  return error;
 }
 
 }  // namespace
