@@ -150,7 +150,7 @@ TEST_F(ToolkitTest, HelpAndVersion) {
     std::vector<std::string> args;
     std::string usage;  // the line the help text holds, or the whole output
   } cases[] = {
-      {{"--help"}, "Usage: talvenrode <list|extract|insert|map|diff> ...\n"},
+      {{"--help"}, "Usage: talvenrode <list|extract|insert|map|diff|patch> ...\n"},
       {{"list", "--help"}, "Usage: talvenrode list <d88file> [--json]\n"},
       {{"extract", "-h"}, "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n"},
       {{"insert", "--help"},
@@ -167,7 +167,7 @@ TEST_F(ToolkitTest, HelpAndVersion) {
 }
 
 TEST_F(ToolkitTest, UsageErrorsExitTwo) {
-  const std::string top = "Usage: talvenrode <list|extract|insert|map|diff> ...\n";
+  const std::string top = "Usage: talvenrode <list|extract|insert|map|diff|patch> ...\n";
   const std::string list = "Usage: talvenrode list <d88file> [--json]\n";
   const std::string extract = "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n";
   const struct {

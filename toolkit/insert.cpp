@@ -1,6 +1,7 @@
 // talvenrode insert <d88file> [-o <out.d88>] [-C DIR] [--flat] [--grow] [-n]: puts the
 // files edited below DIR back into the disks of the game, into a new D88 file, and writes
-// nothing at all when any of them breaks a rule.
+// nothing at all when any of them breaks a rule. What `patch create -C` shares with it,
+// the edit options and the words for a plan, is declared in insert_edits.h.
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -17,7 +18,9 @@
 #include "platform/output_path.h"
 #include "platform/replace_file.h"
 #include "toolkit/d88_input.h"
+#include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
+#include "toolkit/output_file.h"
 #include "toolkit/subcommands.h"
 
 namespace talvenrode::toolkit {
@@ -25,26 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct InsertCommandOptions {
+struct InsertCommandOptions : EditOptions {
   std::string input;
   std::string output;
   bool output_given = false;
-  std::string directory;  // empty: the working directory
-  bool flat = false;
-  bool grow = false;
   bool dry_run = false;
 };
-
-/// `number` in decimal with a comma between groups of three digits: 1,536.
-std::string grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-std::string counted(std::uint64_t number, const char* one, const char* many) {
-  return grouped(number) + " " + (number == 1 ? one : many);
-}
 
 /// "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& items) {
@@ -150,7 +139,7 @@ std::string not_read(const NotRead& file, const std::string& root) {
 }
 
 /// Says what the edit directory holds instead of the files read, and what to type.
-std::string mismatch(const LayoutMismatch& found, const InsertCommandOptions& options) {
+std::string mismatch(const LayoutMismatch& found, const EditOptions& options) {
   const bool many = found.count > 1;
   std::string text =
       (options.directory.empty() ? std::string("the working directory") : options.directory) +
@@ -184,58 +173,7 @@ std::string mismatch(const LayoutMismatch& found, const InsertCommandOptions& op
   return text + "; " + listed(advice);
 }
 
-/// The output as messages name it.
-std::string shown_output(const InsertCommandOptions& options, const OutputPath& output) {
-  if (output.standard_output) return "standard output";
-  return options.output;
-}
-
-/// Why the output path is refused, before anything else is done.
-std::string output_refused(const OutputPath& output, const InsertCommandOptions& options) {
-  const std::string& name = options.output;
-  const std::string target = output.target.u8string();
-  const std::string led = output.through_link ? "it leads to " + target + ", which" : "";
-  switch (output.problem) {
-    case OutputProblem::kEmptyName:
-      return "will not write \"\": it is an empty name";
-    case OutputProblem::kDirectoryName:
-      return "will not write " + name + ": a name ending in a separator names a directory";
-    case OutputProblem::kNotRegular:
-      return "will not write " + name + ": " + (output.through_link ? led : "it") + " is " +
-             file_kind_name(output.kind) + ", not a regular file";
-    case OutputProblem::kTerminal:
-      return "will not write the D88 file to standard output: it is a terminal";
-    case OutputProblem::kCannotFollow:
-      return "cannot follow the link " + target + ": " + reason(output.error);
-    case OutputProblem::kCannotCreate:
-      return "cannot create " +
-             (output.through_link ? target + " (where " + name + " leads)" : name) + ": " +
-             reason(output.error);
-    case OutputProblem::kNone:
-      break;
-  }
-  return "cannot write " + name;
-}
-
-std::string replace_failure(const ReplaceResult& result, const std::string& output) {
-  switch (result.failed) {
-    case ReplaceStep::kCreate:
-      return "cannot create a temporary file beside " + output + ": " + reason(result.error);
-    case ReplaceStep::kKeep:
-      return "cannot give a temporary file beside " + output + " the mode of " + output + ": " +
-             reason(result.error);
-    case ReplaceStep::kRename:
-      return "cannot replace " + output + ": " + reason(result.error);
-    case ReplaceStep::kWrite:
-    case ReplaceStep::kFlush:
-    case ReplaceStep::kClose:
-    case ReplaceStep::kNone:
-      break;
-  }
-  return "cannot write " + output + ": " + reason(result.error);
-}
-
-std::string read_failure(const ReadFailure& failure, const InsertCommandOptions& options) {
+std::string read_failure(const ReadFailure& failure, const EditOptions& options) {
   if (failure.path.empty()) {
     return "cannot read directory " +
            (options.directory.empty() ? std::string(".") : options.directory) + ": " +
@@ -249,9 +187,10 @@ std::string read_failure(const ReadFailure& failure, const InsertCommandOptions&
   return "cannot read " + path + ": " + reason(failure.error);
 }
 
-/// Says every warning, failure and refusal of `plan`; false when there was any but a warning.
-bool report_problems(const InsertPlan& plan, const InsertCommandOptions& options,
-                     const std::string& output, Messages& messages) {
+}  // namespace
+
+bool report_problems(const InsertPlan& plan, const EditOptions& options, const std::string& output,
+                     Messages& messages) {
   const std::string root = shown_root(options.directory);
   for (const NotRead& file : plan.layout.not_read) messages.warning(not_read(file, root));
   for (const ReadFailure& failure : plan.failures) messages.error(read_failure(failure, options));
@@ -262,8 +201,8 @@ bool report_problems(const InsertPlan& plan, const InsertCommandOptions& options
   return false;
 }
 
-std::string summary(const InsertPlan& plan, const InsertCommandOptions& options,
-                    const std::string& output) {
+std::string summary(const InsertPlan& plan, const EditOptions& options, const std::string& output,
+                    bool dry_run) {
   const std::string root = shown_root(options.directory);
   const Layout layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
   std::string text;
@@ -273,7 +212,7 @@ std::string summary(const InsertPlan& plan, const InsertCommandOptions& options,
             counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes") + "\n";
   }
   const std::string written = output.empty() ? "a new D88 file" : output;
-  text += std::string(options.dry_run ? "would write " : "wrote ") + written + ": " +
+  text += std::string(dry_run ? "would write " : "wrote ") + written + ": " +
           counted(plan.changes.size(), "file", "files") + " changed, " +
           grouped(static_cast<std::uint64_t>(plan.unchanged)) + " unchanged, " +
           grouped(static_cast<std::uint64_t>(plan.absent)) + " not present";
@@ -282,45 +221,28 @@ std::string summary(const InsertPlan& plan, const InsertCommandOptions& options,
   return text + "\n";
 }
 
-/// Warns that the other names of a file with hard links keep the old file.
-void warn_of_links(const OutputPath& output, const InsertCommandOptions& options,
-                   Messages& messages) {
-  if (output.links <= 1) return;
-  const std::uint64_t others = output.links - 1;
-  const std::string name = output.through_link ? output.target.u8string() : options.output;
-  messages.warning(name + " has " + counted(others, "more hard link", "more hard links") +
-                   (others == 1 ? ", which keeps" : ", which keep") + " the old file; only " +
-                   name + " gets the new one");
+std::vector<CLI::Option*> add_edit_options(CLI::App& command, EditOptions& options) {
+  std::vector<CLI::Option*> added;
+  added.push_back(
+      command
+          .add_option("-C", options.directory,
+                      "Read the edited files below DIR instead of the working directory")
+          ->type_name("DIR"));
+  added.push_back(command.add_flag("--flat", options.flat,
+                                   "The files lie in DIR itself, as extract --flat wrote them"));
+  added.push_back(command.add_flag("--grow", options.grow,
+                                   "Let a file grow past its room into free bytes that follow it"));
+  return added;
 }
 
-/// Writes the new D88 file where `output` says; false, having said why, if it failed.
-bool write_output(Contents& contents, const OutputPath& output, const InsertCommandOptions& options,
-                  std::ostream& out, Messages& messages) {
-  if (output.standard_output) {
-    make_standard_output_binary();
-    errno = 0;
-    int error = 0;
-    for (std::uint64_t at = 0; at < contents.size() && out;) {
-      std::size_t count = 0;
-      const std::uint8_t* bytes = contents.piece(at, count, error);
-      if (bytes == nullptr) {
-        messages.error("cannot read " + options.input + ": " + reason(error));
-        return false;
-      }
-      out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-      at += count;
-    }
-    out.flush();
-    if (out) return true;
-    messages.error("cannot write standard output: " + reason(errno != 0 ? errno : EIO));
-    return false;
-  }
-  const ReplaceResult written = replace_output(output, contents);
-  if (written.ok()) return true;
-  messages.error(
-      replace_failure(written, output.through_link ? output.target.u8string() : options.output));
-  return false;
+InsertOptions insert_options(const EditOptions& options) {
+  InsertOptions insert;
+  insert.layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
+  insert.grow = options.grow;
+  return insert;
 }
+
+namespace {
 
 int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
@@ -329,11 +251,12 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   if (options.output_given) {
     output = prepare_output(fs::u8path(options.output));
     if (!output.ok()) {
-      messages.error(output_refused(output, options));
+      messages.error(output_refused(output, options.output, "the D88 file"));
       return kExitError;
     }
   }
-  const std::string shown = options.output_given ? shown_output(options, output) : std::string();
+  const std::string shown =
+      options.output_given ? shown_output(output, options.output) : std::string();
 
   d88::D88File d88;
   if (!open_d88_input(options.input, d88, messages)) return kExitError;
@@ -343,23 +266,22 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
     return kExitError;
   }
   DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
-  InsertOptions insert;
-  insert.layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
-  insert.grow = options.grow;
-  const InsertPlan plan = plan_insert(d88, held, edits, insert);
+  const InsertPlan plan = plan_insert(d88, held, edits, insert_options(options));
   if (plan.input_error != 0) {
     messages.error("cannot read " + options.input + ": " + reason(plan.input_error));
     return kExitError;
   }
   if (!report_problems(plan, options, shown, messages)) return kExitError;
 
-  warn_of_links(output, options, messages);
+  warn_of_links(output, options.output, messages);
   NewD88File contents(d88, held);
-  if (!options.dry_run && !write_output(contents, output, options, out, messages)) {
+  if (!options.dry_run &&
+      !write_output(contents, output, options.output, options.input, out, messages)) {
     return kExitError;
   }
   // Standard output holds the D88 file, if it is the output.
-  messages.print(output.standard_output ? err : out, summary(plan, options, shown));
+  messages.print(output.standard_output ? err : out,
+                 summary(plan, options, shown, options.dry_run));
   return messages.failed() ? kExitError : kExitOk;
 }
 
@@ -378,14 +300,7 @@ Subcommand add_insert(CLI::App& app) {
                        "replaced whole and keeps its mode, a link is followed to its file, a "
                        "directory, FIFO or device is refused, and - is standard output")
           ->type_name("OUT");
-  command
-      ->add_option("-C", options->directory,
-                   "Read the edited files below DIR instead of the working directory")
-      ->type_name("DIR");
-  command->add_flag("--flat", options->flat,
-                    "The files lie in DIR itself, as extract --flat wrote them");
-  command->add_flag("--grow", options->grow,
-                    "Let a file grow past its room into free bytes that follow it");
+  add_edit_options(*command, *options);
   command->add_flag("-n,--dry-run", options->dry_run,
                     "Check everything, OUT too, and say what would change, but write nothing; "
                     "-o may be left out");

@@ -9,6 +9,16 @@ namespace talvenrode::toolkit {
 
 std::string reason(int error) { return std::strerror(error); }
 
+std::string grouped(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string counted(std::uint64_t number, const char* one, const char* many) {
+  return grouped(number) + " " + (number == 1 ? one : many);
+}
+
 std::string shown_root(const std::string& directory) {
   if (directory.empty()) return std::string();
   const char last = directory.back();

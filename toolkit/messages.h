@@ -1,6 +1,7 @@
 #ifndef TOOLKIT_MESSAGES_H
 #define TOOLKIT_MESSAGES_H
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -10,6 +11,13 @@ namespace talvenrode::toolkit {
 
 /// The text of an errno value, as strerror gives it.
 std::string reason(int error);
+
+/// `number` in decimal with a comma between groups of three digits, as every number in
+/// the toolkit's English is written: 1,536.
+std::string grouped(std::uint64_t number);
+
+/// `number`, grouped, and the word for one or for many: "1 file", "1,024 bytes".
+std::string counted(std::uint64_t number, const char* one, const char* many);
 
 /// What goes before a path below `directory` (as the command line gives it) in a message:
 /// "" for the working directory, else the directory and a separator: "DIR/".

@@ -40,6 +40,7 @@ Subcommand add_extract(CLI::App& app);
 Subcommand add_insert(CLI::App& app);
 Subcommand add_map(CLI::App& app);
 Subcommand add_diff(CLI::App& app);
+Subcommand add_patch(CLI::App& app);
 
 }  // namespace talvenrode::toolkit
 

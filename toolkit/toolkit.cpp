@@ -19,7 +19,7 @@ constexpr const char* kProgramName = cli::kToolkitProgram;
 // Every subcommand, in the order --help lists them.
 constexpr Registration kSubcommands[] = {
     toolkit::add_list, toolkit::add_extract, toolkit::add_insert,
-    toolkit::add_map,  toolkit::add_diff,
+    toolkit::add_map,  toolkit::add_diff,    toolkit::add_patch,
 };
 
 /// Writes usage lines in the shape of the synopsis, `talvenrode list <d88file> [--json]`,
@@ -69,11 +69,12 @@ const CLI::App* reached(const CLI::App& app, std::string& name) {
 /// The parser's complaint, but with arguments it did not expect named in their order (it
 /// names them last to first), and with what stood where no subcommand was reached (of which
 /// it says only that a subcommand is missing).
-std::string what_is_wrong(const CLI::App& app, const CLI::App* at, const CLI::ParseError& error) {
+std::string what_is_wrong(const CLI::App* at, const CLI::ParseError& error) {
   const std::vector<std::string> left = at->remaining();
-  const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr || at == &app;
+  const bool takes_subcommands = !at->get_subcommands({}).empty();
+  const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr || takes_subcommands;
   if (left.empty() || !extras) return error.what();
-  if (at == &app && left.front().compare(0, 1, "-") != 0) {
+  if (takes_subcommands && left.front().compare(0, 1, "-") != 0) {
     return "no such subcommand: " + left.front();
   }
   std::string text = left.size() > 1 ? "The following arguments were not expected:"
@@ -109,8 +110,7 @@ int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostre
   } catch (const CLI::ParseError& wrong) {
     std::string name;
     const CLI::App* at = reached(app, name);
-    err << kProgramName << ": " << what_is_wrong(app, at, wrong) << '\n'
-        << usage->make_usage(at, name);
+    err << kProgramName << ": " << what_is_wrong(at, wrong) << '\n' << usage->make_usage(at, name);
     return toolkit::kExitUsage;
   }
   for (const Subcommand& subcommand : subcommands) {

@@ -1,0 +1,166 @@
+#include "game_patch/disk_facts.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "d88/d88_file.h"
+#include "disk/game_disk.h"
+#include "disk/image_bounds.h"
+#include "disk/image_info.h"
+
+namespace talvenrode {
+namespace {
+
+/// Bytes of the D88 file, from `begin` up to `end`.
+struct Range {
+  std::int64_t begin, end;
+};
+
+// The header fields, as offsets into an image: the name (16 bytes and its NUL), then the
+// write-protect flag, the media type and the size. The 9 reserved bytes between them are
+// part of the rest, which tells a dump whose reserved bytes differ.
+constexpr Range kNameField = {0x00, 0x11};
+constexpr Range kFlagsAndSize = {0x1A, 0x20};
+
+/// The file offset of byte `at` of the catalogue block, as `pieces` place its bytes.
+std::int64_t catalogue_byte(const std::vector<Piece>& pieces, int at) {
+  for (const Piece& piece : pieces) {
+    if (at < piece.length) return piece.file_offset + at;
+    at -= piece.length;
+  }
+  return -1;
+}
+
+/// The CRC-32 of the bytes of [begin, end) that none of `masked` covers.
+std::uint32_t crc_outside(const std::uint8_t* bytes, std::int64_t begin, std::int64_t end,
+                          std::vector<Range>& masked) {
+  std::sort(masked.begin(), masked.end(),
+            [](const Range& a, const Range& b) { return a.begin < b.begin; });
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  std::int64_t at = begin;
+  const auto take = [&](std::int64_t to) {
+    while (at < to) {
+      // zlib counts in 32 bits.
+      const std::int64_t count = std::min<std::int64_t>(to - at, 1 << 30);
+      crc = ::crc32(crc, bytes + at, static_cast<uInt>(count));
+      at += count;
+    }
+  };
+  for (const Range& range : masked) {
+    if (range.end <= at) continue;
+    if (range.begin >= end) break;
+    take(std::max(at, range.begin));
+    at = std::max(at, std::min(range.end, end));
+  }
+  take(end);
+  return static_cast<std::uint32_t>(crc);
+}
+
+/// The slots, catalogue entries and rest of the game disk `info`, read through `d88`.
+int read_game_disk(d88::D88File& d88, const ImageInfo& info, const ImageBounds& bounds,
+                   GameDisk& disk, std::vector<std::uint8_t>& buffer, ImageFacts& facts,
+                   std::vector<Range>& masked) {
+  if (const int error = disk.build(d88, info, bounds)) return error;
+  const std::vector<Piece>& catalogue = disk.catalogue_pieces();
+  for (const SlotModel& slot : disk.slots()) {
+    FileSide side;
+    side.used = true;
+    side.entry = slot.entry;
+    side.written = slot.read.written;
+    if (side.written) {
+      if (!disk.read_file(d88, slot, buffer.data())) return d88.error() != 0 ? d88.error() : EIO;
+      side.crc32 = crc32_of(buffer.data(), static_cast<std::size_t>(slot.read.size));
+    }
+    facts.files.emplace_back(slot.slot, side);
+    for (const Piece& piece : disk.pieces(slot)) {
+      masked.push_back({piece.file_offset, piece.file_offset + piece.length});
+    }
+    for (int at = entry_offset(slot.slot); at < entry_offset(slot.slot) + kEntrySize; ++at) {
+      const std::int64_t offset = catalogue_byte(catalogue, at);
+      if (offset >= 0) masked.push_back({offset, offset + 1});
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+FileSide ImageFacts::file(int slot) const {
+  const auto found = std::lower_bound(
+      files.begin(), files.end(), slot,
+      [](const std::pair<int, FileSide>& file, int number) { return file.first < number; });
+  return found != files.end() && found->first == slot ? found->second : FileSide{};
+}
+
+std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) {
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  while (size > 0) {
+    const std::size_t count = std::min<std::size_t>(size, 1u << 30);
+    crc = ::crc32(crc, data, static_cast<uInt>(count));
+    data += count;
+    size -= count;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+int read_disk_facts(const std::uint8_t* bytes, std::size_t size, std::vector<ImageFacts>& images) {
+  images.clear();
+  d88::D88File d88;
+  if (!d88.open_memory(bytes, size)) return d88.error() != 0 ? d88.error() : EIO;
+  const ImageBounds bounds(d88);
+  GameDisk disk;
+  std::vector<std::uint8_t> buffer(kMaxFileSize);
+  const auto file_size = static_cast<std::int64_t>(size);
+  for (int i = 0; i < d88.image_count(); ++i) {
+    ImageInfo info;
+    if (const int error = read_image(d88, i, info)) return error;
+    ImageFacts facts;
+    ImageHeader& header = facts.header;
+    header.index = i;
+    header.offset = info.offset;
+    header.size = info.size;
+    header.media_type = info.media_type;
+    header.write_protect = info.write_protect;
+    header.name = info.name;
+    header.check = info.check;
+    header.disk_number = info.is_game_disk() ? info.disk_number() : 0;
+    facts.catalogue = info.catalogue;
+
+    const std::int64_t begin = std::clamp<std::int64_t>(info.offset, 0, file_size);
+    const std::int64_t end = std::clamp<std::int64_t>(
+        info.offset + std::max<std::int32_t>(info.size, 0), begin, file_size);
+    std::vector<Range> masked = {{begin + kNameField.begin, begin + kNameField.end},
+                                 {begin + kFlagsAndSize.begin, begin + kFlagsAndSize.end}};
+    if (info.is_game_disk()) {
+      if (const int error = read_game_disk(d88, info, bounds, disk, buffer, facts, masked)) {
+        return error;
+      }
+    }
+    facts.rest_crc = crc_outside(bytes, begin, end, masked);
+    images.push_back(std::move(facts));
+  }
+  return 0;
+}
+
+std::uint32_t kept_files_crc(const ImageFacts& image, const std::set<int>& changed) {
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  for (const auto& [slot, side] : image.files) {
+    if (changed.count(slot) != 0) continue;
+    const std::uint8_t prefix[] = {static_cast<std::uint8_t>(slot & 0xFF),
+                                   static_cast<std::uint8_t>(slot >> 8),
+                                   static_cast<std::uint8_t>(side.entry.start_track),
+                                   static_cast<std::uint8_t>(side.entry.start_offset / kUnit),
+                                   static_cast<std::uint8_t>(side.entry.size & 0xFF),
+                                   static_cast<std::uint8_t>(side.entry.size >> 8),
+                                   static_cast<std::uint8_t>(side.written ? 1 : 0)};
+    crc = ::crc32(crc, prefix, sizeof prefix);
+    if (side.written) {
+      crc = ::crc32_combine(crc, side.crc32, static_cast<z_off_t>(side.entry.size));
+    }
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+}  // namespace talvenrode

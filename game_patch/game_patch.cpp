@@ -1,0 +1,316 @@
+#include "game_patch/game_patch.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "disk/layout.h"
+#include "patch/bps_encode.h"
+
+namespace talvenrode {
+namespace {
+
+using Kind = DumpDifference::Kind;
+using Refused = DumpRefusal::Kind;
+
+/// The slots of each image that the manifest lists.
+std::map<int, std::set<int>> listed_slots(const Manifest& manifest) {
+  std::map<int, std::set<int>> slots;
+  for (const ManifestFile& file : manifest.files) slots[file.image].insert(file.slot);
+  return slots;
+}
+
+const std::set<int>& slots_of(const std::map<int, std::set<int>>& slots, int image) {
+  static const std::set<int> kNone;
+  const auto found = slots.find(image);
+  return found == slots.end() ? kNone : found->second;
+}
+
+/// Image `index` of `images` where it is a disk of the game, else null.
+const ImageFacts* game_disk(const std::vector<ImageFacts>& images, std::size_t index) {
+  return index < images.size() && images[index].header.game_disk() ? &images[index] : nullptr;
+}
+
+FileSide side_of(const ImageFacts* image, int slot) {
+  return image ? image->file(slot) : FileSide{};
+}
+
+/// Every slot used in either image, in order.
+std::vector<int> used_slots(const ImageFacts* a, const ImageFacts* b) {
+  std::vector<int> slots;
+  for (const ImageFacts* image : {a, b}) {
+    if (image == nullptr) continue;
+    for (const auto& file : image->files) slots.push_back(file.first);
+  }
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  return slots;
+}
+
+/// The files the patch from `source` to `target` changes, and how many it keeps.
+void list_changes(const std::vector<ImageFacts>& source, const std::vector<ImageFacts>& target,
+                  MadePatch& made) {
+  const std::size_t images = std::max(source.size(), target.size());
+  for (std::size_t i = 0; i < images; ++i) {
+    const ImageFacts* before = game_disk(source, i);
+    const ImageFacts* after = game_disk(target, i);
+    for (const int slot : used_slots(before, after)) {
+      ManifestFile file;
+      file.image = static_cast<int>(i);
+      file.slot = slot;
+      file.before = side_of(before, slot);
+      file.after = side_of(after, slot);
+      if (file.before.same_file(file.after) && file.before.same_place(file.after)) {
+        ++made.unchanged;
+        continue;
+      }
+      const int disk_number =
+          file.before.used ? before->header.disk_number : after->header.disk_number;
+      file.name = output_name(disk_number, slot);
+      made.manifest.files.push_back(std::move(file));
+    }
+  }
+}
+
+// ---- Another dump ----------------------------------------------------------------------
+
+DumpDifference difference(Kind kind, const ManifestImage& image, const ImageHeader& dump) {
+  DumpDifference d;
+  d.kind = kind;
+  d.image = image.header.index;
+  d.source = image.header;
+  d.dump = dump;
+  return d;
+}
+
+/// The header fields of the dump's image that are not the source's.
+void header_differences(const ManifestImage& image, const ImageHeader& dump,
+                        const ImageHeader* result, std::vector<DumpDifference>& out) {
+  const ImageHeader& source = image.header;
+  const auto field = [&](Kind kind, auto member) {
+    if (source.*member == dump.*member) return;
+    DumpDifference d = difference(kind, image, dump);
+    d.kept = result != nullptr && result->*member == dump.*member;
+    out.push_back(d);
+  };
+  field(Kind::kName, &ImageHeader::name);
+  field(Kind::kWriteProtect, &ImageHeader::write_protect);
+  field(Kind::kMediaType, &ImageHeader::media_type);
+  field(Kind::kSize, &ImageHeader::size);
+}
+
+/// What of the dump differs from the source, image by image, where the manifest can tell.
+std::vector<DumpDifference> dump_differences(const Manifest& manifest,
+                                             const std::vector<ImageFacts>& dump,
+                                             const std::vector<ImageFacts>& result,
+                                             std::uint32_t dump_crc) {
+  std::vector<DumpDifference> out;
+  const auto listed = listed_slots(manifest);
+  for (const ManifestImage& image : manifest.images) {
+    const auto i = static_cast<std::size_t>(image.header.index);
+    if (i >= dump.size()) {
+      out.push_back(difference(Kind::kMissingImage, image, {}));
+      continue;
+    }
+    const ImageFacts& facts = dump[i];
+    header_differences(image, facts.header, i < result.size() ? &result[i].header : nullptr, out);
+    const ImageHeader& source = image.header;
+    if (source.game_disk() != facts.header.game_disk() ||
+        (source.game_disk() && source.disk_number != facts.header.disk_number)) {
+      out.push_back(difference(Kind::kDisk, image, facts.header));
+    } else if (source.game_disk()) {
+      for (std::size_t f = 0; f < manifest.files.size(); ++f) {
+        const ManifestFile& file = manifest.files[f];
+        if (file.image != image.header.index) continue;
+        const FileSide side = facts.file(file.slot);
+        if (side.same_file(file.before) && side.same_place(file.before)) continue;
+        DumpDifference d = difference(Kind::kFile, image, facts.header);
+        d.file = f;
+        d.dump_file = side;
+        out.push_back(d);
+      }
+      if (kept_files_crc(facts, slots_of(listed, image.header.index)) != image.kept_files_crc) {
+        out.push_back(difference(Kind::kKeptFiles, image, facts.header));
+      }
+    }
+    if (facts.rest_crc != image.rest_crc) {
+      out.push_back(difference(Kind::kRest, image, facts.header));
+    }
+  }
+  if (out.empty() && dump_crc != manifest.source_crc) {
+    out.push_back(difference(Kind::kOutsideImages, {}, {}));
+  }
+  return out;
+}
+
+/// Whether the catalogues differ but in the entries of `slots`.
+bool catalogue_changes(const Catalogue& a, const Catalogue& b, const std::set<int>& slots) {
+  int at = 0;
+  for (const int slot : slots) {
+    const int entry = entry_offset(slot);
+    if (std::memcmp(a.data() + at, b.data() + at, static_cast<std::size_t>(entry - at)) != 0) {
+      return true;
+    }
+    at = entry + kEntrySize;
+  }
+  return std::memcmp(a.data() + at, b.data() + at, static_cast<std::size_t>(kTrackDataSize - at)) !=
+         0;
+}
+
+/// Why the result of the patch on `dump` may not be kept; none when it may.
+std::vector<DumpRefusal> dump_refusals(const Manifest& manifest,
+                                       const std::vector<ImageFacts>& dump,
+                                       const std::vector<ImageFacts>& result) {
+  std::vector<DumpRefusal> out;
+  for (std::size_t f = 0; f < manifest.files.size(); ++f) {
+    const ManifestFile& file = manifest.files[f];
+    const auto i = static_cast<std::size_t>(file.image);
+    DumpRefusal refusal;
+    refusal.image = file.image;
+    refusal.file = f;
+    refusal.path = file.path();
+    refusal.dump = side_of(game_disk(dump, i), file.slot);
+    refusal.result = side_of(game_disk(result, i), file.slot);
+    if (refusal.result.same_file(file.after)) continue;
+    refusal.kind =
+        refusal.dump.same_file(file.before) ? Refused::kFileNotAsMade : Refused::kFileDiffers;
+    out.push_back(refusal);
+  }
+  const auto listed = listed_slots(manifest);
+  for (std::size_t i = 0; i < dump.size(); ++i) {
+    const ImageFacts* before = game_disk(dump, i);
+    if (before == nullptr) continue;
+    DumpRefusal refusal;
+    refusal.image = static_cast<int>(i);
+    const ImageFacts* after = game_disk(result, i);
+    if (after == nullptr) {
+      refusal.kind = Refused::kNoLongerGameDisk;
+      out.push_back(refusal);
+      continue;
+    }
+    const std::set<int>& slots = slots_of(listed, refusal.image);
+    for (const auto& [slot, side] : before->files) {
+      if (slots.count(slot) != 0) continue;
+      const FileSide now = after->file(slot);
+      if (now.same_file(side)) continue;
+      refusal.kind = Refused::kOtherFileChanges;
+      refusal.path =
+          output_path(Layout::kImageDirectories, refusal.image, before->header.disk_number, slot);
+      refusal.dump = side;
+      refusal.result = now;
+      out.push_back(refusal);
+    }
+    if (catalogue_changes(before->catalogue, after->catalogue, slots)) {
+      DumpRefusal catalogue;
+      catalogue.kind = Refused::kCatalogueChanges;
+      catalogue.image = refusal.image;
+      out.push_back(catalogue);
+    }
+  }
+  return out;
+}
+
+/// Whether the manifest describes the patch whose header is `info`.
+bool agrees(const Manifest& manifest, const bps::PatchInfo& info) {
+  return manifest.source_size == info.source_size && manifest.source_crc == info.source_crc &&
+         manifest.target_size == info.target_size && manifest.target_crc == info.target_crc;
+}
+
+void carry_over(GameApplyResult& result, const std::uint8_t* source, std::size_t source_size) {
+  const Manifest& manifest = result.manifest.manifest;
+  const std::vector<std::uint8_t>& target = result.bps.target;
+  std::vector<ImageFacts> dump, made;
+  result.error = read_disk_facts(source, source_size, dump);
+  if (result.error == 0) result.error = read_disk_facts(target.data(), target.size(), made);
+  if (result.error != 0) {
+    result.outcome = ApplyOutcome::kReadError;
+    return;
+  }
+  result.differences = dump_differences(manifest, dump, made, result.bps.source_crc);
+  result.refusals = dump_refusals(manifest, dump, made);
+  result.outcome = result.refusals.empty() ? ApplyOutcome::kCarried : ApplyOutcome::kRefused;
+}
+
+}  // namespace
+
+int make_game_patch(const std::uint8_t* source, std::size_t source_size, const std::uint8_t* target,
+                    std::size_t target_size, MadePatch& made) {
+  made = {};
+  if (source_size > bps::kMaxEncodeSize || target_size > bps::kMaxEncodeSize) return EFBIG;
+  std::vector<ImageFacts> before, after;
+  if (const int error = read_disk_facts(source, source_size, before)) return error;
+  if (const int error = read_disk_facts(target, target_size, after)) return error;
+  Manifest& manifest = made.manifest;
+  manifest.source_size = source_size;
+  manifest.source_crc = crc32_of(source, source_size);
+  manifest.target_size = target_size;
+  manifest.target_crc = crc32_of(target, target_size);
+  list_changes(before, after, made);
+  const auto listed = listed_slots(manifest);
+  for (const ImageFacts& image : before) {
+    ManifestImage entry;
+    entry.header = image.header;
+    if (image.header.game_disk()) {
+      entry.kept_files_crc = kept_files_crc(image, slots_of(listed, image.header.index));
+    }
+    entry.rest_crc = image.rest_crc;
+    manifest.images.push_back(std::move(entry));
+  }
+  const std::string metadata = manifest_text(manifest);
+  made.metadata_size = metadata.size();
+  if (!bps::create_patch(source, source_size, target, target_size, metadata, made.patch)) {
+    return EFBIG;
+  }
+  return 0;
+}
+
+ManifestReading read_patch_manifest(const bps::PatchInfo& info) {
+  ManifestReading reading = read_manifest(info.metadata);
+  if (reading.state == ManifestRead::kRead && !agrees(reading.manifest, info)) {
+    reading = {ManifestRead::kUnreadable,
+               {},
+               kManifestVersion,
+               "it describes another source or target than the patch's header"};
+  }
+  return reading;
+}
+
+GameApplyResult apply_game_patch(const std::uint8_t* patch, std::size_t patch_size,
+                                 const std::uint8_t* source, std::size_t source_size,
+                                 std::uint64_t max_target_size) {
+  GameApplyResult result;
+  bps::PatchInfo info;
+  result.bps.fault = bps::read_patch_info(patch, patch_size, info);
+  if (!result.bps.ok()) return result;
+  result.manifest = read_patch_manifest(info);
+  const bool manifest = result.manifest.state == ManifestRead::kRead;
+  bps::ApplyOptions options;
+  options.max_target_size = max_target_size;
+  options.any_source = manifest && source_size == info.source_size;
+  result.bps = bps::apply_patch(patch, patch_size, source, source_size, options);
+  const bool own_source = result.bps.source_size_matches && result.bps.source_crc_matches;
+  const bps::FaultKind fault = result.bps.fault.kind;
+  const bool source_refused =
+      fault == bps::FaultKind::kSourceSize || fault == bps::FaultKind::kSourceChecksum;
+  if (!result.bps.ok() && !source_refused) return result;  // the patch's fault
+  if (own_source) {
+    result.outcome = ApplyOutcome::kApplied;
+    return result;
+  }
+  if (source_size == info.target_size && result.bps.source_crc == info.target_crc) {
+    std::vector<std::uint8_t>().swap(result.bps.target);
+    result.outcome = ApplyOutcome::kAlreadyTarget;
+    return result;
+  }
+  if (source_refused) {
+    result.outcome = manifest ? ApplyOutcome::kOtherSize : ApplyOutcome::kNotTheSource;
+    return result;
+  }
+  carry_over(result, source, source_size);
+  if (!result.ok()) std::vector<std::uint8_t>().swap(result.bps.target);
+  return result;
+}
+
+}  // namespace talvenrode

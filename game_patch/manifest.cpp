@@ -1,0 +1,350 @@
+#include "game_patch/manifest.h"
+
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "d88/d88_file.h"
+#include "disk/layout.h"
+
+namespace talvenrode {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The manifest nests three levels deep (files, a file, its sides); anything deeper is
+// refused while it is parsed, before it costs anything.
+constexpr int kMostDepth = 4;
+constexpr std::size_t kMostFiles = static_cast<std::size_t>(d88::kMaxImages) * kSlotCount;
+
+const char* why_key(DiskCheck check) {
+  return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
+}
+
+std::string hex32(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+std::string hex_bytes(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+Json side_json(const FileSide& side) {
+  if (!side.used) return nullptr;
+  Json json = Json::object();
+  json["track"] = side.entry.start_track;
+  json["offset"] = side.entry.start_offset;
+  json["size"] = side.entry.size;
+  json["crc32"] = side.written ? Json(hex32(side.crc32)) : Json(nullptr);
+  return json;
+}
+
+Json image_json(const ManifestImage& image) {
+  const ImageHeader& header = image.header;
+  Json json = Json::object();
+  json["index"] = header.index;
+  json["offset"] = header.offset;
+  json["size"] = header.size;
+  json["media"] = header.media_type;
+  json["write_protect"] = header.write_protect;
+  json["name_hex"] = hex_bytes(header.name);
+  json["game_disk"] = header.game_disk();
+  if (header.game_disk()) {
+    json["disk_number"] = header.disk_number;
+    json["kept_files_crc32"] = hex32(image.kept_files_crc);
+  } else {
+    json["why"] = why_key(header.check);
+  }
+  json["rest_crc32"] = hex32(image.rest_crc);
+  return json;
+}
+
+// ---- Reading ---------------------------------------------------------------------------
+
+struct Unreadable {
+  std::string why;
+};
+
+struct TooDeep {};
+
+/// Reads the values of one JSON object, each checked as the format says, or throws
+/// Unreadable naming the value at fault by its path: "files[3].after.size".
+class Fields {
+ public:
+  Fields(const Json& json, std::string path) : json_(json), path_(std::move(path)) {
+    if (!json.is_object())
+      fail(path_.empty() ? "it is not an object" : path_ + " is not an object");
+  }
+
+  const Json& at(const char* key) const {
+    const auto found = json_.find(key);
+    if (found == json_.end()) fail(name(key) + " is missing");
+    return *found;
+  }
+  std::int64_t integer(const char* key, std::int64_t least, std::int64_t most) const {
+    const Json& value = at(key);
+    std::int64_t number = 0;
+    if (value.is_number_unsigned()) {
+      const auto unsigned_value = value.get<std::uint64_t>();
+      if (unsigned_value > static_cast<std::uint64_t>(most)) out_of_range(key, least, most);
+      number = static_cast<std::int64_t>(unsigned_value);
+    } else if (value.is_number_integer()) {
+      number = value.get<std::int64_t>();
+    } else {
+      out_of_range(key, least, most);
+    }
+    if (number < least || number > most) out_of_range(key, least, most);
+    return number;
+  }
+  std::uint64_t size(const char* key) const {
+    const Json& value = at(key);
+    if (!value.is_number_unsigned()) fail(name(key) + " is not a size in bytes");
+    return value.get<std::uint64_t>();
+  }
+  bool flag(const char* key) const {
+    const Json& value = at(key);
+    if (!value.is_boolean()) fail(name(key) + " is not true or false");
+    return value.get<bool>();
+  }
+  std::uint32_t crc(const char* key) const {
+    const Json& value = at(key);
+    const std::string* text = value.is_string() ? value.get_ptr<const std::string*>() : nullptr;
+    std::uint32_t crc = 0;
+    if (text == nullptr || text->size() != 8 || !hex_digits(*text, crc)) {
+      fail(name(key) + " is not a CRC-32 of 8 lowercase hexadecimal digits");
+    }
+    return crc;
+  }
+  const std::string& text(const char* key) const {
+    const Json& value = at(key);
+    if (!value.is_string()) fail(name(key) + " is not a string");
+    return *value.get_ptr<const std::string*>();
+  }
+  std::string name(const char* key) const { return path_.empty() ? key : path_ + "." + key; }
+
+  [[noreturn]] void fail(const std::string& why) const { throw Unreadable{why}; }
+
+  static bool hex_digits(const std::string& text, std::uint32_t& value) {
+    value = 0;
+    for (const char c : text) {
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) return false;
+      value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return true;
+  }
+
+ private:
+  [[noreturn]] void out_of_range(const char* key, std::int64_t least, std::int64_t most) const {
+    fail(name(key) + " is not a whole number from " + std::to_string(least) + " to " +
+         std::to_string(most));
+  }
+
+  const Json& json_;
+  std::string path_;
+};
+
+std::string name_bytes(const Fields& fields, const char* key) {
+  const std::string& hex = fields.text(key);
+  if (hex.size() % 2 != 0 || hex.size() > 2 * d88::kNameLength) {
+    fields.fail(fields.name(key) + " is not the hexadecimal bytes of a name of at most " +
+                std::to_string(d88::kNameLength));
+  }
+  std::string bytes;
+  for (std::size_t at = 0; at < hex.size(); at += 2) {
+    std::uint32_t byte = 0;
+    if (!Fields::hex_digits(hex.substr(at, 2), byte) || byte == 0) {
+      fields.fail(fields.name(key) + " is not the hexadecimal bytes of a name");
+    }
+    bytes += static_cast<char>(byte);
+  }
+  return bytes;
+}
+
+ManifestImage read_image(const Json& json, std::size_t position) {
+  const Fields fields(json, "images[" + std::to_string(position) + "]");
+  ManifestImage image;
+  ImageHeader& header = image.header;
+  header.index = static_cast<int>(fields.integer("index", 0, d88::kMaxImages - 1));
+  if (static_cast<std::size_t>(header.index) != position) {
+    fields.fail(fields.name("index") + " is not " + std::to_string(position));
+  }
+  header.offset = fields.integer("offset", 0, std::numeric_limits<std::int64_t>::max());
+  header.size = static_cast<std::int32_t>(fields.integer(
+      "size", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  header.media_type = static_cast<int>(fields.integer("media", 0, 255));
+  header.write_protect = static_cast<int>(fields.integer("write_protect", 0, 255));
+  header.name = name_bytes(fields, "name_hex");
+  if (fields.flag("game_disk")) {
+    header.check = DiskCheck::kGameDisk;
+    header.disk_number = static_cast<int>(fields.integer("disk_number", 0, 255));
+    image.kept_files_crc = fields.crc("kept_files_crc32");
+  } else {
+    const std::string& why = fields.text("why");
+    if (why == why_key(DiskCheck::kLabelDiffers)) {
+      header.check = DiskCheck::kLabelDiffers;
+    } else if (why == why_key(DiskCheck::kCatalogueUnreadable)) {
+      header.check = DiskCheck::kCatalogueUnreadable;
+    } else {
+      fields.fail(fields.name("why") +
+                  " is neither \"label differs\" nor \"catalogue unreadable\"");
+    }
+  }
+  image.rest_crc = fields.crc("rest_crc32");
+  return image;
+}
+
+FileSide read_side(const Json& json, const std::string& path) {
+  FileSide side;
+  if (json.is_null()) return side;
+  const Fields fields(json, path);
+  side.used = true;
+  side.entry.start_track = static_cast<int>(fields.integer("track", 0, 255));
+  const auto offset = static_cast<int>(fields.integer("offset", 0, 255 * kUnit));
+  if (offset % kUnit != 0) fields.fail(fields.name("offset") + " is not a multiple of 256");
+  side.entry.start_offset = offset;
+  side.entry.size = static_cast<int>(fields.integer("size", 1, 0xFFFF));
+  side.written = !fields.at("crc32").is_null();
+  if (side.written) side.crc32 = fields.crc("crc32");
+  return side;
+}
+
+ManifestFile read_file(const Json& json, std::size_t position) {
+  const std::string path = "files[" + std::to_string(position) + "]";
+  const Fields fields(json, path);
+  ManifestFile file;
+  file.image = static_cast<int>(fields.integer("image", 0, d88::kMaxImages - 1));
+  file.slot = static_cast<int>(fields.integer("slot", 0, kSlotCount - 1));
+  file.name = fields.text("name");
+  if (!is_output_name(file.name)) fields.fail(fields.name("name") + " is not a file's name");
+  file.before = read_side(fields.at("before"), path + ".before");
+  file.after = read_side(fields.at("after"), path + ".after");
+  if (!file.before.used && !file.after.used) {
+    fields.fail(path + " has neither a before nor an after");
+  }
+  return file;
+}
+
+const Json& array_at(const Fields& fields, const char* key, std::size_t most) {
+  const Json& value = fields.at(key);
+  if (!value.is_array()) fields.fail(fields.name(key) + " is not an array");
+  if (value.size() > most) {
+    fields.fail(fields.name(key) + " has more than " + std::to_string(most) + " entries");
+  }
+  return value;
+}
+
+Manifest read_fields(const Fields& fields) {
+  Manifest manifest;
+  const Fields source(fields.at("source"), "source");
+  manifest.source_size = source.size("size");
+  manifest.source_crc = source.crc("crc32");
+  const Fields target(fields.at("target"), "target");
+  manifest.target_size = target.size("size");
+  manifest.target_crc = target.crc("crc32");
+  const Json& images = array_at(fields, "images", d88::kMaxImages);
+  for (std::size_t i = 0; i < images.size(); ++i)
+    manifest.images.push_back(read_image(images[i], i));
+  const Json& files = array_at(fields, "files", kMostFiles);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ManifestFile file = read_file(files[i], i);
+    if (!manifest.files.empty()) {
+      const ManifestFile& last = manifest.files.back();
+      if (file.image < last.image || (file.image == last.image && file.slot <= last.slot)) {
+        fields.fail("files[" + std::to_string(i) + "] does not follow files[" +
+                    std::to_string(i - 1) + "] by image and slot");
+      }
+    }
+    manifest.files.push_back(std::move(file));
+  }
+  return manifest;
+}
+
+}  // namespace
+
+std::string ManifestFile::path() const { return image_directory_name(image) + "/" + name; }
+
+std::string manifest_text(const Manifest& manifest) {
+  Json json = Json::object();
+  json["format"] = kManifestFormat;
+  json["version"] = kManifestVersion;
+  json["source"] = Json::object();
+  json["source"]["size"] = manifest.source_size;
+  json["source"]["crc32"] = hex32(manifest.source_crc);
+  json["target"] = Json::object();
+  json["target"]["size"] = manifest.target_size;
+  json["target"]["crc32"] = hex32(manifest.target_crc);
+  Json images = Json::array();
+  for (const ManifestImage& image : manifest.images) images.push_back(image_json(image));
+  json["images"] = std::move(images);
+  Json files = Json::array();
+  for (const ManifestFile& file : manifest.files) {
+    Json entry = Json::object();
+    entry["image"] = file.image;
+    entry["slot"] = file.slot;
+    entry["name"] = file.name;
+    entry["before"] = side_json(file.before);
+    entry["after"] = side_json(file.after);
+    files.push_back(std::move(entry));
+  }
+  json["files"] = std::move(files);
+  return json.dump();
+}
+
+ManifestReading read_manifest(const std::string& metadata) {
+  ManifestReading reading;
+  Json json;
+  const auto shallow = [](int depth, Json::parse_event_t, Json&) {
+    if (depth > kMostDepth) throw TooDeep{};
+    return true;
+  };
+  // Ours are written with this start; a text that has it but will not parse is a damaged
+  // manifest, where any other is metadata of another kind.
+  const std::string start = std::string("{\"format\":\"") + kManifestFormat + "\"";
+  const bool ours = metadata.compare(0, start.size(), start) == 0;
+  try {
+    json = Json::parse(metadata, shallow);
+  } catch (const TooDeep&) {
+    if (ours) reading = {ManifestRead::kUnreadable, {}, 0, "it nests deeper than a manifest"};
+    return reading;
+  } catch (const Json::exception&) {
+    if (ours) reading = {ManifestRead::kUnreadable, {}, 0, "it is not JSON"};
+    return reading;
+  }
+  if (!json.is_object()) return reading;
+  const auto format = json.find("format");
+  if (format == json.end() || !format->is_string() || *format != kManifestFormat) return reading;
+  try {
+    const Fields fields(json, "");
+    const Json& version = fields.at("version");
+    if (!version.is_number_integer()) fields.fail("version is not a whole number");
+    reading.version = version.is_number_unsigned() &&
+                              version.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)
+                          ? INT64_MAX
+                          : version.get<std::int64_t>();
+    if (reading.version > kManifestVersion) {
+      reading.state = ManifestRead::kLaterVersion;
+      return reading;
+    }
+    if (reading.version != kManifestVersion) fields.fail("version is not 1");
+    reading.manifest = read_fields(fields);
+    reading.state = ManifestRead::kRead;
+  } catch (const Unreadable& unreadable) {
+    reading.state = ManifestRead::kUnreadable;
+    reading.manifest = {};
+    reading.why = unreadable.why;
+  }
+  return reading;
+}
+
+}  // namespace talvenrode

@@ -1,0 +1,652 @@
+// talvenrode patch create|apply|info: BPS patches that know the game's files.
+//
+//   patch create <original.d88> <modified.d88> -o <patch.bps>
+//   patch create <original.d88> -C DIR [the edit options of insert] -o <patch.bps>
+//   patch apply  <d88file> <patch.bps> -o <out.d88> [-n]
+//   patch info   <patch.bps> [--json]
+//
+// What a patch is, and in what order apply looks at it, is game_patch/game_patch.h's.
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "d88/d88_file.h"
+#include "d88/names.h"
+#include "game_patch/game_patch.h"
+#include "insert/insert_plan.h"
+#include "patch/bps_encode.h"
+#include "platform/file_bytes.h"
+#include "platform/output_path.h"
+#include "toolkit/d88_input.h"
+#include "toolkit/insert_edits.h"
+#include "toolkit/messages.h"
+#include "toolkit/output_file.h"
+#include "toolkit/subcommands.h"
+
+namespace talvenrode::toolkit {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using bps::FaultKind;
+
+struct CreateOptions : EditOptions {
+  std::string original;
+  std::string modified;  // empty: the files below DIR, as insert would put them back
+  std::string output;
+};
+
+struct ApplyCommandOptions {
+  std::string input;
+  std::string patch;
+  std::string output;
+  bool output_given = false;
+  bool dry_run = false;
+};
+
+struct InfoOptions {
+  std::string patch;
+  bool json = false;
+};
+
+std::string hex32(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+std::string byte_hex(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(value) & 0xFFu);
+  return text;
+}
+
+std::string bytes_and_crc(std::uint64_t size, std::uint32_t crc) {
+  return counted(size, "byte", "bytes") + " with CRC-32 " + hex32(crc);
+}
+
+// ---- The patch file ---------------------------------------------------------------------
+
+/// Reads the patch file `name` whole; false, having said why, if it cannot be.
+bool read_patch_file(const std::string& name, std::vector<std::uint8_t>& bytes,
+                     Messages& messages) {
+  std::uint64_t size = 0;
+  const int error =
+      read_file_bytes(fs::u8path(name), std::numeric_limits<std::size_t>::max(), bytes, size);
+  if (error == EISDIR) {
+    messages.error(name + " is not a BPS patch: it is a directory");
+  } else if (error == ESPIPE) {
+    messages.error("cannot read " + name + ": it is not a regular file");
+  } else if (error != 0) {
+    messages.error("cannot open " + name + ": " + reason(error));
+  }
+  return error == 0;
+}
+
+/// Why the codec refused the patch `name`, by the figures of `fault`.
+std::string patch_fault(const bps::Fault& fault, const std::string& name) {
+  const std::string damaged = name + " is damaged: ";
+  const std::string action = "its action at offset " + grouped(fault.offset) + " ";
+  switch (fault.kind) {
+    case FaultKind::kBadMagic:
+      return name + " is not a BPS patch: it does not start with \"BPS1\"";
+    case FaultKind::kTooShort:
+      return name + " is not a BPS patch: it has " + counted(fault.value, "byte", "bytes") +
+             ", fewer than the " + grouped(fault.bound) + " of the smallest";
+    case FaultKind::kPatchChecksum:
+      return damaged + "its CRC-32 is " + hex32(static_cast<std::uint32_t>(fault.value)) +
+             ", and it says " + hex32(static_cast<std::uint32_t>(fault.bound));
+    case FaultKind::kNumberPastEnd:
+      return damaged + "the number at offset " + grouped(fault.offset) + " runs past its end";
+    case FaultKind::kNumberOverflow:
+      return damaged + "the number at offset " + grouped(fault.offset) +
+             " is larger than 64 bits hold";
+    case FaultKind::kMetadataPastEnd:
+      return damaged + "its metadata of " + counted(fault.value, "byte", "bytes") +
+             " runs past its end (" + grouped(fault.bound) + " are left)";
+    case FaultKind::kTargetTooLarge:
+      return "cannot apply " + name + ": it makes a file of " +
+             counted(fault.value, "byte", "bytes") + ", more than the " + grouped(fault.bound) +
+             " this applies";
+    case FaultKind::kSourceReadPastEnd:
+      return damaged + action + "reads the source up to byte " + grouped(fault.value) +
+             ", past its end (" + grouped(fault.bound) + ")";
+    case FaultKind::kTargetReadPastEnd:
+      return damaged + action + "takes " + counted(fault.value, "byte", "bytes") +
+             " from the patch, which has " + grouped(fault.bound) + " left";
+    case FaultKind::kCopyBeforeStart:
+      return damaged + action + "moves a cursor " + counted(fault.value, "byte", "bytes") +
+             " back from byte " + grouped(fault.bound) + ", before the start";
+    case FaultKind::kSourceCopyPastEnd:
+      return damaged + action + "copies the source up to byte " + grouped(fault.value) +
+             ", past its end (" + grouped(fault.bound) + ")";
+    case FaultKind::kTargetCopyUnwritten:
+      return damaged + action + "copies the target from byte " + grouped(fault.value) +
+             ", of which " + grouped(fault.bound) + " are written";
+    case FaultKind::kWritePastTarget:
+      return damaged + action + "writes the target up to byte " + grouped(fault.value) +
+             ", past its size (" + grouped(fault.bound) + ")";
+    case FaultKind::kTargetSize:
+      return damaged + "its actions make " + counted(fault.value, "byte", "bytes") +
+             ", and it says the target has " + grouped(fault.bound);
+    case FaultKind::kTargetChecksum:
+      return damaged + "it makes a file with CRC-32 " +
+             hex32(static_cast<std::uint32_t>(fault.value)) + ", and it says " +
+             hex32(static_cast<std::uint32_t>(fault.bound));
+    case FaultKind::kOutOfMemory:
+      return "cannot apply " + name + ": out of memory for the " +
+             counted(fault.value, "byte", "bytes") + " it makes";
+    case FaultKind::kSourceSize:
+    case FaultKind::kSourceChecksum:
+    case FaultKind::kNone:
+      break;
+  }
+  return damaged + "fault " + std::to_string(static_cast<int>(fault.kind));
+}
+
+/// Warns of a manifest that is there but is not read; `instead` says what is done.
+void warn_of_manifest(const ManifestReading& reading, const std::string& name,
+                      const std::string& instead, Messages& messages) {
+  if (reading.state == ManifestRead::kLaterVersion) {
+    messages.warning(name + ": its manifest is of version " + std::to_string(reading.version) +
+                     ", which this talvenrode does not read; " + instead);
+  } else if (reading.state == ManifestRead::kUnreadable) {
+    messages.warning(name + ": its manifest cannot be read (" + reading.why + "); " + instead);
+  }
+}
+
+// ---- What changed -----------------------------------------------------------------------
+
+std::string place(const FileSide& side) {
+  return "track " + std::to_string(side.entry.start_track) + " offset " +
+         grouped(static_cast<std::uint64_t>(side.entry.start_offset));
+}
+
+/// "000/FILE0003: 100 -> 90 bytes", with where it moves, or that it is added or removed.
+std::string change_line(const ManifestFile& file) {
+  const FileSide& before = file.before;
+  const FileSide& after = file.after;
+  std::string text = file.path() + ": ";
+  if (!before.used) {
+    return text + "added, " +
+           counted(static_cast<std::uint64_t>(after.entry.size), "byte", "bytes") + " at " +
+           place(after) + "\n";
+  }
+  if (!after.used) {
+    return text + "removed, " +
+           counted(static_cast<std::uint64_t>(before.entry.size), "byte", "bytes") + "\n";
+  }
+  text += grouped(static_cast<std::uint64_t>(before.entry.size)) + " -> " +
+          counted(static_cast<std::uint64_t>(after.entry.size), "byte", "bytes");
+  if (!before.same_place(after)) text += ", moved from " + place(before) + " to " + place(after);
+  return text + "\n";
+}
+
+std::string change_lines(const Manifest& manifest) {
+  std::string text;
+  for (const ManifestFile& file : manifest.files) text += change_line(file);
+  return text;
+}
+
+// ---- create -----------------------------------------------------------------------------
+
+int run_create(const CreateOptions& options, std::ostream& out, std::ostream& err) {
+  Messages messages(err);
+  // Before any other work: a path that cannot be written needs no patch.
+  const OutputPath output = prepare_output(fs::u8path(options.output));
+  if (!output.ok()) {
+    messages.error(output_refused(output, options.output, "the patch"));
+    return kExitError;
+  }
+  for (const std::string* input : {&options.original, &options.modified}) {
+    if (!input->empty() && is_input(output, *input)) {
+      messages.error("will not overwrite " + options.output + ": it is the D88 file being read");
+      return kExitError;
+    }
+  }
+  const std::string shown = shown_output(output, options.output);
+
+  std::vector<std::uint8_t> source, target;
+  d88::D88File d88;
+  if (!read_d88_input(options.original, source, d88, messages)) return kExitError;
+  std::string lines;
+  if (options.modified.empty()) {
+    target = source;  // the plan changes it in place into the new D88 file
+    d88.open_memory(target.data(), target.size());
+    DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
+    const InsertPlan plan = plan_insert(d88, target, edits, insert_options(options));
+    if (plan.input_error != 0) {
+      messages.error("cannot read " + options.original + ": " + reason(plan.input_error));
+      return kExitError;
+    }
+    if (!report_problems(plan, options, shown, messages)) return kExitError;
+    lines = summary(plan, options, shown, false);
+  } else if (!read_d88_input(options.modified, target, d88, messages)) {
+    return kExitError;
+  }
+
+  MadePatch made;
+  const int error =
+      make_game_patch(source.data(), source.size(), target.data(), target.size(), made);
+  if (error == EFBIG) {
+    messages.error("cannot make a patch of " + options.original +
+                   ": the encoder takes files of at "
+                   "most " +
+                   counted(bps::kMaxEncodeSize, "byte", "bytes"));
+  } else if (error != 0) {
+    messages.error("cannot read " + options.original + ": " + reason(error));
+  }
+  if (error != 0) {
+    messages.error("nothing written to " + shown);
+    return kExitError;
+  }
+  if (options.modified.empty()) {
+    // Past the plan, the new D88 file is no longer needed.
+    std::vector<std::uint8_t>().swap(target);
+  } else {
+    lines = change_lines(made.manifest) + "wrote " + shown + ": " +
+            counted(made.manifest.files.size(), "file", "files") + " changed, " +
+            grouped(static_cast<std::uint64_t>(made.unchanged)) + " unchanged\n";
+  }
+  warn_of_links(output, options.output, messages);
+  BytesContents contents(made.patch.data(), made.patch.size());
+  if (!write_output(contents, output, options.output, options.original, out, messages)) {
+    return kExitError;
+  }
+  // Standard output holds the patch, if it is the output.
+  messages.print(output.standard_output ? err : out, lines);
+  return messages.failed() ? kExitError : kExitOk;
+}
+
+// ---- apply ------------------------------------------------------------------------------
+
+std::string flag_words(int value) {
+  if (value == 0) return "clear";
+  return value == 0x10 ? std::string("set") : "set (" + byte_hex(value) + ")";
+}
+
+std::string media_words(int value) {
+  return "media type " + byte_hex(value) + " (" + d88::media_type_name(value) + ")";
+}
+
+std::string disk_words(const ImageHeader& header) {
+  if (header.game_disk()) return "disk " + std::to_string(header.disk_number) + " of the game";
+  return std::string("not a disk of the game (") + not_a_game_disk_because(header.check) + ")";
+}
+
+/// What of the dump `input` differs from the patch's source, as a warning says it.
+std::string difference_text(const DumpDifference& d, const Manifest& manifest,
+                            const std::string& input) {
+  using Kind = DumpDifference::Kind;
+  const std::string image = "image " + std::to_string(d.image) + ": ";
+  const std::string kept = d.kept ? "; kept" : "; the patch changes it";
+  const auto field = [&](const std::string& dump, const std::string& source) {
+    return image + dump + " in " + input + ", " + source + " in the patch's source" + kept;
+  };
+  switch (d.kind) {
+    case Kind::kName:
+      return field("name " + d88::quoted_name(d.dump.name.c_str()),
+                   d88::quoted_name(d.source.name.c_str()));
+    case Kind::kWriteProtect:
+      return field("write-protect flag " + flag_words(d.dump.write_protect),
+                   flag_words(d.source.write_protect));
+    case Kind::kMediaType:
+      return field(
+          media_words(d.dump.media_type),
+          byte_hex(d.source.media_type) + " (" + d88::media_type_name(d.source.media_type) + ")");
+    case Kind::kSize:
+      return field("recorded size " + grouped(static_cast<std::uint64_t>(std::max(d.dump.size, 0))),
+                   grouped(static_cast<std::uint64_t>(std::max(d.source.size, 0))));
+    case Kind::kDisk:
+      return image + disk_words(d.dump) + " in " + input + ", " + disk_words(d.source) +
+             " in the patch's source; its files are not compared";
+    case Kind::kMissingImage:
+      return image + "not in " + input + ", which has fewer images than the patch's source";
+    case Kind::kFile:
+      return manifest.files[d.file].path() +
+             ": differs from the patch's source; replaced by the "
+             "patch";
+    case Kind::kKeptFiles:
+      return image + "files the patch does not change differ from the patch's source; kept";
+    case Kind::kRest:
+      return image +
+             (d.source.game_disk() ? "bytes outside the game's files differ" : "its bytes differ") +
+             " from the patch's source; kept where the patch does not write";
+    case Kind::kOutsideImages:
+      break;
+  }
+  return input +
+         " differs from the patch's source outside its disk images; kept where the "
+         "patch does not write";
+}
+
+/// A file as a refusal names it: "a file of 291 bytes with CRC-32 1c291ca3".
+std::string file_words(const FileSide& side) {
+  if (!side.used) return "no such file";
+  const std::string size = counted(static_cast<std::uint64_t>(side.entry.size), "byte", "bytes");
+  if (!side.written) return "a file of " + size + " that cannot be read";
+  return "a file of " + size + " with CRC-32 " + hex32(side.crc32);
+}
+
+/// Why the result of carrying the patch over to `input` is not kept.
+std::string refusal_text(const DumpRefusal& r, const Manifest& manifest, const std::string& input) {
+  using Kind = DumpRefusal::Kind;
+  const std::string image = "image " + std::to_string(r.image) + ": ";
+  switch (r.kind) {
+    case Kind::kFileDiffers: {
+      const FileSide& before = manifest.files[r.file].before;
+      const bool crc_only = r.dump.used && before.used && r.dump.written && before.written &&
+                            r.dump.entry.size == before.entry.size;
+      if (crc_only) {
+        return r.path + ": " + input + " has CRC-32 " + hex32(r.dump.crc32) +
+               ", the patch was made from " + hex32(before.crc32);
+      }
+      return r.path + ": " + input + " has " + file_words(r.dump) +
+             (before.used ? ", the patch was made from " + file_words(before)
+                          : ", the patch's source has none");
+    }
+    case Kind::kFileNotAsMade:
+      return r.path + ": would read back as " + file_words(r.result) +
+             ", not as the patch makes "
+             "it (" +
+             file_words(manifest.files[r.file].after) + ")";
+    case Kind::kOtherFileChanges:
+      return r.path + ": would no longer read as it does in " + input;
+    case Kind::kCatalogueChanges:
+      return image + "its catalogue would change beyond the entries of the files the patch changes";
+    case Kind::kNoLongerGameDisk:
+      break;
+  }
+  return image + "would no longer be a disk of the game";
+}
+
+/// Says why the patch is not applied; false always.
+bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& options,
+                    std::uint64_t input_size, Messages& messages) {
+  const bps::PatchInfo& info = result.bps.info;
+  const std::string& input = options.input;
+  switch (result.outcome) {
+    case ApplyOutcome::kPatchFault:
+      messages.error(patch_fault(result.bps.fault, options.patch));
+      break;
+    case ApplyOutcome::kReadError:
+      messages.error("cannot read " + input + ": " + reason(result.error));
+      break;
+    case ApplyOutcome::kNotTheSource:
+      messages.error(options.patch + " was not made from " + input +
+                     ", and has no manifest to carry it over to another dump: " + input + " has " +
+                     bytes_and_crc(input_size, result.bps.source_crc) + ", the patch's source " +
+                     bytes_and_crc(info.source_size, info.source_crc));
+      break;
+    case ApplyOutcome::kOtherSize:
+      messages.error(options.patch + " was not made from " + input + ", whose size differs: " +
+                     input + " has " + counted(input_size, "byte", "bytes") +
+                     ", the patch's source " + grouped(info.source_size));
+      break;
+    case ApplyOutcome::kAlreadyTarget:
+      messages.error(input + " is already what " + options.patch + " makes (" +
+                     bytes_and_crc(info.target_size, info.target_crc) + ")");
+      break;
+    case ApplyOutcome::kRefused:
+      for (const DumpRefusal& refusal : result.refusals) {
+        messages.error(refusal_text(refusal, result.manifest.manifest, input));
+      }
+      break;
+    case ApplyOutcome::kApplied:
+    case ApplyOutcome::kCarried:
+      break;
+  }
+  return false;
+}
+
+/// Warns that the patch was carried over to another dump, and how it differs.
+void report_carried(const GameApplyResult& result, const std::string& input, Messages& messages) {
+  const Manifest& manifest = result.manifest.manifest;
+  messages.warning(input + " is another dump than the patch's source (CRC-32 " +
+                   hex32(result.bps.source_crc) + ", the patch's " + hex32(manifest.source_crc) +
+                   "); the patch is carried over, as every file it changes reads back as it makes "
+                   "it");
+  for (const DumpDifference& d : result.differences) {
+    messages.warning(difference_text(d, manifest, input));
+  }
+}
+
+int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostream& err) {
+  Messages messages(err);
+  // Before any other work: a path that cannot be written needs no patching.
+  OutputPath output;
+  if (options.output_given) {
+    output = prepare_output(fs::u8path(options.output));
+    if (!output.ok()) {
+      messages.error(output_refused(output, options.output, "the D88 file"));
+      return kExitError;
+    }
+    if (is_input(output, options.patch)) {
+      messages.error("will not overwrite " + options.output + ": it is the patch being read");
+      return kExitError;
+    }
+  }
+  const std::string shown =
+      options.output_given ? shown_output(output, options.output) : std::string();
+  const auto nothing_written = [&] {
+    messages.error(shown.empty() ? std::string("nothing written") : "nothing written to " + shown);
+    return kExitError;
+  };
+
+  // The patch first: what is wrong with it is wrong whatever the D88 file.
+  std::vector<std::uint8_t> patch;
+  if (!read_patch_file(options.patch, patch, messages)) return kExitError;
+  bps::PatchInfo info;
+  const bps::Fault fault = bps::read_patch_info(patch.data(), patch.size(), info);
+  if (fault.kind != FaultKind::kNone) {
+    messages.error(patch_fault(fault, options.patch));
+    return nothing_written();
+  }
+  std::vector<std::uint8_t> source;
+  {
+    d88::D88File d88;
+    if (!read_d88_input(options.input, source, d88, messages)) return kExitError;
+  }
+  GameApplyResult result =
+      apply_game_patch(patch.data(), patch.size(), source.data(), source.size());
+  warn_of_manifest(result.manifest, options.patch, "it is applied as a plain BPS patch", messages);
+  if (!result.ok()) {
+    report_refusal(result, options, source.size(), messages);
+    return nothing_written();
+  }
+  if (result.outcome == ApplyOutcome::kCarried) report_carried(result, options.input, messages);
+  std::vector<std::uint8_t>().swap(source);
+
+  warn_of_links(output, options.output, messages);
+  const std::vector<std::uint8_t>& target = result.bps.target;
+  BytesContents contents(target.data(), target.size());
+  if (!options.dry_run &&
+      !write_output(contents, output, options.output, options.patch, out, messages)) {
+    return kExitError;
+  }
+  const bool manifest = result.manifest.state == ManifestRead::kRead;
+  std::string text = manifest ? change_lines(result.manifest.manifest) : std::string();
+  text += std::string(options.dry_run ? "would write " : "wrote ") +
+          (shown.empty() ? std::string("a new D88 file") : shown) + ": ";
+  if (manifest) {
+    text += counted(result.manifest.manifest.files.size(), "file", "files") + " changed\n";
+  } else {
+    text += bytes_and_crc(target.size(), result.bps.target_crc) + "\n";
+  }
+  // Standard output holds the D88 file, if it is the output.
+  messages.print(output.standard_output ? err : out, text);
+  return messages.failed() ? kExitError : kExitOk;
+}
+
+// ---- info -------------------------------------------------------------------------------
+
+std::string info_text(const InfoOptions& options, std::size_t size, const bps::PatchInfo& info,
+                      const ManifestReading& reading) {
+  std::string text = options.patch + ": a BPS patch of " + counted(size, "byte", "bytes") + "\n" +
+                     "source: " + bytes_and_crc(info.source_size, info.source_crc) + "\n" +
+                     "target: " + bytes_and_crc(info.target_size, info.target_crc) + "\n" +
+                     "actions: " + counted(info.actions_size, "byte", "bytes") + "\n" +
+                     "metadata: " + counted(info.metadata.size(), "byte", "bytes");
+  if (reading.state != ManifestRead::kRead) {
+    return text + (info.metadata.empty() || reading.state != ManifestRead::kNone
+                       ? "\n"
+                       : ", not a manifest of talvenrode's\n");
+  }
+  const Manifest& manifest = reading.manifest;
+  text += ", its manifest: " + counted(manifest.files.size(), "file", "files") + " changed\n";
+  for (const ManifestFile& file : manifest.files) text += "  " + change_line(file);
+  return text;
+}
+
+std::string info_json(const InfoOptions& options, std::size_t size, const bps::PatchInfo& info,
+                      const ManifestReading& reading) {
+  Json json = Json::object();
+  json["file"] = options.patch;
+  json["size"] = size;
+  json["source"] = Json::object();
+  json["source"]["size"] = info.source_size;
+  json["source"]["crc32"] = hex32(info.source_crc);
+  json["target"] = Json::object();
+  json["target"]["size"] = info.target_size;
+  json["target"]["crc32"] = hex32(info.target_crc);
+  json["actions_size"] = info.actions_size;
+  json["metadata_size"] = info.metadata.size();
+  json["manifest"] = reading.state == ManifestRead::kRead
+                         ? Json::parse(manifest_text(reading.manifest))
+                         : Json(nullptr);
+  // The path may hold any bytes on POSIX; they become U+FFFD rather than an exception.
+  return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+int run_info(const InfoOptions& options, std::ostream& out, std::ostream& err) {
+  Messages messages(err);
+  std::vector<std::uint8_t> patch;
+  if (!read_patch_file(options.patch, patch, messages)) return kExitError;
+  bps::PatchInfo info;
+  const bps::Fault fault = bps::read_patch_info(patch.data(), patch.size(), info);
+  if (fault.kind != FaultKind::kNone) {
+    messages.error(patch_fault(fault, options.patch));
+    return kExitError;
+  }
+  const ManifestReading reading = read_patch_manifest(info);
+  warn_of_manifest(reading, options.patch, "only its header is shown", messages);
+  messages.print(out, options.json ? info_json(options, patch.size(), info, reading)
+                                   : info_text(options, patch.size(), info, reading));
+  return messages.failed() ? kExitError : kExitOk;
+}
+
+// ---- The command line -------------------------------------------------------------------
+
+/// Runs `run`, turning a failure to find memory into a message.
+template <typename Run>
+int guarded(std::ostream& err, Run run) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    Messages(err).error("out of memory");
+    return kExitError;
+  }
+}
+
+Subcommand add_create(CLI::App& patch) {
+  CLI::App* command = patch.add_subcommand(
+      "create", "Makes a BPS patch from a D88 file to another, or to what insert would write.");
+  const auto options = std::make_shared<CreateOptions>();
+  command->add_option("original.d88", options->original, "The D88 file the patch starts from")
+      ->required();
+  CLI::Option* modified = command->add_option("modified.d88", options->modified,
+                                              "The D88 file the patch makes; or else give -C DIR");
+  command
+      ->add_option("-o", options->output,
+                   "Write the patch to OUT: a regular file is replaced whole and keeps its mode, a "
+                   "link is followed to its file, a directory, FIFO or device is refused, and - "
+                   "is standard output")
+      ->type_name("OUT")
+      ->required();
+  const std::vector<CLI::Option*> edits = add_edit_options(*command, *options);
+  for (std::size_t i = 1; i < edits.size(); ++i) edits[i]->needs(edits[0]);
+  command->footer(
+      "With -C, the patch makes what talvenrode insert with the same options would write, and "
+      "refuses what it refuses.");
+  command->parse_complete_callback([modified, directory = edits[0]] {
+    if (modified->count() > 0 && directory->count() > 0) {
+      throw CLI::RequiredError("give either modified.d88 or -C DIR, not both",
+                               CLI::ExitCodes::RequiredError);
+    }
+    if (modified->count() == 0 && directory->count() == 0) {
+      throw CLI::RequiredError("modified.d88 or -C DIR is required", CLI::ExitCodes::RequiredError);
+    }
+  });
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
+            return guarded(err, [&] { return run_create(*options, out, err); });
+          }};
+}
+
+Subcommand add_apply(CLI::App& patch) {
+  CLI::App* command = patch.add_subcommand(
+      "apply", "Applies a BPS patch to a D88 file, or carries it over to another dump.");
+  const auto options = std::make_shared<ApplyCommandOptions>();
+  command->add_option("d88file", options->input, "The D88 file to patch")->required();
+  command->add_option("patch.bps", options->patch, "The patch")->required();
+  CLI::Option* output =
+      command
+          ->add_option("-o", options->output,
+                       "Write the patched D88 file to OUT (may be the input): a regular file is "
+                       "replaced whole and keeps its mode, a link is followed to its file, a "
+                       "directory, FIFO or device is refused, and - is standard output")
+          ->type_name("OUT");
+  command->add_flag("-n,--dry-run", options->dry_run,
+                    "Check everything, OUT too, and say what would change, but write nothing; "
+                    "-o may be left out");
+  command->footer(
+      "A D88 file other than the patch's source, of the same size, is patched when the patch's "
+      "manifest shows that every file it changes reads back as it makes it, and every other "
+      "file as it was.");
+  command->parse_complete_callback([options, output] {
+    options->output_given = output->count() > 0;
+    if (!options->output_given && !options->dry_run) {
+      throw CLI::RequiredError("-o is required, unless -n is given", CLI::ExitCodes::RequiredError);
+    }
+  });
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
+            return guarded(err, [&] { return run_apply(*options, out, err); });
+          }};
+}
+
+Subcommand add_info(CLI::App& patch) {
+  CLI::App* command =
+      patch.add_subcommand("info", "Says what a BPS patch makes, and which files it changes.");
+  const auto options = std::make_shared<InfoOptions>();
+  command->add_option("patch.bps", options->patch, "The patch")->required();
+  command->add_flag("--json", options->json, "Print one JSON document instead of lines");
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
+            return guarded(err, [&] { return run_info(*options, out, err); });
+          }};
+}
+
+}  // namespace
+
+Subcommand add_patch(CLI::App& app) {
+  CLI::App* command =
+      app.add_subcommand("patch", "Makes and applies BPS patches that know the game's files.");
+  command->require_subcommand(1);
+  const auto subcommands = std::make_shared<std::vector<Subcommand>>(
+      std::vector<Subcommand>{add_create(*command), add_apply(*command), add_info(*command)});
+  return {command, [subcommands](std::ostream& out, std::ostream& err, const Console& console) {
+            for (const Subcommand& subcommand : *subcommands) {
+              if (subcommand.command->parsed()) return subcommand.run(out, err, console);
+            }
+            return kExitUsage;  // require_subcommand(1) leaves no way here
+          }};
+}
+
+}  // namespace talvenrode::toolkit
