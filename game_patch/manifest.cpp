@@ -16,7 +16,6 @@ using Json = nlohmann::ordered_json;
 // The manifest nests three levels deep (files, a file, its sides); anything deeper is
 // refused while it is parsed, before it costs anything.
 constexpr int kMostDepth = 4;
-constexpr std::size_t kMostFiles = static_cast<std::size_t>(d88::kMaxImages) * kSlotCount;
 
 const char* why_key(DiskCheck check) {
   return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
@@ -235,12 +234,9 @@ ManifestFile read_file(const Json& json, std::size_t position) {
   return file;
 }
 
-const Json& array_at(const Fields& fields, const char* key, std::size_t most) {
+const Json& array_at(const Fields& fields, const char* key) {
   const Json& value = fields.at(key);
   if (!value.is_array()) fields.fail(fields.name(key) + " is not an array");
-  if (value.size() > most) {
-    fields.fail(fields.name(key) + " has more than " + std::to_string(most) + " entries");
-  }
   return value;
 }
 
@@ -252,10 +248,12 @@ Manifest read_fields(const Fields& fields) {
   const Fields target(fields.at("target"), "target");
   manifest.target_size = target.size("size");
   manifest.target_crc = target.crc("crc32");
-  const Json& images = array_at(fields, "images", d88::kMaxImages);
+  // Each image's index is its place, below 64, and the files follow each other by image
+  // and slot: neither list can be longer than a D88 file's images and slots.
+  const Json& images = array_at(fields, "images");
   for (std::size_t i = 0; i < images.size(); ++i)
     manifest.images.push_back(read_image(images[i], i));
-  const Json& files = array_at(fields, "files", kMostFiles);
+  const Json& files = array_at(fields, "files");
   for (std::size_t i = 0; i < files.size(); ++i) {
     ManifestFile file = read_file(files[i], i);
     if (!manifest.files.empty()) {

@@ -32,6 +32,105 @@ std::uint32_t crc32_of(const Bytes& bytes) {
   return static_cast<std::uint32_t>(::crc32_z(0, bytes.data(), bytes.size()));
 }
 
+namespace {
+
+std::uint32_t le32_at(const Bytes& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+  return value;
+}
+
+/// The patch's bytes before its trailer, read one at a time.
+struct Reader {
+  const Bytes& patch;
+  std::size_t at;
+  std::size_t end;
+
+  bool get(std::uint8_t& byte) {
+    if (at >= end) return false;
+    byte = patch[at++];
+    return true;
+  }
+  // read: value = 0, shift = 1; loop { x = get(); value += (x & 0x7F) * shift;
+  //                                    if x & 0x80 stop; shift <<= 7; value += shift }
+  bool number(std::uint64_t& value) {
+    value = 0;
+    std::uint64_t shift = 1;
+    for (int i = 0; i < 10; ++i) {
+      std::uint8_t x = 0;
+      if (!get(x)) return false;
+      value += (x & 0x7Fu) * shift;
+      if (x & 0x80) return true;
+      shift <<= 7;
+      value += shift;
+    }
+    return false;  // longer than any number of 64 bits
+  }
+};
+
+bool run_actions(Reader& in, const Bytes& source, std::uint64_t target_size, Bytes& target) {
+  std::uint64_t source_cursor = 0, target_cursor = 0;
+  while (in.at < in.end) {
+    std::uint64_t d = 0;
+    if (!in.number(d)) return false;
+    const std::uint64_t length = (d >> 2) + 1;
+    if (length > target_size - target.size()) return false;
+    const int kind = static_cast<int>(d & 3);
+    if (kind == 0) {  // source read
+      if (target.size() + length > source.size()) return false;
+      for (std::uint64_t i = 0; i < length; ++i) target.push_back(source[target.size()]);
+    } else if (kind == 1) {  // target read
+      for (std::uint64_t i = 0; i < length; ++i) {
+        std::uint8_t byte = 0;
+        if (!in.get(byte)) return false;
+        target.push_back(byte);
+      }
+    } else {  // source copy or target copy
+      std::uint64_t o = 0;
+      if (!in.number(o)) return false;
+      std::uint64_t& cursor = kind == 2 ? source_cursor : target_cursor;
+      if (o & 1) {
+        if ((o >> 1) > cursor) return false;
+        cursor -= o >> 1;
+      } else {
+        cursor += o >> 1;
+      }
+      for (std::uint64_t i = 0; i < length; ++i) {
+        const Bytes& from = kind == 2 ? source : target;
+        if (cursor >= from.size()) return false;
+        target.push_back(from[cursor++]);
+      }
+    }
+  }
+  return target.size() == target_size;
+}
+
+}  // namespace
+
+bool plain_apply(const Bytes& patch, const Bytes& source, Bytes& target) {
+  target.clear();
+  if (patch.size() < 4 + 3 + 12 || patch[0] != 'B' || patch[1] != 'P' || patch[2] != 'S' ||
+      patch[3] != '1') {
+    return false;
+  }
+  const std::size_t trailer = patch.size() - 12;
+  if (crc32_of(Bytes(patch.begin(), patch.end() - 4)) != le32_at(patch, patch.size() - 4)) {
+    return false;
+  }
+  Reader in{patch, 4, trailer};
+  std::uint64_t source_size = 0, target_size = 0, metadata_size = 0;
+  if (!in.number(source_size) || !in.number(target_size) || !in.number(metadata_size)) {
+    return false;
+  }
+  if (source_size != source.size() || crc32_of(source) != le32_at(patch, trailer)) return false;
+  if (metadata_size > in.end - in.at) return false;
+  in.at += metadata_size;
+  const bool ok = run_actions(in, source, target_size, target) &&
+                  crc32_of(target) == le32_at(patch, trailer + 4);
+  if (!ok) target.clear();
+  return ok;
+}
+
 PatchBuilder& PatchBuilder::pair(const Bytes& source, const Bytes& target) {
   source_size_ = source.size();
   target_size_ = target.size();

@@ -23,6 +23,12 @@ Bytes number(std::uint64_t value);
 /// zlib's CRC-32 of `bytes`.
 std::uint32_t crc32_of(const Bytes& bytes);
 
+/// Applies `patch` to `source` as the plainest BPS patcher does, straight from the format's
+/// description and ignoring the metadata, into `target`: false, with `target` empty, for a
+/// patch it cannot apply (a bad magic, a CRC-32 that differs, an action past the end of
+/// either file). Slow and simple, for patches of the size tests make.
+bool plain_apply(const Bytes& patch, const Bytes& source, Bytes& target);
+
 class PatchBuilder {
  public:
   /// The sizes and CRC-32s of a patch from `source` to `target`.

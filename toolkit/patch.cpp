@@ -354,11 +354,15 @@ std::string refusal_text(const DumpRefusal& r, const Manifest& manifest, const s
              (before.used ? ", the patch was made from " + file_words(before)
                           : ", the patch's source has none");
     }
-    case Kind::kFileNotAsMade:
+    case Kind::kFileNotAsMade: {
+      const FileSide& after = manifest.files[r.file].after;
+      if (!after.used)
+        return r.path + ": would be " + file_words(r.result) + ", which the patch removes";
+      if (!r.result.used)
+        return r.path + ": would not be there, where the patch makes " + file_words(after);
       return r.path + ": would read back as " + file_words(r.result) +
-             ", not as the patch makes "
-             "it (" +
-             file_words(manifest.files[r.file].after) + ")";
+             ", not as the patch makes it (" + file_words(after) + ")";
+    }
     case Kind::kOtherFileChanges:
       return r.path + ": would no longer read as it does in " + input;
     case Kind::kCatalogueChanges:

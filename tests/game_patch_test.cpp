@@ -1,0 +1,600 @@
+// Patches in the game's terms: the manifest a pair of D88 files gives and reads back,
+// round trips through this decoder and a plain one, and a patch carried over to dumps
+// that differ from its source where it does not look, or refused where it does.
+
+#include "game_patch/game_patch.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "d88/d88_file.h"
+#include "disk/catalogue.h"
+#include "disk/geometry.h"
+#include "patch/bps_decode.h"
+#include "patch/bps_encode.h"
+#include "testing/bps_builder.h"
+#include "testing/image_builder.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::GameDiskBuilder;
+using d88test::pattern;
+using talvenrode::ApplyOutcome;
+using talvenrode::DumpDifference;
+using talvenrode::DumpRefusal;
+using talvenrode::FileSide;
+using talvenrode::Manifest;
+using talvenrode::ManifestFile;
+using talvenrode::ManifestRead;
+
+// Image 0, disk 1 of the game (as in insert's tests):
+//   slot 0  track 3 at 0x0000,   300 bytes
+//   slot 1  track 3 at 0x0800, 1,000 bytes: the patch changes its byte 500
+//   slot 2  track 3 at 0x1300,   200 bytes
+//   slot 3  track 4 at 0x0800,   100 bytes: the patch replaces it with 90 others
+//   slot 4  track 78 at 0x1000,  100 bytes
+//   slot 5  track 10 at 0x0100, 3,000 bytes
+// Image 1, a disk of another program; image 2, disk 2 of the game with one file; and 100
+// bytes after the last image.
+const Bytes kFile0 = pattern(300, 1);
+const Bytes kFile1 = pattern(1000, 2);
+const Bytes kFile2 = pattern(200, 3);
+const Bytes kFile3 = pattern(100, 4);
+const Bytes kFile4 = pattern(100, 5);
+const Bytes kFile5 = pattern(3000, 6);
+const Bytes kNew1 = [] {
+  Bytes bytes = kFile1;
+  bytes[500] ^= 0xFF;
+  return bytes;
+}();
+const Bytes kNew3 = pattern(90, 40);
+
+GameDiskBuilder disk_one() {
+  GameDiskBuilder disk;
+  disk.name("TALVENRODE 1")
+      .file(0, 3, 0x00, kFile0)
+      .file(1, 3, 0x08, kFile1)
+      .file(2, 3, 0x13, kFile2)
+      .file(3, 4, 0x08, kFile3)
+      .file(4, 78, 0x10, kFile4)
+      .file(5, 10, 0x01, kFile5);
+  return disk;
+}
+
+GameDiskBuilder disk_two() {
+  GameDiskBuilder disk;
+  disk.name("TALVENRODE 2").disk_number(2).file(0, 0, 0, pattern(50, 7));
+  return disk;
+}
+
+Bytes d88_of(const Bytes& first, const Bytes& third = disk_two().build()) {
+  const Bytes utility = d88test::ImageBuilder()
+                            .name("UTILITY DISK")
+                            .track(0, d88test::TrackBuilder().sector(0, 0, 1, 3, pattern(1024, 8)))
+                            .build();
+  return d88test::concat({first, utility, third, pattern(100, 9)});
+}
+
+const Bytes kSource = d88_of(disk_one().build());
+const Bytes kTarget = d88_of(disk_one().file(1, 3, 0x08, kNew1).file(3, 4, 0x08, kNew3).build());
+
+std::uint32_t crc_of(const Bytes& bytes) { return bpstest::crc32_of(bytes); }
+
+/// Where the data of sector `r` of track `track` of image `image` lies in `d88`.
+std::size_t sector_data(const Bytes& d88, int image, int track, int r) {
+  d88::D88File file;
+  file.open_memory(d88.data(), d88.size());
+  file.select_image(image);
+  const d88::SectorLocation location = file.locate_sector(track, talvenrode::data_sector(track, r));
+  EXPECT_TRUE(location.found()) << "image " << image << " track " << track << " sector " << r;
+  return static_cast<std::size_t>(location.data_offset);
+}
+
+talvenrode::MadePatch made(const Bytes& source, const Bytes& target) {
+  talvenrode::MadePatch patch;
+  EXPECT_EQ(talvenrode::make_game_patch(source.data(), source.size(), target.data(), target.size(),
+                                        patch),
+            0);
+  return patch;
+}
+
+talvenrode::GameApplyResult applied(const Bytes& patch, const Bytes& source) {
+  return talvenrode::apply_game_patch(patch.data(), patch.size(), source.data(), source.size());
+}
+
+// ---- The manifest ----------------------------------------------------------------------
+
+std::string side_text(const FileSide& side) {
+  if (!side.used) return "-";
+  return std::to_string(side.entry.size) + "@" + std::to_string(side.entry.start_track) + ":" +
+         std::to_string(side.entry.start_offset) +
+         (side.written ? "/" + std::to_string(side.crc32) : std::string("/unread"));
+}
+
+/// A listed file as one line: its path and both sides.
+std::string file_text(const ManifestFile& file) {
+  return file.path() + " " + side_text(file.before) + " -> " + side_text(file.after);
+}
+
+std::string side(const Bytes& bytes, int track, int offset) {
+  return std::to_string(bytes.size()) + "@" + std::to_string(track) + ":" + std::to_string(offset) +
+         "/" + std::to_string(crc_of(bytes));
+}
+
+TEST(GamePatchManifest, ListsEachFileThePatchChangesWithBothSides) {
+  // Its label no longer says it is a disk of the game: its file is gone.
+  const Bytes not_a_game = disk_two().label("SOMETHING ELSE!").build();
+  const struct {
+    const char* name;
+    Bytes target;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"nothing", kSource, {}},
+      {"edited in place",
+       kTarget,
+       {"000/FILE0001 " + side(kFile1, 3, 2048) + " -> " + side(kNew1, 3, 2048),
+        "000/FILE0003 " + side(kFile3, 4, 2048) + " -> " + side(kNew3, 4, 2048)}},
+      {"moved",
+       d88_of(disk_one().file(4, 20, 0x00, kFile4).build()),
+       {"000/FILE0004 " + side(kFile4, 78, 4096) + " -> " + side(kFile4, 20, 0)}},
+      {"added and removed",
+       d88_of(disk_one().entry(2, 0, 0, 0).file(9, 30, 0x00, kFile2).build()),
+       {"000/FILE0002 " + side(kFile2, 3, 4864) + " -> -",
+        "000/FILE0009 - -> " + side(kFile2, 30, 0)}},
+      {"the write-protect flag and an unused sector",
+       [] {
+         Bytes target = kSource;
+         target[0x1A] = 0x10;
+         target[sector_data(target, 0, 20, 1)] ^= 0xFF;
+         return target;
+       }(),
+       {}},
+      {"a disk no longer of the game",
+       d88_of(disk_one().build(), not_a_game),
+       {"002/FILE1000 " + side(pattern(50, 7), 0, 0) + " -> -"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const talvenrode::MadePatch patch = made(kSource, c.target);
+    std::vector<std::string> files;
+    for (const ManifestFile& file : patch.manifest.files) files.push_back(file_text(file));
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(patch.manifest.source_crc, crc_of(kSource));
+    EXPECT_EQ(patch.manifest.target_crc, crc_of(c.target));
+    ASSERT_EQ(patch.manifest.images.size(), 3u);
+    EXPECT_EQ(patch.manifest.images[1].header.name, "UTILITY DISK");
+    EXPECT_FALSE(patch.manifest.images[1].header.game_disk());
+  }
+}
+
+TEST(GamePatchManifest, ReadsBackAsWrittenAndTheSamePairGivesTheSameBytes) {
+  const talvenrode::MadePatch patch = made(kSource, kTarget);
+  EXPECT_EQ(made(kSource, kTarget).patch, patch.patch);
+  const std::string text = talvenrode::manifest_text(patch.manifest);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(text.rfind("{\"format\":\"talvenrode-patch\",\"version\":1,", 0), 0u) << text;
+  const talvenrode::ManifestReading reading = talvenrode::read_manifest(text);
+  ASSERT_EQ(reading.state, ManifestRead::kRead) << reading.why;
+  EXPECT_EQ(talvenrode::manifest_text(reading.manifest), text);
+  EXPECT_EQ(reading.manifest.images[0].kept_files_crc, patch.manifest.images[0].kept_files_crc);
+  EXPECT_EQ(reading.manifest.files[1].after.crc32, crc_of(kNew3));
+}
+
+TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
+  const std::string good = talvenrode::manifest_text(made(kSource, kTarget).manifest);
+  const auto with = [&good](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string head = "{\"format\":\"talvenrode-patch\",\"version\":1";
+  Manifest empty_file;
+  empty_file.files.push_back({0, 7, "FILE0007", {}, {}});
+  const std::string neither = talvenrode::manifest_text(empty_file);
+  const struct {
+    const char* name;
+    std::string metadata;
+    ManifestRead state;
+    std::string why;
+  } cases[] = {
+      {"empty", "", ManifestRead::kNone, ""},
+      {"XML", "<patch><title>a translation</title></patch>", ManifestRead::kNone, ""},
+      {"another program's JSON", "{\"format\":\"other\",\"version\":1}", ManifestRead::kNone, ""},
+      {"a JSON array", "[1,2,3]", ManifestRead::kNone, ""},
+      {"ours, cut short", good.substr(0, good.size() / 2), ManifestRead::kUnreadable,
+       "it is not JSON"},
+      {"ours, nested without end", head + ",\"x\":" + std::string(100000, '['),
+       ManifestRead::kUnreadable, "it nests deeper than a manifest"},
+      {"a later version", with("\"version\":1", "\"version\":2"), ManifestRead::kLaterVersion, ""},
+      {"version 0", with("\"version\":1", "\"version\":0"), ManifestRead::kUnreadable,
+       "version is not 1"},
+      {"no source", with("\"source\"", "\"origin\""), ManifestRead::kUnreadable,
+       "source is missing"},
+      {"a size below 0", with("\"source\":{\"size\":", "\"source\":{\"size\":-"),
+       ManifestRead::kUnreadable, "source.size is not a size in bytes"},
+      {"a CRC-32 in capitals",
+       with("\"crc32\":\"" + good.substr(good.find("\"crc32\":\"") + 9, 8), "\"crc32\":\"ABCDEF01"),
+       ManifestRead::kUnreadable, "source.crc32 is not a CRC-32 of 8 lowercase hexadecimal digits"},
+      {"an image out of place", with("{\"index\":1", "{\"index\":2"), ManifestRead::kUnreadable,
+       "images[1].index is not 1"},
+      {"a slot past the last", with("\"slot\":3", "\"slot\":512"), ManifestRead::kUnreadable,
+       "files[1].slot is not a whole number from 0 to 511"},
+      {"files out of order", with("\"slot\":3", "\"slot\":1"), ManifestRead::kUnreadable,
+       "files[1] does not follow files[0] by image and slot"},
+      {"a name that is no file's", with("\"FILE0003\"", "\"GAME.BIN\""), ManifestRead::kUnreadable,
+       "files[1].name is not a file's name"},
+      {"an offset between units",
+       with("\"offset\":2048,\"size\":100,", "\"offset\":2049,\"size\":100,"),
+       ManifestRead::kUnreadable, "files[1].before.offset is not a multiple of 256"},
+      {"a file of no size", with("\"size\":90", "\"size\":0"), ManifestRead::kUnreadable,
+       "files[1].after.size is not a whole number from 1 to 65535"},
+      {"a file with neither side", neither, ManifestRead::kUnreadable,
+       "files[0] has neither a before nor an after"},
+      {"a name of 17 bytes",
+       with("\"name_hex\":\"54414c56454e524f44452031\"",
+            "\"name_hex\":\"" + std::string(34, 'a') + "\""),
+       ManifestRead::kUnreadable,
+       "images[0].name_hex is not the hexadecimal bytes of a name of at most 16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const talvenrode::ManifestReading reading = talvenrode::read_manifest(c.metadata);
+    EXPECT_EQ(reading.state, c.state) << reading.why;
+    if (!c.why.empty()) {
+      EXPECT_EQ(reading.why, c.why);
+    }
+    if (c.state == ManifestRead::kLaterVersion) {
+      EXPECT_EQ(reading.version, 2);
+    }
+    EXPECT_TRUE(reading.manifest.files.empty());
+  }
+}
+
+// ---- Round trips ---------------------------------------------------------------------
+
+TEST(GamePatch, AppliesToItsSourceHereAndInAPlainPatcher) {
+  const struct {
+    const char* name;
+    Bytes source, target;
+  } cases[] = {
+      {"files edited", kSource, kTarget},
+      {"the same file", kSource, kSource},
+      {"one image less", kSource, d88test::concat({disk_one().build(), disk_two().build()})},
+      {"an image more", d88test::concat({disk_one().build()}), kTarget},
+      {"every file moved", kSource,
+       d88_of(disk_one()
+                  .file(0, 40, 0, kFile0)
+                  .file(1, 41, 0, kFile1)
+                  .file(2, 42, 0, kFile2)
+                  .file(3, 43, 0, kFile3)
+                  .file(4, 44, 0, kFile4)
+                  .file(5, 45, 0, kFile5)
+                  .build())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const talvenrode::MadePatch patch = made(c.source, c.target);
+    const talvenrode::GameApplyResult result = applied(patch.patch, c.source);
+    EXPECT_EQ(result.outcome, ApplyOutcome::kApplied);
+    EXPECT_TRUE(result.bps.target == c.target)
+        << d88test::byte_differences(result.bps.target, c.target);
+    EXPECT_EQ(result.manifest.state, ManifestRead::kRead);
+    Bytes plain;
+    EXPECT_TRUE(bpstest::plain_apply(patch.patch, c.source, plain));
+    EXPECT_TRUE(plain == c.target) << d88test::byte_differences(plain, c.target);
+  }
+}
+
+TEST(GamePatch, OneChangedByteAndAMovedFileGiveSmallPatches) {
+  Bytes one_byte = kSource;
+  one_byte[sector_data(one_byte, 0, 10, 2) + 7] ^= 0xFF;  // inside slot 5
+  const struct {
+    const char* name;
+    Bytes target;
+  } cases[] = {
+      {"one byte changed", one_byte},
+      {"a file moved", d88_of(disk_one().file(5, 50, 0x00, kFile5).build())},
+  };
+  for (const auto& c : cases) {
+    const talvenrode::MadePatch patch = made(kSource, c.target);
+    bps::PatchInfo info;
+    ASSERT_EQ(bps::read_patch_info(patch.patch.data(), patch.patch.size(), info).kind,
+              bps::FaultKind::kNone);
+    // The benchmark holds the bound; the test says the size.
+    ::testing::Test::RecordProperty(std::string(c.name) + " actions",
+                                    static_cast<int>(info.actions_size));
+    EXPECT_LT(info.actions_size, 200u)
+        << c.name << ": " << info.actions_size << " bytes of actions, " << patch.metadata_size
+        << " of manifest";
+  }
+}
+
+// ---- Another dump ----------------------------------------------------------------------
+
+std::string difference_text(const DumpDifference& d) {
+  using Kind = DumpDifference::Kind;
+  const std::string image = " " + std::to_string(d.image);
+  switch (d.kind) {
+    case Kind::kName:
+      return "name" + image + (d.kept ? " kept" : "");
+    case Kind::kWriteProtect:
+      return "write-protect" + image + (d.kept ? " kept" : "");
+    case Kind::kMediaType:
+      return "media" + image + (d.kept ? " kept" : "");
+    case Kind::kSize:
+      return "size" + image + (d.kept ? " kept" : "");
+    case Kind::kDisk:
+      return "disk" + image;
+    case Kind::kMissingImage:
+      return "missing" + image;
+    case Kind::kFile:
+      return "file " + std::to_string(d.file);
+    case Kind::kKeptFiles:
+      return "kept files" + image;
+    case Kind::kRest:
+      return "rest" + image;
+    case Kind::kOutsideImages:
+      break;
+  }
+  return "outside images";
+}
+
+std::string refusal_text(const DumpRefusal& r) {
+  using Kind = DumpRefusal::Kind;
+  switch (r.kind) {
+    case Kind::kFileDiffers:
+      return "differs " + r.path;
+    case Kind::kFileNotAsMade:
+      return "not as made " + r.path;
+    case Kind::kOtherFileChanges:
+      return "changes " + r.path;
+    case Kind::kCatalogueChanges:
+      return "catalogue " + std::to_string(r.image);
+    case Kind::kNoLongerGameDisk:
+      break;
+  }
+  return "no longer a game disk " + std::to_string(r.image);
+}
+
+using Bend = std::function<void(Bytes&)>;
+
+/// `bytes` bent by `bend`.
+Bytes bent(Bytes bytes, const Bend& bend) {
+  bend(bytes);
+  return bytes;
+}
+
+/// Flips the byte `offset` into sector `r` of track `track` of image `image`.
+Bend flip(int image, int track, int r, std::size_t offset) {
+  return [=](Bytes& d88) { d88[sector_data(d88, image, track, r) + offset] ^= 0xFF; };
+}
+
+/// Swaps the records of sectors `a` and `b` of track `track` of image 0, as a dump that
+/// stores them in another order does.
+Bytes swapped_sectors(int track, int a, int b, const GameDiskBuilder& disk) {
+  d88test::ImageBuilder image = disk.image();
+  auto& records = image.track_at(track).records();
+  std::swap(records[static_cast<std::size_t>(a - 1)], records[static_cast<std::size_t>(b - 1)]);
+  return d88_of(image.build());
+}
+
+struct DumpCase {
+  const char* name;
+  Bytes dump;
+  talvenrode::ApplyOutcome outcome;
+  std::vector<std::string> differences;
+  std::vector<std::string> refusals;
+  /// What the result must be, when the patch applies: the target, bent as the dump is.
+  std::optional<Bend> result = std::nullopt;
+  /// The patch, when not the one made from kSource to kTarget.
+  std::optional<Bytes> patch = std::nullopt;
+  ManifestRead manifest = ManifestRead::kRead;
+};
+
+std::vector<DumpCase> dump_cases() {
+  const Bend same = [](Bytes&) {};
+  const Bend write_protect = [](Bytes& d88) { d88[0x1A] = 0x10; };
+  const Bend media = [](Bytes& d88) { d88[0x1B] = 0x20; };
+  const Bend trailing = [](Bytes& d88) { d88[d88.size() - 1] ^= 0xFF; };
+  const Bytes made_patch = made(kSource, kTarget).patch;
+  const std::string manifest = talvenrode::manifest_text(made(kSource, kTarget).manifest);
+  Bytes foreign;
+  bps::create_patch(kSource.data(), kSource.size(), kTarget.data(), kTarget.size(), "", foreign);
+  std::string later = manifest;
+  later.replace(later.find("\"version\":1"), 11, "\"version\":9");
+  // The whole target taken as it is, so that the catalogue is written whole.
+  const Bytes whole = bpstest::PatchBuilder()
+                          .pair(kSource, kTarget)
+                          .metadata(manifest)
+                          .target_read(kTarget)
+                          .build();
+  const std::size_t catalogue = sector_data(kSource, 0, talvenrode::kCatalogueTrack, 3);
+  const Bend unused_entry = [catalogue](Bytes& d88) {
+    d88[catalogue + talvenrode::entry_offset(10) - 2048] = 5;  // track of an unused slot
+  };
+  Bytes damaged = made_patch;
+  damaged[damaged.size() / 2] ^= 0x01;
+  const Bend protect_more = [](Bytes& d88) { d88[0x1A] = 0x01; };
+  const Bytes sets_protect = made(kSource, bent(kTarget, write_protect)).patch;
+  const std::string other_pair = talvenrode::manifest_text(made(kSource, kSource).manifest);
+  const std::size_t second = 416688;  // where image 1 starts
+  const Bend runs_on = [second](Bytes& d88) {
+    const std::size_t size = d88.size() - second;
+    for (int i = 0; i < 4; ++i) d88[second + 0x1C + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  };
+  return {
+      {"the source", kSource, ApplyOutcome::kApplied, {}, {}, same},
+      {"the write-protect flag set",
+       bent(kSource, write_protect),
+       ApplyOutcome::kCarried,
+       {"write-protect 0 kept"},
+       {},
+       write_protect},
+      {"another name",
+       d88_of(disk_one().name("TALVENRODE 1A").build()),
+       ApplyOutcome::kCarried,
+       {"name 0 kept"},
+       {},
+       [](Bytes& d88) { d88[12] = 'A'; }},
+      {"another media type",
+       bent(kSource, media),
+       ApplyOutcome::kCarried,
+       {"media 0 kept"},
+       {},
+       media},
+      {"a byte changed in a file the patch does not change",
+       bent(kSource, flip(0, 3, 1, 10)),
+       ApplyOutcome::kCarried,
+       {"kept files 0"},
+       {},
+       flip(0, 3, 1, 10)},
+      {"a byte changed in the file the patch replaces",
+       bent(kSource, flip(0, 4, 3, 10)),
+       ApplyOutcome::kCarried,
+       {"file 1"},
+       {},
+       same},
+      {"a byte changed outside every file",
+       bent(kSource, flip(0, 20, 1, 0)),
+       ApplyOutcome::kCarried,
+       {"rest 0"},
+       {},
+       flip(0, 20, 1, 0)},
+      {"a byte changed on a disk of another program",
+       bent(kSource, flip(1, 0, 1, 5)),
+       ApplyOutcome::kCarried,
+       {"rest 1"},
+       {},
+       flip(1, 0, 1, 5)},
+      {"a byte changed after the last image",
+       bent(kSource, trailing),
+       ApplyOutcome::kCarried,
+       {"outside images"},
+       {},
+       trailing},
+      {"a byte changed in a file the patch keeps in part",
+       bent(kSource, flip(0, 3, 3, 10)),
+       ApplyOutcome::kRefused,
+       {"file 0"},
+       {"differs 000/FILE0001"}},
+      // The patch writes byte 500 of slot 1 where sector 3 lies in the source; this dump
+      // has sector 1 there, where that byte lies outside every file.
+      {"a track's sectors stored in another order",
+       swapped_sectors(3, 1, 3, disk_one()),
+       ApplyOutcome::kRefused,
+       {"rest 0"},
+       {"not as made 000/FILE0001"}},
+      // The patch writes slot 3's new size where sector 3 of the catalogue lies in the
+      // source; there this dump has sector 5, whose byte there ends the label.
+      {"the catalogue's sectors stored in another order",
+       swapped_sectors(talvenrode::kCatalogueTrack, 3, 5, disk_one()),
+       ApplyOutcome::kRefused,
+       {"rest 0"},
+       {"not as made 000/FILE0001", "not as made 000/FILE0003", "no longer a game disk 0"}},
+      // Slot 5 now starts on track 3, and runs over the byte of slot 1 that the patch changes.
+      {"a file lying where the patch writes",
+       d88_of(disk_one().entry(5, 3, 0x09, 3000).build()),
+       ApplyOutcome::kRefused,
+       {"kept files 0", "rest 0"},
+       {"changes 000/FILE0005"}},
+      {"a catalogue entry that the patch writes over",
+       bent(kSource, unused_entry),
+       ApplyOutcome::kRefused,
+       {"rest 0"},
+       {"catalogue 0"},
+       std::nullopt,
+       whole},
+      {"one byte more",
+       [] {
+         Bytes d88 = kSource;
+         d88.push_back(0);
+         return d88;
+       }(),
+       ApplyOutcome::kOtherSize,
+       {},
+       {}},
+      {"the target", kTarget, ApplyOutcome::kAlreadyTarget, {}, {}},
+      {"no manifest, on its source",
+       kSource,
+       ApplyOutcome::kApplied,
+       {},
+       {},
+       same,
+       foreign,
+       ManifestRead::kNone},
+      {"no manifest, on another dump",
+       bent(kSource, write_protect),
+       ApplyOutcome::kNotTheSource,
+       {},
+       {},
+       std::nullopt,
+       foreign,
+       ManifestRead::kNone},
+      {"the manifest of another pair",
+       bent(kSource, write_protect),
+       ApplyOutcome::kNotTheSource,
+       {},
+       {},
+       std::nullopt,
+       bpstest::PatchBuilder()
+           .pair(kSource, kTarget)
+           .metadata(other_pair)
+           .target_read(kTarget)
+           .build(),
+       ManifestRead::kUnreadable},
+      {"a manifest of a later version",
+       bent(kSource, write_protect),
+       ApplyOutcome::kNotTheSource,
+       {},
+       {},
+       std::nullopt,
+       bpstest::PatchBuilder().pair(kSource, kTarget).metadata(later).target_read(kTarget).build(),
+       ManifestRead::kLaterVersion},
+      {"a damaged patch", kSource, ApplyOutcome::kPatchFault, {}, {}, std::nullopt, damaged},
+      {"an action past the end, on another dump",
+       bent(kSource, write_protect),
+       ApplyOutcome::kPatchFault,
+       {},
+       {},
+       std::nullopt,
+       bpstest::PatchBuilder()
+           .pair(kSource, kTarget)
+           .metadata(manifest)
+           .source_copy(10, static_cast<std::int64_t>(kSource.size()))
+           .build()},
+  };
+}
+
+TEST(GamePatch, CarriesThePatchOverToAnotherDumpOnlyWhereItsFilesSayItIsSafe) {
+  for (const DumpCase& c : dump_cases()) {
+    SCOPED_TRACE(c.name);
+    const Bytes patch = c.patch ? *c.patch : made(kSource, kTarget).patch;
+    const talvenrode::GameApplyResult result = applied(patch, c.dump);
+    EXPECT_EQ(result.outcome, c.outcome) << "fault " << static_cast<int>(result.bps.fault.kind);
+    std::vector<std::string> differences, refusals;
+    for (const DumpDifference& d : result.differences) differences.push_back(difference_text(d));
+    for (const DumpRefusal& r : result.refusals) refusals.push_back(refusal_text(r));
+    EXPECT_EQ(differences, c.differences);
+    EXPECT_EQ(refusals, c.refusals);
+    if (c.outcome != ApplyOutcome::kPatchFault) {
+      EXPECT_EQ(result.manifest.state, c.manifest) << result.manifest.why;
+    }
+    if (c.result) {
+      ASSERT_TRUE(result.ok());
+      const Bytes expected = bent(kTarget, *c.result);
+      EXPECT_TRUE(result.bps.target == expected)
+          << d88test::byte_differences(result.bps.target, expected);
+    } else {
+      EXPECT_FALSE(result.ok());
+      EXPECT_TRUE(result.bps.target.empty());
+    }
+  }
+}
+
+}  // namespace

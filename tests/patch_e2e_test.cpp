@@ -1,0 +1,820 @@
+// End-to-end tests of `talvenrode patch`: the real binary in a fresh directory, in the
+// translator's loop (extract, edit, create, share, apply), on dumps that differ from the
+// patch's source, on damaged and hostile patches, and at the edges of its outputs,
+// compared by exact bytes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include "game_patch/game_patch.h"
+#include "patch/bps_decode.h"
+#include "patch/bps_encode.h"
+#include "testing/bps_builder.h"
+#include "testing/console_text.h"
+#include "testing/image_builder.h"
+#include "testing/run_command.h"
+#include "testing/temp_dir.h"
+#include "testing/tree.h"
+#include "tests/expect_tree.h"
+#include "tests/largest_allocation.h"
+#include "tests/output_cases.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88test::Bytes;
+using d88test::GameDiskBuilder;
+using d88test::pattern;
+using d88test::tree_of;
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+// One disk of the game, numbered 1 (as in insert's tests):
+//   slot 0  track 3 at 0x0000,   300 bytes: room 512
+//   slot 1  track 3 at 0x0800, 1,000 bytes
+//   slot 2  track 3 at 0x1300,   200 bytes
+//   slot 3  track 4 at 0x0800,   100 bytes
+//   slot 4  track 78 at 0x1000,  100 bytes
+//   slot 5  track 10 at 0x0100, 3,000 bytes
+const Bytes kFile0 = pattern(300, 1);
+const Bytes kFile1 = pattern(1000, 2);
+const Bytes kFile2 = pattern(200, 3);
+const Bytes kFile3 = pattern(100, 4);
+const Bytes kFile4 = pattern(100, 5);
+const Bytes kFile5 = pattern(3000, 6);
+
+Bytes flipped(Bytes bytes, std::size_t at) {
+  bytes[at] ^= 0xFF;
+  return bytes;
+}
+
+GameDiskBuilder game_disk() {
+  GameDiskBuilder disk;
+  disk.name("TALVENRODE 1")
+      .file(0, 3, 0x00, kFile0)
+      .file(1, 3, 0x08, kFile1)
+      .file(2, 3, 0x13, kFile2)
+      .file(3, 4, 0x08, kFile3)
+      .file(4, 78, 0x10, kFile4)
+      .file(5, 10, 0x01, kFile5);
+  return disk;
+}
+
+const Bytes kGame = game_disk().build();
+/// What the patch the tests share makes of kGame: slot 1 with its byte 500 changed and
+/// slot 3 replaced by 90 other bytes.
+const Bytes kEdited =
+    game_disk().file(1, 3, 0x08, flipped(kFile1, 500)).file(3, 4, 0x08, pattern(90, 40)).build();
+
+std::string hex8(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+std::string crc_of(const Bytes& bytes) { return hex8(bpstest::crc32_of(bytes)); }
+
+/// `number` with commas between groups of three digits.
+std::string grouped(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+Bytes game_patch(const Bytes& source, const Bytes& target) {
+  talvenrode::MadePatch made;
+  EXPECT_EQ(
+      talvenrode::make_game_patch(source.data(), source.size(), target.data(), target.size(), made),
+      0);
+  return made.patch;
+}
+
+std::string manifest_of(const Bytes& source, const Bytes& target) {
+  talvenrode::MadePatch made;
+  talvenrode::make_game_patch(source.data(), source.size(), target.data(), target.size(), made);
+  return talvenrode::manifest_text(made.manifest);
+}
+
+/// Where the data of sector `r` of track `track` of the first image lies, as the builder
+/// lays out a disk of the game: every track in order, its five sectors in order.
+std::size_t sector_data(int track, int r) {
+  return 688 + static_cast<std::size_t>(track) * 5 * (16 + 1024) +
+         static_cast<std::size_t>(r - 1) * (16 + 1024) + 16;
+}
+
+bps::PatchInfo info_of(const Bytes& patch) {
+  bps::PatchInfo info;
+  EXPECT_EQ(bps::read_patch_info(patch.data(), patch.size(), info).kind, bps::FaultKind::kNone);
+  return info;
+}
+
+class PatchTest : public ::testing::Test {
+ protected:
+  fs::path dir() const { return temp_.path(); }
+  void write(const std::string& path, const Bytes& bytes) {
+    fs::create_directories((dir() / fs::u8path(path)).parent_path());
+    ASSERT_TRUE(d88test::write_file(dir() / fs::u8path(path), bytes)) << path;
+  }
+  Bytes read(const std::string& path) const { return d88test::read_file(dir() / fs::u8path(path)); }
+
+  CommandResult talvenrode(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    return run_command(TALVENRODE_PATH, args, dir(), options);
+  }
+  /// The names in the test's directory.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir())) {
+      found.push_back(entry.path().filename().u8string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  void clear() {
+    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+  }
+
+  TempDir temp_;
+};
+
+// ---- The translator's loop and the player's -------------------------------------------------
+
+TEST_F(PatchTest, APatchOfTheEditedFilesMakesWhatInsertWrites) {
+  write("game.d88", kGame);
+  ASSERT_EQ(talvenrode({"extract", "game.d88", "-C", "work"}).status, 0);
+  write("work/000/FILE0000", pattern(400, 1));
+  write("work/000/FILE0003", flipped(kFile3, 50));
+  const std::string changes =
+      "work/000/FILE0000: 300 -> 400 bytes\nwork/000/FILE0003: 100 -> 100 bytes\n";
+
+  CommandResult result =
+      talvenrode({"patch", "create", "game.d88", "-C", "work", "-o", "game.bps"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(
+      result.out,
+      console_text(changes + "wrote game.bps: 2 files changed, 4 unchanged, 0 not present\n"));
+  EXPECT_EQ(result.err, "");
+  ASSERT_EQ(talvenrode({"insert", "game.d88", "-C", "work", "-o", "inserted.d88"}).status, 0);
+  const Bytes inserted = read("inserted.d88");
+
+  // The player's side: their own dump, the shared patch.
+  result = talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_text("000/FILE0000: 300 -> 400 bytes\n000/FILE0003: 100 -> 100 "
+                                     "bytes\nwrote out.d88: 2 files changed\n"));
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(read("out.d88") == inserted) << d88test::byte_differences(read("out.d88"), inserted);
+  Bytes plain;
+  EXPECT_TRUE(bpstest::plain_apply(read("game.bps"), kGame, plain));
+  EXPECT_TRUE(plain == inserted);
+  ASSERT_EQ(talvenrode({"extract", "out.d88", "-C", "again"}).status, 0);
+  expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
+
+  // The same pair, given as two D88 files, makes the same patch.
+  result = talvenrode({"patch", "create", "game.d88", "inserted.d88", "-o", "again.bps"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_text("000/FILE0000: 300 -> 400 bytes\n000/FILE0003: 100 -> 100 "
+                                     "bytes\nwrote again.bps: 2 files changed, 4 unchanged\n"));
+  EXPECT_TRUE(read("again.bps") == read("game.bps"));
+}
+
+TEST_F(PatchTest, CreateSaysHowEachFileChanges) {
+  write("game.d88", kGame);
+  write("new.d88", game_disk()
+                       .file(4, 20, 0x00, kFile4)
+                       .entry(2, 0, 0, 0)
+                       .file(9, 30, 0x00, pattern(70, 9))
+                       .build());
+  const CommandResult result =
+      talvenrode({"patch", "create", "game.d88", "new.d88", "-o", "p.bps"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_text("000/FILE0002: removed, 200 bytes\n"
+                                     "000/FILE0004: 100 -> 100 bytes, moved from track 78 offset "
+                                     "4,096 to track 20 offset 0\n"
+                                     "000/FILE0009: added, 70 bytes at track 30 offset 0\n"
+                                     "wrote p.bps: 3 files changed, 4 unchanged\n"));
+  EXPECT_EQ(result.err, "");
+  ASSERT_EQ(talvenrode({"patch", "apply", "game.d88", "p.bps", "-o", "out.d88"}).status, 0);
+  EXPECT_TRUE(read("out.d88") == read("new.d88"));
+}
+
+// ---- Applying to dumps ----------------------------------------------------------------------
+
+struct DumpCase {
+  const char* name;
+  Bytes dump;
+  Bytes patch;
+  int status;
+  std::string err;       // before "nothing written" when refused
+  Bytes written = {};    // what out.d88 holds, when the status is 0
+  std::string out = {};  // when it is not the shared patch's lines
+};
+
+std::vector<DumpCase> dump_cases() {
+  const Bytes ours = game_patch(kGame, kEdited);
+  const std::string lines =
+      "000/FILE0001: 1,000 -> 1,000 bytes\n000/FILE0003: 100 -> 90 bytes\nwrote out.d88: 2 files "
+      "changed\n";
+  Bytes foreign;
+  bps::create_patch(kGame.data(), kGame.size(), kEdited.data(), kEdited.size(), "", foreign);
+  Bytes damaged = ours;
+  damaged[damaged.size() / 2] ^= 0x01;
+  std::string later = manifest_of(kGame, kEdited);
+  later.replace(later.find("\"version\":1"), 11, "\"version\":9");
+  const Bytes later_patch =
+      bpstest::PatchBuilder().pair(kGame, kEdited).metadata(later).target_read(kEdited).build();
+
+  const auto protect = [](Bytes d88) {
+    d88[0x1A] = 0x10;
+    return d88;
+  };
+  const Bytes protected_dump = protect(kGame);
+  const auto carried = [](const Bytes& dump) {
+    return "talvenrode: warning: game.d88 is another dump than the patch's source (CRC-32 " +
+           crc_of(dump) + ", the patch's " + crc_of(kGame) +
+           "); the patch is carried over, as every file it changes reads back as it makes it\n";
+  };
+  const Bytes kept_in_part = flipped(kGame, sector_data(3, 3) + 10);  // slot 1's byte 10
+  const Bytes untouched = flipped(kGame, sector_data(10, 2) + 10);    // slot 5's
+  const Bytes longer = d88test::concat({kGame, Bytes(1, 0)});
+  return {
+      {"the patch's source", kGame, ours, 0, "", kEdited},
+      {"a dump with the write-protect flag set", protected_dump, ours, 0,
+       carried(protected_dump) +
+           "talvenrode: warning: image 0: write-protect flag set in game.d88, clear in the "
+           "patch's source; kept\n",
+       protect(kEdited)},
+      {"a dump with a changed byte in a file the patch keeps in part", kept_in_part, ours, 1,
+       "talvenrode: 000/FILE0001: game.d88 has CRC-32 " + crc_of(flipped(kFile1, 10)) +
+           ", the patch was made from " + crc_of(kFile1) + "\n"},
+      {"a dump with a changed byte in a file the patch does not change", untouched, ours, 0,
+       carried(untouched) +
+           "talvenrode: warning: image 0: files the patch does not change differ from the "
+           "patch's source; kept\n",
+       flipped(kEdited, sector_data(10, 2) + 10)},
+      {"a damaged patch", kGame, damaged, 1,
+       "talvenrode: game.bps is damaged: its CRC-32 is " +
+           crc_of(Bytes(damaged.begin(), damaged.end() - 4)) + ", and it says " +
+           crc_of(Bytes(ours.begin(), ours.end() - 4)) + "\n"},
+      {"a foreign patch without a manifest, on its source", kGame, foreign, 0, "", kEdited,
+       "wrote out.d88: 416,688 bytes with CRC-32 " + crc_of(kEdited) + "\n"},
+      {"a foreign patch without a manifest, on another dump", protected_dump, foreign, 1,
+       "talvenrode: game.bps was not made from game.d88, and has no manifest to carry it over "
+       "to another dump: game.d88 has 416,688 bytes with CRC-32 " +
+           crc_of(protected_dump) + ", the patch's source 416,688 bytes with CRC-32 " +
+           crc_of(kGame) + "\n"},
+      {"a manifest of a later version, on another dump", protected_dump, later_patch, 1,
+       "talvenrode: warning: game.bps: its manifest is of version 9, which this talvenrode does "
+       "not read; it is applied as a plain BPS patch\n"
+       "talvenrode: game.bps was not made from game.d88, and has no manifest to carry it over "
+       "to another dump: game.d88 has 416,688 bytes with CRC-32 " +
+           crc_of(protected_dump) + ", the patch's source 416,688 bytes with CRC-32 " +
+           crc_of(kGame) + "\n"},
+      {"a dump of another size", longer, ours, 1,
+       "talvenrode: game.bps was not made from game.d88, whose size differs: game.d88 has "
+       "416,689 bytes, the patch's source 416,688\n"},
+      {"the patch's target", kEdited, ours, 1,
+       "talvenrode: game.d88 is already what game.bps makes (416,688 bytes with CRC-32 " +
+           crc_of(kEdited) + ")\n"},
+  };
+}
+
+TEST_F(PatchTest, ApplyCarriesAPatchOverToAnotherDumpOnlyWhereItIsSafe) {
+  const std::string lines = "000/FILE0001: 1,000 -> 1,000 bytes\n000/FILE0003: 100 -> 90 bytes\n";
+  for (const DumpCase& c : dump_cases()) {
+    SCOPED_TRACE(c.name);
+    for (const bool dry : {true, false}) {
+      SCOPED_TRACE(dry ? "dry run" : "real run");
+      clear();
+      write("game.d88", c.dump);
+      write("game.bps", c.patch);
+      std::vector<std::string> args = {"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"};
+      if (dry) args.push_back("-n");
+      const CommandResult result = talvenrode(args);
+      EXPECT_EQ(result.status, c.status);
+      const std::string wrote = dry ? "would write out.d88: " : "wrote out.d88: ";
+      std::string out;
+      if (c.status == 0) {
+        out = c.out.empty() ? lines + wrote + "2 files changed\n"
+                            : wrote + c.out.substr(std::string("wrote out.d88: ").size());
+      }
+      EXPECT_EQ(result.out, console_text(out));
+      EXPECT_EQ(
+          result.err,
+          console_text(c.err + (c.status == 0 ? "" : "talvenrode: nothing written to out.d88\n")));
+      const bool written = c.status == 0 && !dry;
+      const std::vector<std::string> expected =
+          written ? std::vector<std::string>{"game.bps", "game.d88", "out.d88"}
+                  : std::vector<std::string>{"game.bps", "game.d88"};
+      EXPECT_EQ(names(), expected);
+      if (written) {
+        EXPECT_TRUE(read("out.d88") == c.written)
+            << d88test::byte_differences(read("out.d88"), c.written);
+      }
+      EXPECT_TRUE(read("game.d88") == c.dump);
+    }
+  }
+}
+
+/// kGame with the records of sectors `a` and `b` of track `track` swapped, as a dump that
+/// stores them in another order has them.
+Bytes swapped(int track, int a, int b, GameDiskBuilder disk = game_disk()) {
+  d88test::ImageBuilder image = disk.image();
+  auto& records = image.track_at(track).records();
+  std::swap(records[static_cast<std::size_t>(a - 1)], records[static_cast<std::size_t>(b - 1)]);
+  return image.build();
+}
+
+TEST_F(PatchTest, ApplySaysInTheGamesTermsHowADumpDiffersAndWhyItRefuses) {
+  const Bytes trailing = pattern(10, 1);
+  const Bytes source = d88test::concat({kGame, trailing});
+  const Bytes ours = game_patch(source, d88test::concat({kEdited, trailing}));
+  const std::string manifest = manifest_of(source, d88test::concat({kEdited, trailing}));
+  const Bytes whole = bpstest::PatchBuilder()
+                          .pair(source, d88test::concat({kEdited, trailing}))
+                          .metadata(manifest)
+                          .target_read(d88test::concat({kEdited, trailing}))
+                          .build();
+  const auto with_trailing = [&trailing](const Bytes& image) {
+    return d88test::concat({image, trailing});
+  };
+  Bytes renamed = with_trailing(game_disk().name("TALVENRODE 1A").build());
+  renamed[0x1B] = 0x20;
+  renamed[sector_data(20, 1)] ^= 0xFF;
+  Bytes entry = source;
+  entry[sector_data(79, 3) + 0x328] = 5;  // the track of slot 10, which is unused
+  const auto warning = [](const std::string& text) {
+    return "talvenrode: warning: " + text + "\n";
+  };
+  const auto lead = [&](const Bytes& dump) {
+    return warning("game.d88 is another dump than the patch's source (CRC-32 " + crc_of(dump) +
+                   ", the patch's " + crc_of(source) +
+                   "); the patch is carried over, as every file it changes reads back as it "
+                   "makes it");
+  };
+  const std::string outside =
+      "bytes outside the game's files differ from the patch's source; kept where the patch does "
+      "not write";
+  const Bytes cut_label = with_trailing(swapped(79, 3, 5));
+  const Bytes reordered = with_trailing(swapped(3, 1, 3));
+  const Bytes overlaid = with_trailing(game_disk().entry(5, 3, 0x09, 3000).build());
+  const Bytes replaced = flipped(source, sector_data(4, 3) + 10);
+  const Bytes renumbered = with_trailing(game_disk().disk_number(2).build());
+  const Bytes after_images = flipped(source, source.size() - 1);
+  const std::string made1 = "a file of 1,000 bytes with CRC-32 " + crc_of(flipped(kFile1, 500));
+  const std::string made3 = "a file of 90 bytes with CRC-32 " + crc_of(pattern(90, 40));
+  const struct {
+    const char* name;
+    Bytes dump;
+    Bytes patch;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"another name and media type, and a byte outside every file", renamed, ours, 0,
+       lead(renamed) +
+           warning("image 0: name \"TALVENRODE 1A\" in game.d88, \"TALVENRODE 1\" in the "
+                   "patch's source; kept") +
+           warning("image 0: media type 0x20 (2HD) in game.d88, 0x00 (2D) in the patch's source; "
+                   "kept") +
+           warning("image 0: " + outside)},
+      {"a byte after the last image", after_images, ours, 0,
+       lead(after_images) + warning("game.d88 differs from the patch's source outside its disk "
+                                    "images; kept where the patch does not write")},
+      {"a byte of a file the patch replaces", replaced, ours, 0,
+       lead(replaced) +
+           warning("000/FILE0003: differs from the patch's source; replaced by the patch")},
+      {"another disk number", renumbered, ours, 0,
+       lead(renumbered) +
+           warning("image 0: disk 2 of the game in game.d88, disk 1 of the game in the patch's "
+                   "source; its files are not compared") +
+           warning("image 0: " + outside)},
+      {"a track's sectors stored in another order", reordered, ours, 1,
+       "talvenrode: 000/FILE0001: would read back as a file of 1,000 bytes with CRC-32 " +
+           crc_of(kFile1) + ", not as the patch makes it (" + made1 + ")\n"},
+      {"the catalogue's sectors stored in another order", cut_label, ours, 1,
+       "talvenrode: 000/FILE0001: would not be there, where the patch makes " + made1 +
+           "\ntalvenrode: 000/FILE0003: would not be there, where the patch makes " + made3 +
+           "\ntalvenrode: image 0: would no longer be a disk of the game\n"},
+      {"a file lying where the patch writes", overlaid, ours, 1,
+       "talvenrode: 000/FILE0005: would no longer read as it does in game.d88\n"},
+      {"a catalogue entry the patch writes over", entry, whole, 1,
+       "talvenrode: image 0: its catalogue would change beyond the entries of the files the "
+       "patch changes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    write("game.d88", c.dump);
+    write("game.bps", c.patch);
+    const CommandResult result =
+        talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(
+        result.err,
+        console_text(c.err + (c.status == 0 ? "" : "talvenrode: nothing written to out.d88\n")));
+    EXPECT_EQ(names().size(), c.status == 0 ? 3u : 2u);
+  }
+}
+
+// ---- info -----------------------------------------------------------------------------------
+
+TEST_F(PatchTest, InfoSaysWhatAPatchMakesAndWhichFilesItChanges) {
+  const Bytes ours = game_patch(kGame, kEdited);
+  const bps::PatchInfo info = info_of(ours);
+  Bytes foreign;
+  bps::create_patch(kGame.data(), kGame.size(), kEdited.data(), kEdited.size(), "<patch/>",
+                    foreign);
+  const std::string header = "source: 416,688 bytes with CRC-32 " + crc_of(kGame) +
+                             "\ntarget: 416,688 bytes with CRC-32 " + crc_of(kEdited) + "\n";
+  write("ours.bps", ours);
+  write("foreign.bps", foreign);
+  write("game.d88", kGame);
+  fs::create_directory(dir() / "work");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"a patch of ours",
+       {"ours.bps"},
+       0,
+       "ours.bps: a BPS patch of " + grouped(ours.size()) + " bytes\n" + header + "actions: " +
+           grouped(info.actions_size) + " bytes\nmetadata: " + grouped(info.metadata.size()) +
+           " bytes, its manifest: 2 files changed\n"
+           "  000/FILE0001: 1,000 -> 1,000 bytes\n  000/FILE0003: 100 -> 90 bytes\n",
+       ""},
+      {"a patch of another program's",
+       {"foreign.bps"},
+       0,
+       "foreign.bps: a BPS patch of " + grouped(foreign.size()) + " bytes\n" + header +
+           "actions: " + grouped(info_of(foreign).actions_size) +
+           " bytes\nmetadata: 8 bytes, not a manifest of talvenrode's\n",
+       ""},
+      {"no patch at all",
+       {"game.d88"},
+       1,
+       "",
+       "talvenrode: game.d88 is not a BPS patch: it does not start with \"BPS1\"\n"},
+      {"a directory", {"work"}, 1, "", "talvenrode: work is not a BPS patch: it is a directory\n"},
+      {"nothing there",
+       {"absent.bps"},
+       1,
+       "",
+       "talvenrode: cannot open absent.bps: " + std::string(std::strerror(ENOENT)) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"patch", "info"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandResult result = talvenrode(args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, console_text(c.out));
+    EXPECT_EQ(result.err, console_text(c.err));
+  }
+
+  const CommandResult json = talvenrode({"patch", "info", "ours.bps", "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  const nlohmann::json document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document["file"], "ours.bps");
+  EXPECT_EQ(document["size"], ours.size());
+  EXPECT_EQ(document["source"], nlohmann::json({{"size", kGame.size()}, {"crc32", crc_of(kGame)}}));
+  EXPECT_EQ(document["target"],
+            nlohmann::json({{"size", kEdited.size()}, {"crc32", crc_of(kEdited)}}));
+  EXPECT_EQ(document["actions_size"], info.actions_size);
+  EXPECT_EQ(document["metadata_size"], info.metadata.size());
+  EXPECT_EQ(document["manifest"], nlohmann::json::parse(info.metadata));
+  EXPECT_EQ(document["manifest"]["files"][1]["after"],
+            nlohmann::json::parse("{\"track\":4,\"offset\":2048,\"size\":90,\"crc32\":\"" +
+                                  crc_of(pattern(90, 40)) + "\"}"));
+  const CommandResult plain = talvenrode({"patch", "info", "foreign.bps", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(plain.out)["manifest"], nullptr);
+}
+
+// ---- create -C refuses what insert refuses -------------------------------------------------
+
+TEST_F(PatchTest, CreateRefusesWhatInsertRefusesAndWritesNothing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {"too big without --grow",
+       {},
+       "talvenrode: work/000/FILE0000: 600 bytes do not fit its room of 512 bytes; with --grow it "
+       "may have up to 2,048\n"},
+      {"onto another file with --grow",
+       {"--grow"},
+       "talvenrode: work/000/FILE0000: would overwrite 52 bytes of work/000/FILE0001\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    write("game.d88", kGame);
+    ASSERT_EQ(talvenrode({"extract", "game.d88", "-C", "work"}).status, 0);
+    write("work/000/FILE0000", pattern(c.options.empty() ? 600 : 2100, 1));
+    std::vector<std::string> args = {"patch", "create", "game.d88", "-C", "work", "-o", "p.bps"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandResult result = talvenrode(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text(c.err + "talvenrode: nothing written to p.bps\n"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"game.d88", "work"}));
+  }
+}
+
+// ---- What neither command writes over ---------------------------------------------------------
+
+TEST_F(PatchTest, NeitherCommandWritesOverTheFilesItReads) {
+  const Bytes ours = game_patch(kGame, kEdited);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"a patch over the original",
+       {"create", "game.d88", "new.d88", "-o", "game.d88"},
+       "talvenrode: will not overwrite game.d88: it is the D88 file being read\n"},
+      {"a patch over the modified file",
+       {"create", "game.d88", "new.d88", "-o", "./new.d88"},
+       "talvenrode: will not overwrite ./new.d88: it is the D88 file being read\n"},
+      {"a D88 file over the patch",
+       {"apply", "game.d88", "game.bps", "-o", "game.bps"},
+       "talvenrode: will not overwrite game.bps: it is the patch being read\n"},
+      {"a dry run over the patch",
+       {"apply", "game.d88", "game.bps", "-o", "game.bps", "-n"},
+       "talvenrode: will not overwrite game.bps: it is the patch being read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    write("game.d88", kGame);
+    write("new.d88", kEdited);
+    write("game.bps", ours);
+    const d88test::Tree before = tree_of(dir());
+    std::vector<std::string> args = {"patch"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandResult result = talvenrode(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text(c.err));
+    expect_tree(tree_of(dir()), before);
+  }
+}
+
+// ---- Where the outputs go ------------------------------------------------------------------
+
+const Bytes kNew = game_disk().file(0, 3, 0x00, pattern(400, 1)).build();
+
+TEST_F(PatchTest, ApplyWritesItsOutputAsInsertDoes) {
+  const Bytes patch = game_patch(kGame, kNew);
+  for (const OutputCase& c : output_cases(kGame, kNew, "the D88 file", {{"game.bps", patch}})) {
+    SCOPED_TRACE(c.name);
+    for (const bool dry : {true, false}) {
+      SCOPED_TRACE(dry ? "dry run" : "real run");
+      for (const auto& entry : fs::recursive_directory_iterator(dir())) {
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) {
+          fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        }
+      }
+      clear();
+      write("game.d88", kGame);
+      write("game.bps", patch);
+      c.prepare(dir());
+      const d88test::Tree before = tree_of(dir());
+      RunOptions how;
+      how.timeout_seconds = 60;  // a FIFO opened for writing would wait for ever
+      how.output_terminal = c.terminal;
+#if !defined(_WIN32)
+      how.output_pipe = !c.terminal && c.output == "-";
+#endif
+      std::vector<std::string> args = {"patch", "apply", "game.d88", "game.bps", "-o", c.output};
+      if (dry) args.push_back("-n");
+      const CommandResult result = talvenrode(args, how);
+      EXPECT_EQ(result.status, c.status);
+      const bool to_standard_output = c.output == "-";
+      std::string lines;
+      if (c.status == 0) {
+        lines = "000/FILE0000: 300 -> 400 bytes\n" + std::string(dry ? "would write " : "wrote ") +
+                (to_standard_output ? "standard output" : c.output) + ": 1 file changed\n";
+      }
+      if (to_standard_output && c.status == 0 && !dry) {
+        EXPECT_TRUE(Bytes(result.out.begin(), result.out.end()) == kNew);
+      } else {
+        EXPECT_EQ(result.out, console_text(to_standard_output ? "" : lines));
+      }
+      EXPECT_EQ(result.err, console_text(c.err + (to_standard_output ? lines : "")));
+      if (dry) {
+        expect_tree(tree_of(dir()), before);
+      } else {
+        expect_tree(tree_of(dir()), c.after);
+        if (c.check) c.check(dir());
+      }
+    }
+  }
+}
+
+TEST_F(PatchTest, CreateWritesThePatchToAFileOrAPipe) {
+  const Bytes patch = game_patch(kGame, kNew);
+  const std::string lines = "000/FILE0000: 300 -> 400 bytes\n";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::string output;
+    int status;
+    std::string out, err;
+    bool terminal = false;
+  };
+  std::vector<Case> cases = {
+      {"a new file", [](const fs::path&) {}, "p.bps", 0,
+       lines + "wrote p.bps: 1 file changed, 5 unchanged\n", ""},
+      {"an existing file",
+       [](const fs::path& dir) { d88test::write_file(dir / "p.bps", pattern(10, 1)); }, "p.bps", 0,
+       lines + "wrote p.bps: 1 file changed, 5 unchanged\n", ""},
+      {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "p.bps"); }, "p.bps", 1,
+       "", "talvenrode: will not write p.bps: it is a directory, not a regular file\n"},
+  };
+#if !defined(_WIN32)
+  cases.push_back({"standard output", [](const fs::path&) {}, "-", 0, "",
+                   lines + "wrote standard output: 1 file changed, 5 unchanged\n"});
+  cases.push_back({"standard output on a terminal", [](const fs::path&) {}, "-", 1, "",
+                   "talvenrode: will not write the patch to standard output: it is a terminal\n",
+                   true});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    write("game.d88", kGame);
+    write("new.d88", kNew);
+    c.prepare(dir());
+    RunOptions how;
+    how.output_terminal = c.terminal;
+#if !defined(_WIN32)
+    how.output_pipe = !c.terminal && c.output == "-";
+#endif
+    const CommandResult result =
+        talvenrode({"patch", "create", "game.d88", "new.d88", "-o", c.output}, how);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, console_text(c.err));
+    if (c.output == "-" && c.status == 0) {
+      EXPECT_TRUE(Bytes(result.out.begin(), result.out.end()) == patch);
+    } else {
+      EXPECT_EQ(result.out, console_text(c.out));
+    }
+    if (c.output != "-" && c.status == 0) {
+      EXPECT_TRUE(read("p.bps") == patch);
+    }
+  }
+}
+
+// ---- Hostile patches -----------------------------------------------------------------------
+
+/// Runs `talvenrode args...` in this process, so that its allocations can be watched.
+CommandResult run_here(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"talvenrode"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  std::ostringstream out, err;
+  CommandResult result;
+  result.status = talvenrode::run_toolkit(static_cast<int>(argv.size() - 1), argv.data(), out, err);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
+  using bpstest::PatchBuilder;
+  const auto hostile = [] { return PatchBuilder().pair(kGame, kGame); };
+  const std::size_t size = kGame.size();
+  const std::size_t actions = info_of(hostile().build()).actions_offset;
+  const std::string at = "its action at offset " + grouped(actions) + " ";
+  // A million and a half one-byte actions, each a copy of the byte before the one it
+  // writes, after a source read of every byte one at a time: the source twice and more.
+  PatchBuilder many = PatchBuilder();
+  Bytes repeated = kGame;
+  for (std::size_t i = 0; i < 1'500'000; ++i) repeated.push_back(repeated[i]);
+  many.pair(kGame, repeated);
+  for (std::size_t i = 0; i < size; ++i) many.source_read(1);
+  many.target_copy(1, 0);
+  for (std::size_t i = 1; i < 1'500'000; ++i) many.target_copy(1, 0);
+  const struct {
+    const char* name;
+    Bytes patch;
+    int status;
+    std::string err;  // before "nothing written", when refused
+  } cases[] = {
+      {"a source size near 2^64", PatchBuilder().pair(kGame, kEdited).source_size(kMax).build(), 1,
+       "game.bps was not made from game.d88, and has no manifest to carry it over to another "
+       "dump: game.d88 has 416,688 bytes with CRC-32 " +
+           crc_of(kGame) + ", the patch's source 18,446,744,073,709,551,615 bytes with CRC-32 " +
+           crc_of(kGame)},
+      {"a target size near 2^64", hostile().target_size(kMax - 1).build(), 1,
+       "cannot apply game.bps: it makes a file of 18,446,744,073,709,551,614 bytes, more than "
+       "the 1,073,741,824 this applies"},
+      {"a number longer than 64 bits",
+       hostile().raw_header(Bytes{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}).build(), 1,
+       "game.bps is damaged: the number at offset 5 is larger than 64 bits hold"},
+      {"metadata larger than the file", hostile().metadata("x").metadata_size(kMax / 2).build(), 1,
+       "game.bps is damaged: its metadata of 9,223,372,036,854,775,807 bytes runs past its end "
+       "(1 are left)"},
+      {"a copy from before the start", hostile().source_copy(10, -1).build(), 1,
+       "game.bps is damaged: " + at + "moves a cursor 1 byte back from byte 0, before the start"},
+      {"a copy past the end of the source",
+       hostile().source_copy(10, static_cast<std::int64_t>(size)).build(), 1,
+       "game.bps is damaged: " + at +
+           "copies the source up to byte 416,698, past its end (416,688)"},
+      {"a read past the end of the source",
+       hostile().target_size(size + 10).source_read(size + 10).build(), 1,
+       "game.bps is damaged: " + at +
+           "reads the source up to byte 416,698, past its end (416,688)"},
+      {"a copy of the target not yet written", hostile().target_read({1}).target_copy(1, 5).build(),
+       1,
+       "game.bps is damaged: its action at offset " + grouped(actions + 2) +
+           " copies the target from byte 5, of which 1 are written"},
+      {"an action past the target's size", hostile().source_read(size + 1).build(), 1,
+       "game.bps is damaged: " + at +
+           "writes the target up to byte 416,689, past its size (416,688)"},
+      {"a read past the end of the patch", hostile().action(1, 1000).build(), 1,
+       "game.bps is damaged: " + at + "takes 1,000 bytes from the patch, which has 0 left"},
+      {"millions of one-byte actions", many.build(), 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    write("game.d88", kGame);
+    write("game.bps", c.patch);
+    const std::string out = "out.d88";
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir());
+    tests::largest_allocation = 0;
+    const CommandResult result = run_here({"patch", "apply", "game.d88", "game.bps", "-o", out});
+    const std::size_t largest = tests::largest_allocation;
+    fs::current_path(previous);
+    EXPECT_EQ(result.status, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(result.err,
+                "talvenrode: " + c.err + "\ntalvenrode: nothing written to " + out + "\n");
+      EXPECT_EQ(names(), (std::vector<std::string>{"game.bps", "game.d88"}));
+    } else {
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(read("out.d88") == repeated);
+    }
+    // Nothing is held but the files and what the actions write.
+    const std::size_t files = size + c.patch.size() + (c.status == 0 ? repeated.size() : 0);
+    EXPECT_LE(largest, 2 * files) << "largest allocation " << largest;
+  }
+}
+
+// ---- The command line ----------------------------------------------------------------------
+
+TEST_F(PatchTest, UsageErrorsExitTwo) {
+  const std::string create =
+      "Usage: talvenrode patch create <original.d88> [<modified.d88>] -o OUT [-C DIR] [--flat] "
+      "[--grow]\n";
+  const std::string apply =
+      "Usage: talvenrode patch apply <d88file> <patch.bps> [-o OUT] [--dry-run]\n";
+  const std::string patch = "Usage: talvenrode patch <create|apply|info> ...\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"patch"}, "talvenrode: A subcommand is required\n" + patch},
+      {{"patch", "make", "a.d88"}, "talvenrode: no such subcommand: make\n" + patch},
+      {{"patch", "create", "a.d88", "-o", "p.bps"},
+       "talvenrode: modified.d88 or -C DIR is required\n" + create},
+      {{"patch", "create", "a.d88", "b.d88", "-C", "work", "-o", "p.bps"},
+       "talvenrode: give either modified.d88 or -C DIR, not both\n" + create},
+      {{"patch", "create", "a.d88", "b.d88", "--grow", "-o", "p.bps"},
+       "talvenrode: --grow requires -C\n" + create},
+      {{"patch", "create", "a.d88", "b.d88"}, "talvenrode: -o is required\n" + create},
+      {{"patch", "apply", "a.d88", "p.bps"},
+       "talvenrode: -o is required, unless -n is given\n" + apply},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const CommandResult result = talvenrode(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text(c.err));
+    EXPECT_EQ(names(), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
