@@ -238,7 +238,6 @@ void carry_over(GameApplyResult& result, const std::uint8_t* source, std::size_t
 int make_game_patch(const std::uint8_t* source, std::size_t source_size, const std::uint8_t* target,
                     std::size_t target_size, MadePatch& made) {
   made = {};
-  if (source_size > bps::kMaxEncodeSize || target_size > bps::kMaxEncodeSize) return EFBIG;
   std::vector<ImageFacts> before, after;
   if (const int error = read_disk_facts(source, source_size, before)) return error;
   if (const int error = read_disk_facts(target, target_size, after)) return error;

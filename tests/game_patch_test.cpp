@@ -478,6 +478,25 @@ std::vector<DumpCase> dump_cases() {
        {"outside images"},
        {},
        trailing},
+      {"a write-protect flag of its own, where the patch sets another",
+       bent(kSource, protect_more),
+       ApplyOutcome::kCarried,
+       {"write-protect 0"},
+       {},
+       write_protect,
+       sets_protect},
+      {"another disk number on a disk the patch does not change",
+       d88_of(disk_one().build(), disk_two().disk_number(3).build()),
+       ApplyOutcome::kCarried,
+       {"disk 2", "rest 2"},
+       {},
+       [](Bytes& d88) { d88[sector_data(d88, 2, talvenrode::kCatalogueTrack, 5) + 0x30F] = 3; }},
+      {"an image that runs on over the next",
+       bent(kSource, runs_on),
+       ApplyOutcome::kCarried,
+       {"size 1 kept", "rest 1", "missing 2"},
+       {},
+       runs_on},
       {"a byte changed in a file the patch keeps in part",
        bent(kSource, flip(0, 3, 3, 10)),
        ApplyOutcome::kRefused,
@@ -595,6 +614,22 @@ TEST(GamePatch, CarriesThePatchOverToAnotherDumpOnlyWhereItsFilesSayItIsSafe) {
       EXPECT_TRUE(result.bps.target.empty());
     }
   }
+}
+
+// Two copies of one file, in each other's slots in the dump: the same bytes where files
+// lie, and only their entries differ. That is a difference of the files the patch keeps,
+// not of the bytes outside every file.
+TEST(GamePatch, EntriesOfKeptFilesCountWithTheFilesNotTheRest) {
+  const Bytes copy = pattern(700, 70);
+  const Bytes source = d88_of(disk_one().file(6, 30, 0, copy).file(7, 31, 0, copy).build());
+  const Bytes target =
+      d88_of(disk_one().file(1, 3, 0x08, kNew1).file(6, 30, 0, copy).file(7, 31, 0, copy).build());
+  const Bytes dump = d88_of(disk_one().file(6, 31, 0, copy).file(7, 30, 0, copy).build());
+  const talvenrode::GameApplyResult result = applied(made(source, target).patch, dump);
+  EXPECT_EQ(result.outcome, ApplyOutcome::kCarried);
+  std::vector<std::string> differences;
+  for (const DumpDifference& d : result.differences) differences.push_back(difference_text(d));
+  EXPECT_EQ(differences, std::vector<std::string>{"kept files 0"});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -431,6 +432,26 @@ TEST_F(PatchTest, ApplySaysInTheGamesTermsHowADumpDiffersAndWhyItRefuses) {
   }
 }
 
+std::uint32_t stated_crc(const Bytes& patch) {
+  std::uint32_t crc = 0;
+  for (std::size_t i = patch.size(); i-- > patch.size() - 4;) crc = crc << 8 | patch[i];
+  return crc;
+}
+
+TEST_F(PatchTest, APatchAtFaultIsRefusedBeforeTheD88FileIsRead) {
+  Bytes damaged = game_patch(kGame, kEdited);
+  damaged[4] ^= 0x01;
+  write("game.bps", damaged);
+  const CommandResult result =
+      talvenrode({"patch", "apply", "absent.d88", "game.bps", "-o", "out.d88"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            console_text("talvenrode: game.bps is damaged: its CRC-32 is " +
+                         crc_of(Bytes(damaged.begin(), damaged.end() - 4)) + ", and it says " +
+                         hex8(stated_crc(damaged)) + "\ntalvenrode: nothing written to out.d88\n"));
+  EXPECT_EQ(names(), std::vector<std::string>{"game.bps"});
+}
+
 // ---- info -----------------------------------------------------------------------------------
 
 TEST_F(PatchTest, InfoSaysWhatAPatchMakesAndWhichFilesItChanges) {
@@ -451,33 +472,39 @@ TEST_F(PatchTest, InfoSaysWhatAPatchMakesAndWhichFilesItChanges) {
     int status;
     std::string out, err;
   } cases[] = {
-      {"a patch of ours",
-       {"ours.bps"},
-       0,
-       "ours.bps: a BPS patch of " + grouped(ours.size()) + " bytes\n" + header + "actions: " +
-           grouped(info.actions_size) + " bytes\nmetadata: " + grouped(info.metadata.size()) +
-           " bytes, its manifest: 2 files changed\n"
-           "  000/FILE0001: 1,000 -> 1,000 bytes\n  000/FILE0003: 100 -> 90 bytes\n",
-       ""},
-      {"a patch of another program's",
-       {"foreign.bps"},
-       0,
-       "foreign.bps: a BPS patch of " + grouped(foreign.size()) + " bytes\n" + header +
-           "actions: " + grouped(info_of(foreign).actions_size) +
-           " bytes\nmetadata: 8 bytes, not a manifest of talvenrode's\n",
-       ""},
-      {"no patch at all",
-       {"game.d88"},
-       1,
-       "",
-       "talvenrode: game.d88 is not a BPS patch: it does not start with \"BPS1\"\n"},
-      {"a directory", {"work"}, 1, "", "talvenrode: work is not a BPS patch: it is a directory\n"},
-      {"nothing there",
-       {"absent.bps"},
-       1,
-       "",
-       "talvenrode: cannot open absent.bps: " + std::string(std::strerror(ENOENT)) + "\n"},
+    {"a patch of ours",
+     {"ours.bps"},
+     0,
+     "ours.bps: a BPS patch of " + grouped(ours.size()) + " bytes\n" + header + "actions: " +
+         grouped(info.actions_size) + " bytes\nmetadata: " + grouped(info.metadata.size()) +
+         " bytes, its manifest: 2 files changed\n"
+         "  000/FILE0001: 1,000 -> 1,000 bytes\n  000/FILE0003: 100 -> 90 bytes\n",
+     ""},
+    {"a patch of another program's",
+     {"foreign.bps"},
+     0,
+     "foreign.bps: a BPS patch of " + grouped(foreign.size()) + " bytes\n" + header +
+         "actions: " + grouped(info_of(foreign).actions_size) +
+         " bytes\nmetadata: 8 bytes, not a manifest of talvenrode's\n",
+     ""},
+    {"no patch at all",
+     {"game.d88"},
+     1,
+     "",
+     "talvenrode: game.d88 is not a BPS patch: it does not start with \"BPS1\"\n"},
+    {"a directory", {"work"}, 1, "", "talvenrode: work is not a BPS patch: it is a directory\n"},
+    {"nothing there",
+     {"absent.bps"},
+     1,
+     "",
+     "talvenrode: cannot open absent.bps: " + std::string(std::strerror(ENOENT)) + "\n"},
+#if !defined(_WIN32)
+    {"a FIFO", {"fifo.bps"}, 1, "", "talvenrode: cannot read fifo.bps: it is not a regular file\n"},
+#endif
   };
+#if !defined(_WIN32)
+  ASSERT_EQ(mkfifo((dir() / "fifo.bps").c_str(), 0600), 0);
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {"patch", "info"};
