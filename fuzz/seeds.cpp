@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/bps_game.h"
 #include "fuzz/bps_input.h"
 #include "fuzz/insert_script.h"
 #include "fuzz/reader_script.h"
+#include "game_patch/game_patch.h"
 #include "patch/bps_encode.h"
 #include "testing/bps_builder.h"
 
@@ -337,8 +339,7 @@ namespace {
 /// A patch create_patch makes from `source` to `target`.
 Bytes made_patch(const Bytes& source, const Bytes& target) {
   Bytes patch;
-  bps::create_patch(source.data(), source.size(), target.data(), target.size(),
-                    "<patch/>", patch);
+  bps::create_patch(source.data(), source.size(), target.data(), target.size(), "<patch/>", patch);
   return patch;
 }
 
@@ -348,6 +349,40 @@ Bytes with_byte(Bytes bytes, std::size_t at, std::uint8_t value) {
 }
 
 }  // namespace
+
+/// Dumps of the game mode's disk with patches in the game's terms: its own source, dumps
+/// that differ where the patch does not write and where it does, a patch without a
+/// manifest, and a manifest damaged under a CRC-32 set right.
+Seeds game_patch_seeds() {
+  Bytes source, target;
+  bps_game_pair(source, target);
+  talvenrode::MadePatch made;
+  talvenrode::make_game_patch(source.data(), source.size(), target.data(), target.size(), made);
+  const Bytes& patch = made.patch;
+  Bytes foreign;
+  bps::create_patch(source.data(), source.size(), target.data(), target.size(), "", foreign);
+  const auto edit = [](std::size_t offset, std::uint8_t mask) {
+    Bytes edits;
+    add_edit(edits, offset, mask);
+    return edits;
+  };
+  const Bytes protect = edit(0x1A, 0x10);
+  Bytes bent_manifest = patch;
+  const std::size_t name = std::string(bent_manifest.begin(), bent_manifest.end()).find("FILE0001");
+  if (name != std::string::npos) bent_manifest[name + 7] = '9';
+  const std::uint8_t game = kBpsGame;
+  const std::uint8_t fix = kBpsGame | kBpsFixCrc;
+  return {
+      {"game-own-source", bps_input(game, {}, patch)},
+      {"game-write-protect", bps_input(game, protect, patch)},
+      {"game-untouched-file", bps_input(game, edit(bps_game_sector(1, 1) + 10, 1), patch)},
+      {"game-file-kept-in-part", bps_input(game, edit(bps_game_sector(1, 3) + 10, 1), patch)},
+      {"game-file-replaced", bps_input(game, edit(bps_game_sector(3, 1) + 10, 1), patch)},
+      {"game-catalogue", bps_input(game, edit(bps_game_sector(79, 3) + 0x300, 1), patch)},
+      {"game-no-manifest", bps_input(game, protect, foreign)},
+      {"game-manifest-bent", bps_input(fix, protect, bent_manifest)},
+  };
+}
 
 Seeds bps_seeds() {
   using bpstest::PatchBuilder;
@@ -389,19 +424,18 @@ Seeds bps_seeds() {
 
   const std::uint8_t any = kBpsAnySource;
   const std::uint8_t encode = kBpsEncode;
-  return {
+  Seeds seeds = {
       {"edited", bps_input(0, source, edited_patch)},
       {"moved", bps_input(0, source, moved_patch)},
       {"from-nothing", bps_input(0, {}, made_patch({}, text))},
       {"to-nothing", bps_input(0, source, made_patch(source, {}))},
       {"every-action", bps_input(0, source, every_action)},
-      {"overlapping-copy",
-       bps_input(0, {},
-                 PatchBuilder()
-                     .pair({}, Bytes(300, 'z'))
-                     .target_read({'z'})
-                     .target_copy(299, 0)
-                     .build())},
+      {"overlapping-copy", bps_input(0, {},
+                                     PatchBuilder()
+                                         .pair({}, Bytes(300, 'z'))
+                                         .target_read({'z'})
+                                         .target_copy(299, 0)
+                                         .build())},
       {"other-source", bps_input(0, other_source, edited_patch)},
       {"other-source-allowed", bps_input(any, other_source, edited_patch)},
       {"shorter-source-allowed",
@@ -427,6 +461,8 @@ Seeds bps_seeds() {
       {"encode-same", bps_input(encode, source, source)},
       {"encode-empty", bps_input(encode, {}, {})},
   };
+  for (auto& seed : game_patch_seeds()) seeds.push_back(std::move(seed));
+  return seeds;
 }
 
 }  // namespace fuzz
