@@ -125,7 +125,9 @@ std::vector<DumpDifference> dump_differences(const Manifest& manifest,
         const ManifestFile& file = manifest.files[f];
         if (file.image != image.header.index) continue;
         const FileSide side = facts.file(file.slot);
-        if (side.same_file(file.before) && side.same_place(file.before)) continue;
+        if (side.same_file(file.before) && (!file.placed || side.same_place(file.before))) {
+          continue;
+        }
         DumpDifference d = difference(Kind::kFile, image, facts.header);
         d.file = f;
         d.dump_file = side;

@@ -1,6 +1,7 @@
 #include "game_patch/manifest.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -38,11 +39,14 @@ std::string hex_bytes(const std::string& bytes) {
   return text;
 }
 
-Json side_json(const FileSide& side) {
+/// A side of a listed file; with its place unless `other`, the other side, has the same.
+Json side_json(const FileSide& side, const FileSide& other) {
   if (!side.used) return nullptr;
   Json json = Json::object();
-  json["track"] = side.entry.start_track;
-  json["offset"] = side.entry.start_offset;
+  if (!other.used || !side.same_place(other)) {
+    json["track"] = side.entry.start_track;
+    json["offset"] = side.entry.start_offset;
+  }
   json["size"] = side.entry.size;
   json["crc32"] = side.written ? Json(hex32(side.crc32)) : Json(nullptr);
   return json;
@@ -203,15 +207,20 @@ ManifestImage read_image(const Json& json, std::size_t position) {
   return image;
 }
 
-FileSide read_side(const Json& json, const std::string& path) {
+/// One side of a listed file; `placed` says whether it gives its place.
+FileSide read_side(const Json& json, const std::string& path, bool& placed) {
   FileSide side;
+  placed = false;
   if (json.is_null()) return side;
   const Fields fields(json, path);
   side.used = true;
-  side.entry.start_track = static_cast<int>(fields.integer("track", 0, 255));
-  const auto offset = static_cast<int>(fields.integer("offset", 0, 255 * kUnit));
-  if (offset % kUnit != 0) fields.fail(fields.name("offset") + " is not a multiple of 256");
-  side.entry.start_offset = offset;
+  placed = json.contains("track") || json.contains("offset");
+  if (placed) {
+    side.entry.start_track = static_cast<int>(fields.integer("track", 0, 255));
+    const auto offset = static_cast<int>(fields.integer("offset", 0, 255 * kUnit));
+    if (offset % kUnit != 0) fields.fail(fields.name("offset") + " is not a multiple of 256");
+    side.entry.start_offset = offset;
+  }
   side.entry.size = static_cast<int>(fields.integer("size", 1, 0xFFFF));
   side.written = !fields.at("crc32").is_null();
   if (side.written) side.crc32 = fields.crc("crc32");
@@ -226,11 +235,29 @@ ManifestFile read_file(const Json& json, std::size_t position) {
   file.slot = static_cast<int>(fields.integer("slot", 0, kSlotCount - 1));
   file.name = fields.text("name");
   if (!is_output_name(file.name)) fields.fail(fields.name("name") + " is not a file's name");
-  file.before = read_side(fields.at("before"), path + ".before");
-  file.after = read_side(fields.at("after"), path + ".after");
+  // Its last three digits are its slot, in upper-case hexadecimal.
+  const unsigned long named_slot =
+      std::strtoul(file.name.c_str() + file.name.size() - 3, nullptr, 16);
+  if (named_slot != static_cast<unsigned long>(file.slot)) {
+    fields.fail(fields.name("name") + " is the name of another slot");
+  }
+  bool before_placed = false, after_placed = false;
+  file.before = read_side(fields.at("before"), path + ".before", before_placed);
+  file.after = read_side(fields.at("after"), path + ".after", after_placed);
   if (!file.before.used && !file.after.used) {
     fields.fail(path + " has neither a before nor an after");
   }
+  // Both sides say where the file lies, or neither does, when it stays where it is; a
+  // side alone says it always.
+  const bool both = file.before.used && file.after.used;
+  if (both ? before_placed != after_placed : !(before_placed || after_placed)) {
+    fields.fail(path +
+                (both ? " gives the place of one side only" : " does not say where it lies"));
+  }
+  if (both && before_placed && file.before.same_place(file.after)) {
+    fields.fail(path + " gives the same place twice");
+  }
+  file.placed = before_placed || after_placed;
   return file;
 }
 
@@ -291,8 +318,8 @@ std::string manifest_text(const Manifest& manifest) {
     entry["image"] = file.image;
     entry["slot"] = file.slot;
     entry["name"] = file.name;
-    entry["before"] = side_json(file.before);
-    entry["after"] = side_json(file.after);
+    entry["before"] = side_json(file.before, file.after);
+    entry["after"] = side_json(file.after, file.before);
     files.push_back(std::move(entry));
   }
   json["files"] = std::move(files);

@@ -17,8 +17,11 @@
 ///               {"index": 1, ..., "game_disk": false, "why": "label differs",
 ///                "rest_crc32": "..."}],
 ///    "files": [{"image": 0, "slot": 26, "name": "FILE001A",
-///               "before": {"track": 12, "offset": 6656, "size": 291, "crc32": "1c291ca3"},
-///               "after": {"track": 12, "offset": 6656, "size": 300, "crc32": "0a7e55f0"}}]}
+///               "before": {"size": 291, "crc32": "1c291ca3"},
+///               "after": {"size": 300, "crc32": "0a7e55f0"}},
+///              {"image": 0, "slot": 27, "name": "FILE001B",
+///               "before": {"track": 12, "offset": 7168, "size": 80, "crc32": "77a0b1c2"},
+///               "after": {"track": 40, "offset": 0, "size": 80, "crc32": "77a0b1c2"}}]}
 ///
 /// - `source` and `target` are the sizes and CRC-32s the patch's own header and trailer
 ///   give; a manifest that says otherwise is not read.
@@ -29,10 +32,12 @@
 ///   neither those fields nor any file or catalogue entry hold (disk_facts.h says how), so that
 ///   `apply` can tell what of another dump differs from the source where the patch does not look.
 /// - `files` are the slots whose file or catalogue entry the patch changes, by image and
-///   slot, with their entry and the CRC-32 of what extraction writes before and after;
+///   slot, with their size and the CRC-32 of what extraction writes before and after;
 ///   `before` or `after` is null where the slot is unused, `crc32` null where nothing of
-///   the file can be read. `name` is its output name on the source's disk (the target's,
-///   for a file the patch adds).
+///   the file can be read. Where the file lies (its start track and the offset into it)
+///   is given only where it moves, and for a file the patch adds or removes: a manifest
+///   of every file of 64 disks stays a few megabytes. `name` is its output name on the
+///   source's disk (the target's, for a file the patch adds).
 /// CRC-32s are 8 lowercase hexadecimal digits. The keys come in this order and there is no
 /// space between them, so the same pair of D88 files always gives the same bytes.
 
@@ -58,6 +63,9 @@ struct ManifestFile {
   int slot = 0;
   std::string name;  // "FILE001A"
   FileSide before, after;
+  /// Whether the places of `before` and `after` are known: a manifest read back says
+  /// them only where they differ.
+  bool placed = true;
 
   /// Where extract writes it without --flat: "000/FILE001A".
   std::string path() const;

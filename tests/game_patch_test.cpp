@@ -186,7 +186,14 @@ TEST(GamePatchManifest, ReadsBackAsWrittenAndTheSamePairGivesTheSameBytes) {
 }
 
 TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
-  const std::string good = talvenrode::manifest_text(made(kSource, kTarget).manifest);
+  // Slots 1 and 3 are edited where they lie, slot 4 moves.
+  const std::string good =
+      talvenrode::manifest_text(made(kSource, d88_of(disk_one()
+                                                         .file(1, 3, 0x08, kNew1)
+                                                         .file(3, 4, 0x08, kNew3)
+                                                         .file(4, 20, 0, kFile4)
+                                                         .build()))
+                                    .manifest);
   const auto with = [&good](const std::string& from, const std::string& to) {
     std::string text = good;
     const std::size_t at = text.find(from);
@@ -197,6 +204,11 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
   Manifest empty_file;
   empty_file.files.push_back({0, 7, "FILE0007", {}, {}});
   const std::string neither = talvenrode::manifest_text(empty_file);
+  Manifest removed_file;
+  removed_file.files.push_back({0, 7, "FILE0007", {true, {9, 512, 10}, false, 0}, {}});
+  std::string nowhere = talvenrode::manifest_text(removed_file);
+  const std::string place = "\"track\":9,\"offset\":512,";
+  nowhere.replace(nowhere.find(place), place.size(), "");
   const struct {
     const char* name;
     std::string metadata;
@@ -232,9 +244,14 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
        "files[1].name is the name of another slot"},
       {"a name that is no file's", with("\"FILE0003\"", "\"GAME.BIN\""), ManifestRead::kUnreadable,
        "files[1].name is not a file's name"},
-      {"an offset between units",
-       with("\"offset\":2048,\"size\":100,", "\"offset\":2049,\"size\":100,"),
-       ManifestRead::kUnreadable, "files[1].before.offset is not a multiple of 256"},
+      {"an offset between units", with("\"track\":20,\"offset\":0,", "\"track\":20,\"offset\":1,"),
+       ManifestRead::kUnreadable, "files[2].after.offset is not a multiple of 256"},
+      {"a place on one side only", with("\"track\":20,\"offset\":0,", ""),
+       ManifestRead::kUnreadable, "files[2] gives the place of one side only"},
+      {"the same place twice", with("\"track\":20,\"offset\":0,", "\"track\":78,\"offset\":4096,"),
+       ManifestRead::kUnreadable, "files[2] gives the same place twice"},
+      {"a removed file of no place", nowhere, ManifestRead::kUnreadable,
+       "files[0] does not say where it lies"},
       {"a file of no size", with("\"size\":90", "\"size\":0"), ManifestRead::kUnreadable,
        "files[1].after.size is not a whole number from 1 to 65535"},
       {"a file with neither side", neither, ManifestRead::kUnreadable,

@@ -528,8 +528,7 @@ TEST_F(PatchTest, InfoSaysWhatAPatchMakesAndWhichFilesItChanges) {
   EXPECT_EQ(document["metadata_size"], info.metadata.size());
   EXPECT_EQ(document["manifest"], nlohmann::json::parse(info.metadata));
   EXPECT_EQ(document["manifest"]["files"][1]["after"],
-            nlohmann::json::parse("{\"track\":4,\"offset\":2048,\"size\":90,\"crc32\":\"" +
-                                  crc_of(pattern(90, 40)) + "\"}"));
+            nlohmann::json::parse("{\"size\":90,\"crc32\":\"" + crc_of(pattern(90, 40)) + "\"}"));
   const CommandResult plain = talvenrode({"patch", "info", "foreign.bps", "--json"});
   EXPECT_EQ(nlohmann::json::parse(plain.out)["manifest"], nullptr);
 }
