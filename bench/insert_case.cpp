@@ -36,7 +36,6 @@ class InsertCase {
   std::vector<std::string> insert_args(const fs::path& output) const {
     return {"insert", paths_.d88.string(), "-o", output.string(), "-C", edited_.string()};
   }
-  bool edit_every_file();
   bool alternate_runs();
   bool check_output(const fs::path& output);
   void print_bytes() const;
@@ -54,18 +53,6 @@ class InsertCase {
   RunCost first_insert_;
   std::uint64_t insert_stdout_bytes_ = 0;
 };
-
-bool InsertCase::edit_every_file() {
-  for (const auto& entry : fs::recursive_directory_iterator(edited_)) {
-    if (!entry.is_regular_file()) continue;
-    d88test::Bytes bytes = d88test::read_file(entry.path());
-    if (bytes.empty()) return false;
-    bytes[bytes.size() / 2] ^= 0xFF;
-    if (!d88test::write_file(entry.path(), bytes)) return false;
-    edited_bytes_ += bytes.size();
-  }
-  return true;
-}
 
 bool InsertCase::check_output(const fs::path& output) {
   const fs::path check = dir_ / "check";
@@ -169,7 +156,7 @@ bool InsertCase::run() {
   }
   RunCost cost;
   if (!toolkit({"extract", paths_.d88.string(), "-C", edited_.string()}, "extract", cost) ||
-      !edit_every_file()) {
+      !edit_every_file(edited_, edited_bytes_)) {
     return false;
   }
   std::printf("\ninsert: %s, all %llu files edited in one byte and put back, D88 file %.1f MiB\n",

@@ -97,6 +97,18 @@ bool write_workload(const DiskShape& shape, const std::filesystem::path& directo
   return static_cast<bool>(d88) && write_packed(paths.packed, files);
 }
 
+bool edit_every_file(const std::filesystem::path& root, std::uint64_t& bytes) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    Bytes file = d88test::read_file(entry.path());
+    if (file.empty()) return false;
+    file[file.size() / 2] ^= 0xFF;
+    if (!d88test::write_file(entry.path(), file)) return false;
+    bytes += file.size();
+  }
+  return true;
+}
+
 namespace {
 
 bool write_bomb(const std::filesystem::path& path, int chain_records, int data_bytes,

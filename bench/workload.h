@@ -44,6 +44,11 @@ struct WorkloadPaths {
 bool write_workload(const DiskShape& shape, const std::filesystem::path& directory,
                     WorkloadPaths& paths, WorkloadFacts& facts);
 
+/// Flips the byte in the middle of every file below `root`, as a translator's edits of
+/// everything would; `bytes` gets the size of all of them. False if a file could not be
+/// read or written, or was empty.
+bool edit_every_file(const std::filesystem::path& root, std::uint64_t& bytes);
+
 /// A D88 file made to cost the tools as much as it can: what it is, and how to write it.
 struct HostileShape {
   const char* key;  // names the shape's directory
