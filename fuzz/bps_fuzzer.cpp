@@ -111,7 +111,7 @@ const GamePair& game_pair() {
 
 /// The files of `images` as `slots` of `image` would give them: unused where it is not a
 /// disk of the game.
-talvenrode::FileSide side_in(const std::vector<talvenrode::ImageFacts>& images, int image,
+talvenrode::SlotSide side_in(const std::vector<talvenrode::ImageFacts>& images, int image,
                              int slot) {
   const auto i = static_cast<std::size_t>(image);
   if (i >= images.size() || !images[i].header.game_disk()) return {};

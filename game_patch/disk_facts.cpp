@@ -65,7 +65,7 @@ int read_game_disk(d88::D88File& d88, const ImageInfo& info, const ImageBounds& 
   if (const int error = disk.build(d88, info, bounds)) return error;
   const std::vector<Piece>& catalogue = disk.catalogue_pieces();
   for (const SlotModel& slot : disk.slots()) {
-    FileSide side;
+    SlotSide side;
     side.used = true;
     side.entry = slot.entry;
     side.written = slot.read.written;
@@ -87,11 +87,11 @@ int read_game_disk(d88::D88File& d88, const ImageInfo& info, const ImageBounds& 
 
 }  // namespace
 
-FileSide ImageFacts::file(int slot) const {
+SlotSide ImageFacts::file(int slot) const {
   const auto found = std::lower_bound(
       files.begin(), files.end(), slot,
-      [](const std::pair<int, FileSide>& file, int number) { return file.first < number; });
-  return found != files.end() && found->first == slot ? found->second : FileSide{};
+      [](const std::pair<int, SlotSide>& file, int number) { return file.first < number; });
+  return found != files.end() && found->first == slot ? found->second : SlotSide{};
 }
 
 std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) {

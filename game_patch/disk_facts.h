@@ -17,7 +17,7 @@
 namespace talvenrode {
 
 /// One side of a catalogue slot.
-struct FileSide {
+struct SlotSide {
   bool used = false;
   CatalogueEntry entry{};   // of a used slot
   bool written = false;     // extraction writes a file for it; else crc32 means nothing
@@ -25,12 +25,12 @@ struct FileSide {
 
   /// Whether extraction gives the same file of both: the same size and bytes, or nothing
   /// of either. Where it lies is not compared.
-  bool same_file(const FileSide& other) const {
+  bool same_file(const SlotSide& other) const {
     return used == other.used &&
            (!used || (entry.size == other.entry.size && written == other.written &&
                       (!written || crc32 == other.crc32)));
   }
-  bool same_place(const FileSide& other) const {
+  bool same_place(const SlotSide& other) const {
     return !used || !other.used ||
            (entry.start_track == other.entry.start_track &&
             entry.start_offset == other.entry.start_offset);
@@ -56,13 +56,13 @@ struct ImageFacts {
   /// Its catalogue block, of a disk of the game.
   Catalogue catalogue;
   /// Of a disk of the game, one per used slot, in slot order.
-  std::vector<std::pair<int, FileSide>> files;
+  std::vector<std::pair<int, SlotSide>> files;
   /// The CRC-32 of the image's bytes that neither its header fields (name, write-protect
   /// flag, media type, size) nor any used slot's file or catalogue entry hold, in order.
   std::uint32_t rest_crc = 0;
 
   /// Slot `slot`'s side: unused where the image has no such used slot.
-  FileSide file(int slot) const;
+  SlotSide file(int slot) const;
 };
 
 /// The images of the D88 file whose `size` bytes are at `bytes`, read with the disk model

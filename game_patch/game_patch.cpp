@@ -33,8 +33,8 @@ const ImageFacts* game_disk(const std::vector<ImageFacts>& images, std::size_t i
   return index < images.size() && images[index].header.game_disk() ? &images[index] : nullptr;
 }
 
-FileSide side_of(const ImageFacts* image, int slot) {
-  return image ? image->file(slot) : FileSide{};
+SlotSide side_of(const ImageFacts* image, int slot) {
+  return image ? image->file(slot) : SlotSide{};
 }
 
 /// Every slot used in either image, in order.
@@ -124,7 +124,7 @@ std::vector<DumpDifference> dump_differences(const Manifest& manifest,
       for (std::size_t f = 0; f < manifest.files.size(); ++f) {
         const ManifestFile& file = manifest.files[f];
         if (file.image != image.header.index) continue;
-        const FileSide side = facts.file(file.slot);
+        const SlotSide side = facts.file(file.slot);
         if (side.same_file(file.before) && (!file.placed || side.same_place(file.before))) {
           continue;
         }
@@ -195,7 +195,7 @@ std::vector<DumpRefusal> dump_refusals(const Manifest& manifest,
     const std::set<int>& slots = slots_of(listed, refusal.image);
     for (const auto& [slot, side] : before->files) {
       if (slots.count(slot) != 0) continue;
-      const FileSide now = after->file(slot);
+      const SlotSide now = after->file(slot);
       if (now.same_file(side)) continue;
       refusal.kind = Refused::kOtherFileChanges;
       refusal.path =

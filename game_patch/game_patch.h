@@ -67,7 +67,7 @@ struct DumpDifference {
   std::size_t file = 0;
   ImageHeader source;  // the manifest's
   ImageHeader dump;
-  FileSide dump_file;
+  SlotSide dump_file;
   /// A header field: the result has the dump's, not the patch's source's.
   bool kept = true;
 };
@@ -88,7 +88,7 @@ struct DumpRefusal {
   int image = 0;
   std::size_t file = 0;
   std::string path;  // "000/FILE0007"
-  FileSide dump, result;
+  SlotSide dump, result;
 };
 
 enum class ApplyOutcome {

@@ -40,7 +40,7 @@ std::string hex_bytes(const std::string& bytes) {
 }
 
 /// A side of a listed file; with its place unless `other`, the other side, has the same.
-Json side_json(const FileSide& side, const FileSide& other) {
+Json side_json(const SlotSide& side, const SlotSide& other) {
   if (!side.used) return nullptr;
   Json json = Json::object();
   if (!other.used || !side.same_place(other)) {
@@ -208,8 +208,8 @@ ManifestImage read_image(const Json& json, std::size_t position) {
 }
 
 /// One side of a listed file; `placed` says whether it gives its place.
-FileSide read_side(const Json& json, const std::string& path, bool& placed) {
-  FileSide side;
+SlotSide read_side(const Json& json, const std::string& path, bool& placed) {
+  SlotSide side;
   placed = false;
   if (json.is_null()) return side;
   const Fields fields(json, path);

@@ -62,7 +62,7 @@ struct ManifestFile {
   int image = 0;
   int slot = 0;
   std::string name;  // "FILE001A"
-  FileSide before, after;
+  SlotSide before, after;
   /// Whether the places of `before` and `after` are known: a manifest read back says
   /// them only where they differ.
   bool placed = true;

@@ -27,10 +27,10 @@ using d88test::pattern;
 using talvenrode::ApplyOutcome;
 using talvenrode::DumpDifference;
 using talvenrode::DumpRefusal;
-using talvenrode::FileSide;
 using talvenrode::Manifest;
 using talvenrode::ManifestFile;
 using talvenrode::ManifestRead;
+using talvenrode::SlotSide;
 
 // Image 0, disk 1 of the game (as in insert's tests):
 //   slot 0  track 3 at 0x0000,   300 bytes
@@ -109,7 +109,7 @@ talvenrode::GameApplyResult applied(const Bytes& patch, const Bytes& source) {
 
 // ---- The manifest ----------------------------------------------------------------------
 
-std::string side_text(const FileSide& side) {
+std::string side_text(const SlotSide& side) {
   if (!side.used) return "-";
   return std::to_string(side.entry.size) + "@" + std::to_string(side.entry.start_track) + ":" +
          std::to_string(side.entry.start_offset) +

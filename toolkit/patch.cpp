@@ -166,15 +166,15 @@ void warn_of_manifest(const ManifestReading& reading, const std::string& name,
 
 // ---- What changed -----------------------------------------------------------------------
 
-std::string place(const FileSide& side) {
+std::string place(const SlotSide& side) {
   return "track " + std::to_string(side.entry.start_track) + " offset " +
          grouped(static_cast<std::uint64_t>(side.entry.start_offset));
 }
 
 /// "000/FILE0003: 100 -> 90 bytes", with where it moves, or that it is added or removed.
 std::string change_line(const ManifestFile& file) {
-  const FileSide& before = file.before;
-  const FileSide& after = file.after;
+  const SlotSide& before = file.before;
+  const SlotSide& after = file.after;
   std::string text = file.path() + ": ";
   if (!before.used) {
     return text + "added, " +
@@ -330,7 +330,7 @@ std::string difference_text(const DumpDifference& d, const Manifest& manifest,
 }
 
 /// A file as a refusal names it: "a file of 291 bytes with CRC-32 1c291ca3".
-std::string file_words(const FileSide& side) {
+std::string file_words(const SlotSide& side) {
   if (!side.used) return "no such file";
   const std::string size = counted(static_cast<std::uint64_t>(side.entry.size), "byte", "bytes");
   if (!side.written) return "a file of " + size + " that cannot be read";
@@ -343,7 +343,7 @@ std::string refusal_text(const DumpRefusal& r, const Manifest& manifest, const s
   const std::string image = "image " + std::to_string(r.image) + ": ";
   switch (r.kind) {
     case Kind::kFileDiffers: {
-      const FileSide& before = manifest.files[r.file].before;
+      const SlotSide& before = manifest.files[r.file].before;
       const bool crc_only = r.dump.used && before.used && r.dump.written && before.written &&
                             r.dump.entry.size == before.entry.size;
       if (crc_only) {
@@ -355,7 +355,7 @@ std::string refusal_text(const DumpRefusal& r, const Manifest& manifest, const s
                           : ", the patch's source has none");
     }
     case Kind::kFileNotAsMade: {
-      const FileSide& after = manifest.files[r.file].after;
+      const SlotSide& after = manifest.files[r.file].after;
       if (!after.used)
         return r.path + ": would be " + file_words(r.result) + ", which the patch removes";
       if (!r.result.used)
