@@ -238,10 +238,8 @@ int run_create(const CreateOptions& options, std::ostream& out, std::ostream& er
   const int error =
       make_game_patch(source.data(), source.size(), target.data(), target.size(), made);
   if (error == EFBIG) {
-    messages.error("cannot make a patch of " + options.original +
-                   ": the encoder takes files of at "
-                   "most " +
-                   counted(bps::kMaxEncodeSize, "byte", "bytes"));
+    messages.error("cannot make a patch of " + options.original + ": the encoder takes files of " +
+                   "at most " + counted(bps::kMaxEncodeSize, "byte", "bytes"));
   } else if (error != 0) {
     messages.error("cannot read " + options.original + ": " + reason(error));
   }
@@ -249,10 +247,10 @@ int run_create(const CreateOptions& options, std::ostream& out, std::ostream& er
     messages.error("nothing written to " + shown);
     return kExitError;
   }
-  if (options.modified.empty()) {
-    // Past the plan, the new D88 file is no longer needed.
-    std::vector<std::uint8_t>().swap(target);
-  } else {
+  // The patch is all that is written: the D88 files' memory goes back first.
+  std::vector<std::uint8_t>().swap(source);
+  std::vector<std::uint8_t>().swap(target);
+  if (!options.modified.empty()) {
     lines = change_lines(made.manifest) + "wrote " + shown + ": " +
             counted(made.manifest.files.size(), "file", "files") + " changed, " +
             grouped(static_cast<std::uint64_t>(made.unchanged)) + " unchanged\n";
