@@ -7,6 +7,7 @@
 
 #include "classic/messages.h"
 #include "cli/exit_status.h"
+#include "cli/guarded_run.h"
 #include "d88/d88_file.h"
 #include "extract/extractor.h"
 
@@ -110,10 +111,8 @@ class ConsolePrinter : public ExtractionEvents {
   bool out_reported_ = false;
 };
 
-}  // namespace
-
-int run_extraction(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                   bool out_is_terminal) {
+int extract_as_asked(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                     bool out_is_terminal) {
   if (argc < 2) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kProgramName;
     err << format(kUsageFormat, program);
@@ -136,6 +135,14 @@ int run_extraction(int argc, const char* const* argv, std::ostream& out, std::os
   out.flush();
   printer.check_output();
   return printer.failed() ? cli::kExitError : cli::kExitOk;
+}
+
+}  // namespace
+
+int run_extraction(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool out_is_terminal) {
+  return cli::guarded_run(err, kProgramName,
+                          [&] { return extract_as_asked(argc, argv, out, err, out_is_terminal); });
 }
 
 }  // namespace talvenrode

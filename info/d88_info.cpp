@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/guarded_run.h"
 #include "cli/program_names.h"
 #include "d88/d88_file.h"
 #include "d88/file_check.h"
@@ -307,21 +306,10 @@ int run(int argc, const char* const* argv, Output& out, std::ostream& err) {
   return list(operands[0], image, track, out, err);
 }
 
-/// Ends a run that threw, with a message if standard error still takes one.
-int fail(std::ostream& err, const char* what) {
-  try {
-    err << kProgramName << ": " << what << '\n';
-  } catch (...) {
-    // Standard error failed too; the status is all that is left to say it.
-  }
-  return cli::kExitError;
-}
-
 }  // namespace
 
 int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  // Whatever goes wrong, the run ends with a message and a failure, not an abort.
-  try {
+  return cli::guarded_run(err, kProgramName, [&] {
     Output output(out);
     int status = run(argc, argv, output, err);
     if (!output.flush()) {
@@ -330,13 +318,7 @@ int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostre
       status = cli::kExitError;
     }
     return status;
-  } catch (const std::bad_alloc&) {
-    return fail(err, "out of memory");
-  } catch (const std::exception& error) {
-    return fail(err, error.what());
-  } catch (...) {
-    return fail(err, "unexpected failure");
-  }
+  });
 }
 
 }  // namespace d88info

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/guarded_run.h"
 #include "cli/program_names.h"
 #include "toolkit/subcommands.h"
 
@@ -114,7 +115,9 @@ int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostre
     return toolkit::kExitUsage;
   }
   for (const Subcommand& subcommand : subcommands) {
-    if (subcommand.command->parsed()) return subcommand.run(out, err, console);
+    if (subcommand.command->parsed()) {
+      return cli::guarded_run(err, kProgramName, [&] { return subcommand.run(out, err, console); });
+    }
   }
   return toolkit::kExitUsage;  // require_subcommand(1) leaves no way here
 }
