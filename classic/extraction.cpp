@@ -120,8 +120,8 @@ int extract_as_asked(int argc, const char* const* argv, std::ostream& out, std::
   }
   const bool flat = argc >= 3 && std::strcmp(argv[2], "-d") == 0;
 
-  d88::D88File disk;
-  if (!disk.open(argv[1])) {
+  d88::D88File d88;
+  if (!d88.open(argv[1])) {
     err << kOpenFailed;
     return cli::kExitError;
   }
@@ -130,7 +130,7 @@ int extract_as_asked(int argc, const char* const* argv, std::ostream& out, std::
   options.layout = flat ? Layout::kFlat : Layout::kImageDirectories;
   options.input = fs::u8path(argv[1]);
   ConsolePrinter printer(argv[1], flat, out_is_terminal, out, err);
-  extract_images(disk, options, printer);
+  extract_images(d88, options, printer);
   errno = 0;
   out.flush();
   printer.check_output();

@@ -37,12 +37,12 @@ struct PlainRead {
   bool intact(int size) const { return written && readable == size; }
 };
 
-PlainRead plain_read(d88::D88File& disk, const CatalogueEntry& entry) {
+PlainRead plain_read(d88::D88File& d88, const CatalogueEntry& entry) {
   const int wanted = entry.start_offset + entry.size;
   Bytes run(static_cast<std::size_t>(wanted), 0);
   const int got =
-      disk.read_sectors(entry.start_track, talvenrode::first_data_sector(entry.start_track),
-                        talvenrode::kDataSectors, run.data(), wanted);
+      d88.read_sectors(entry.start_track, talvenrode::first_data_sector(entry.start_track),
+                       talvenrode::kDataSectors, run.data(), wanted);
   PlainRead read;
   read.written = got > 0;
   read.readable = std::clamp(got - entry.start_offset, 0, entry.size);
@@ -56,15 +56,15 @@ std::string path_of(int image, int disk_number, int slot, bool flat) {
   return flat ? name : talvenrode::image_directory_name(image) + "/" + name;
 }
 
-/// What extraction gives for slot `slot` of image `image` of `disk`, and where it puts it;
+/// What extraction gives for slot `slot` of image `image` of `d88`, and where it puts it;
 /// nothing, at the path a slot of disk 1 would have, where there is no such file.
-Bytes extracted(d88::D88File& disk, int image, int slot, bool flat, std::string& path) {
+Bytes extracted(d88::D88File& d88, int image, int slot, bool flat, std::string& path) {
   Catalogue catalogue;
-  const bool game = disk.select_image(image) &&
-                    talvenrode::read_catalogue(disk, catalogue) == DiskCheck::kGameDisk;
+  const bool game =
+      d88.select_image(image) && talvenrode::read_catalogue(d88, catalogue) == DiskCheck::kGameDisk;
   path = path_of(image, game ? catalogue.disk_number() : 1, slot, flat);
   if (!game || catalogue.entry(slot).size == 0) return {};
-  PlainRead read = plain_read(disk, catalogue.entry(slot));
+  PlainRead read = plain_read(d88, catalogue.entry(slot));
   if (!read.written) return {};
   return std::move(read.bytes);
 }
@@ -89,7 +89,7 @@ void apply(fuzz::InsertEdit what, int value, Bytes& bytes) {
   }
 }
 
-talvenrode::MemoryEdits make_edits(d88::D88File& disk, const std::uint8_t* script,
+talvenrode::MemoryEdits make_edits(d88::D88File& d88, const std::uint8_t* script,
                                    std::size_t length, bool flat) {
   talvenrode::MemoryEdits edits;
   for (std::size_t at = 0; length - at >= fuzz::kInsertEditSize; at += fuzz::kInsertEditSize) {
@@ -98,7 +98,7 @@ talvenrode::MemoryEdits make_edits(d88::D88File& disk, const std::uint8_t* scrip
     const auto what = static_cast<fuzz::InsertEdit>(
         e[3] % static_cast<std::uint8_t>(fuzz::InsertEdit::kEditCount));
     std::string path;
-    Bytes bytes = extracted(disk, e[0], slot, flat, path);
+    Bytes bytes = extracted(d88, e[0], slot, flat, path);
     const auto earlier = edits.files.find(path);
     if (earlier != edits.files.end()) bytes = earlier->second;
     apply(what, e[4] | e[5] << 8, bytes);
@@ -115,11 +115,11 @@ struct Extent {
   std::int64_t own_end;    // as its size says
 };
 
-std::vector<Extent> extents_of(d88::D88File& disk) {
+std::vector<Extent> extents_of(d88::D88File& d88) {
   std::vector<Extent> extents;
-  for (int i = 0; i < disk.image_count(); ++i) {
-    const std::int64_t offset = disk.image_offset(i);
-    const std::int64_t size = disk.select_image(i) ? disk.disk_size() : 0;
+  for (int i = 0; i < d88.image_count(); ++i) {
+    const std::int64_t offset = d88.image_offset(i);
+    const std::int64_t size = d88.select_image(i) ? d88.disk_size() : 0;
     extents.push_back({offset, offset + std::max<std::int64_t>(size, d88::kImageHeaderSize),
                        offset + d88::kImageHeaderSize, offset + size});
   }
