@@ -329,7 +329,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 /// What a unit's title says of a run of its bytes with the owners of `tile`.
-std::string run_words(const MapImage& image, const Tile& tile) {
+[[maybe_unused]] std::string run_words(const MapImage& image, const Tile& tile) {
   const std::vector<std::string> names = owner_names(image, tile);
   if (tile.owner == Owner::kFile) {
     const talvenrode::view::MapFile& file = *image.file(tile.slots.front());
