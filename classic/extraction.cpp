@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classic/messages.h"
+#include "cli/console.h"
 #include "cli/exit_status.h"
 #include "d88/d88_file.h"
 #include "extract/extractor.h"
@@ -43,6 +44,7 @@ class ConsolePrinter : public ExtractionEvents {
   /// Standard output that could not be written is a failure too; it is said once.
   void check_output() {
     if (out_ || out_reported_) return;
+    cli::end_if_reader_gone();
     const int error = errno != 0 ? errno : EIO;
     out_reported_ = true;
     complain("cannot write", "standard output", std::strerror(error));
@@ -73,6 +75,8 @@ class ConsolePrinter : public ExtractionEvents {
         return complain("cannot create", path, "it is the D88 file being read");
       case OutputFailure::kCannotWrite:
         return complain("cannot write", path, std::strerror(result.error));
+      case OutputFailure::kExists:  // not asked for here
+        return complain("cannot create", path, std::strerror(EEXIST));
       case OutputFailure::kCannotCreate:
       case OutputFailure::kNone:
         return complain("cannot create", path, std::strerror(result.error));

@@ -1,5 +1,10 @@
 #include "cli/console.h"
 
+#include <cerrno>
+#include <cstdlib>
+
+#include "cli/exit_status.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <io.h>
@@ -22,6 +27,18 @@ bool is_terminal(std::FILE* stream) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+namespace {
+
+bool reader_gone() {
+  if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_PIPE) return false;
+  // The C runtime keeps the system's own code of the failed write beside errno, which it
+  // maps from ERROR_NO_DATA to EINVAL.
+  const unsigned long code = _doserrno;
+  return errno == EPIPE || code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE;
+}
+
+}  // namespace
+
 #else
 
 void keep_standard_streams_open() {
@@ -38,6 +55,17 @@ void keep_standard_streams_open() {
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+namespace {
+
+bool reader_gone() { return errno == EPIPE; }
+
+}  // namespace
+
 #endif
+
+void end_if_reader_gone() {
+  // _Exit: nothing buffered for the pipe could arrive, and there is nothing to say.
+  if (reader_gone()) std::_Exit(kExitPipeClosed);
+}
 
 }  // namespace cli
