@@ -27,6 +27,16 @@ class Extractor {
 
  private:
   bool extract_image(int index);
+  bool wanted(int index, int slot) const {
+    return !options_.wanted || options_.wanted(index, slot);
+  }
+  /// Whether the catalogue just read has a used slot that is wanted.
+  bool any_wanted(int index) const {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (catalogue_.entry(slot).size != 0 && wanted(index, slot)) return true;
+    }
+    return false;
+  }
   bool extract_file(const std::string& directory, const std::string& name,
                     const CatalogueEntry& entry);
   bool stop_on_read_error() {
@@ -58,14 +68,14 @@ bool Extractor::extract_image(int index) {
     events_.not_a_game_disk(index, check);
     return true;
   }
-  if (!flat && !early) {
+  if (!flat && !early && any_wanted(index)) {
     made = make_directory(options_.output_root / directory);
     if (!made.ok()) events_.output_failed(directory, made);
   }
   const int disk_number = catalogue_.disk_number();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const CatalogueEntry entry = catalogue_.entry(slot);
-    if (entry.size == 0) continue;
+    if (entry.size == 0 || !wanted(index, slot)) continue;
     const std::string name = output_name(disk_number, slot);
     events_.slot_found(slot, name, entry);
     if (made.ok() && !extract_file(directory, name, entry)) return false;
@@ -85,7 +95,7 @@ bool Extractor::extract_file(const std::string& directory, const std::string& na
 
   const OutputResult result =
       write_output_file(options_.output_root / fs::u8path(path), reader_.bytes(),
-                        static_cast<std::size_t>(read.size), options_.input);
+                        static_cast<std::size_t>(read.size), options_.input, options_.existing);
   if (!result.ok()) {
     events_.output_failed(path, result);
   } else {
