@@ -30,24 +30,13 @@ struct InsertCommandOptions {
   bool dry_run = false;
 };
 
-/// `number` in decimal with a comma between groups of three digits: 1,536.
-std::string grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-std::string counted(std::uint64_t number, const char* one, const char* many) {
-  return grouped(number) + " " + (number == 1 ? one : many);
-}
-
 std::string sector_name(const Refusal& refusal) {
   return "track " + std::to_string(refusal.track) + " sector " + std::to_string(refusal.sector);
 }
 
 /// The message for `refusal`; `root` goes before the paths of files.
 std::string describe(const Refusal& refusal, const std::string& root) {
-  const std::string file = root + refusal.path + ": ";
+  const std::string file = root + shown_path(refusal.path) + ": ";
   switch (refusal.kind) {
     case RefusalKind::kEmpty:
       return file + "it is empty, and a size of 0 would mark its slot empty";
@@ -62,7 +51,7 @@ std::string describe(const Refusal& refusal, const std::string& root) {
                                                    "free byte", "free bytes")
                                      : "; no free bytes follow it");
     case RefusalKind::kOverwritesFile:
-      return file + "would overwrite " + root + refusal.other;
+      return file + "would overwrite " + root + shown_path(refusal.other);
     case RefusalKind::kOverwritesCatalogue:
       return file + "would overwrite the catalogue (track " + std::to_string(kCatalogueTrack) + ")";
     case RefusalKind::kMissingSector:
@@ -90,7 +79,8 @@ std::string describe(const Refusal& refusal, const std::string& root) {
   return file;
 }
 
-std::string replace_failure(const ReplaceResult& result, const std::string& output) {
+std::string replace_failure(const ReplaceResult& result, const std::string& output_name) {
+  const std::string output = shown_path(output_name);
   switch (result.failed) {
     case ReplaceStep::kCreate:
       return "cannot create a temporary file beside " + output + ": " + reason(result.error);
@@ -110,18 +100,19 @@ bool report_problems(const InsertPlan& plan, const InsertCommandOptions& options
                      Messages& messages) {
   const std::string root = shown_root(options.directory);
   for (const std::string& stray : plan.strays) {
-    messages.warning(root + stray + ": no used slot has this name; it is left out");
+    messages.warning(root + shown_path(stray) + ": no used slot has this name; it is left out");
   }
   for (const ReadFailure& failure : plan.failures) {
     messages.error(failure.path.empty()
                        ? "cannot read directory " +
-                             (options.directory.empty() ? std::string(".") : options.directory) +
+                             shown_path(options.directory.empty() ? "." : options.directory) +
                              ": " + reason(failure.error)
-                       : "cannot read " + root + failure.path + ": " + reason(failure.error));
+                       : "cannot read " + root + shown_path(failure.path) + ": " +
+                             reason(failure.error));
   }
   for (const Refusal& refusal : plan.refusals) messages.error(describe(refusal, root));
   if (plan.ok()) return true;
-  messages.error("nothing written to " + options.output);
+  messages.error("nothing written to " + shown_path(options.output));
   return false;
 }
 
@@ -129,11 +120,12 @@ std::string summary(const InsertPlan& plan, const InsertCommandOptions& options)
   const std::string root = shown_root(options.directory);
   std::string text;
   for (const FileChange& change : plan.changes) {
-    text += root + change.path + ": " + grouped(static_cast<std::uint64_t>(change.old_size)) +
-            " -> " + counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes") + "\n";
+    text += root + shown_path(change.path) + ": " +
+            grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " +
+            counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes") + "\n";
   }
-  text += std::string(options.dry_run ? "would write " : "wrote ") + options.output + ": " +
-          counted(plan.changes.size(), "file", "files") + " changed, " +
+  text += std::string(options.dry_run ? "would write " : "wrote ") + shown_path(options.output) +
+          ": " + counted(plan.changes.size(), "file", "files") + " changed, " +
           grouped(static_cast<std::uint64_t>(plan.unchanged)) + " unchanged, " +
           grouped(static_cast<std::uint64_t>(plan.absent)) + " not present\n";
   return text;
@@ -141,11 +133,9 @@ std::string summary(const InsertPlan& plan, const InsertCommandOptions& options)
 
 int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  std::vector<std::uint8_t> input;
-  {
-    d88::D88File disk;
-    if (!read_d88_input(options.input, input, disk, messages)) return kExitError;
-  }
+  D88Input d88_input(options.input);
+  if (!d88_input.open(Reading::kWhole, messages)) return kExitError;
+  const std::vector<std::uint8_t>& input = d88_input.bytes();
 
   DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
   InsertOptions insert;
@@ -169,9 +159,11 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
 
 Subcommand add_insert(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
-      "insert", "Puts files edited after an extract back into the disks of a D88 file.");
+      "insert", "Put files edited after an extract back into a copy of the D88 file");
   const auto options = std::make_shared<InsertCommandOptions>();
-  command->add_option("d88file", options->input, "The D88 file the files were extracted from")
+  command
+      ->add_option("d88file", options->input,
+                   "The D88 file the files were extracted from, or - for standard input")
       ->required();
   command
       ->add_option("-o", options->output,

@@ -14,10 +14,11 @@ std::uint32_t crc32_of(const std::uint8_t* bytes, int size) {
 
 }  // namespace
 
-int read_listing(d88::D88File& disk, std::vector<ImageListing>& images) {
+int read_listing(d88::D88File& disk, std::vector<ImageListing>& images, int only) {
   Catalogue catalogue;
   CataloguedFileReader reader;
   for (int i = 0; i < disk.image_count(); ++i) {
+    if (only >= 0 && i != only) continue;
     disk.select_image(i);
     if (disk.error() != 0) return disk.error();
     ImageListing image;

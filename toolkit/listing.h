@@ -35,9 +35,10 @@ struct ImageListing {
   std::vector<FileListing> files;
 };
 
-/// Reads every image of the open `disk`. Returns 0, or the reason a read of the D88
-/// file failed, after which `images` holds what was read before.
-int read_listing(d88::D88File& disk, std::vector<ImageListing>& images);
+/// Reads every image of the open `disk`, or only image `only` when it is not negative.
+/// Returns 0, or the reason a read of the D88 file failed, after which `images` holds what
+/// was read before.
+int read_listing(d88::D88File& disk, std::vector<ImageListing>& images, int only = -1);
 
 }  // namespace talvenrode::toolkit
 

@@ -1,7 +1,15 @@
 #ifndef TOOLKIT_TOOLKIT_H
 #define TOOLKIT_TOOLKIT_H
 
+#include <memory>
 #include <ostream>
+#include <vector>
+
+#include "toolkit/subcommands.h"
+
+namespace CLI {
+class App;
+}
 
 namespace talvenrode {
 
@@ -10,6 +18,18 @@ namespace talvenrode {
 /// and returns the exit status.
 int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+namespace toolkit {
+
+/// The talvenrode command line: its options, help texts, and every subcommand of the
+/// table, which help, the usage lines and the shell completion all read.
+struct CommandLine {
+  CommandLine();
+  ~CommandLine();
+  std::unique_ptr<CLI::App> app;
+  std::vector<Subcommand> subcommands;
+};
+
+}  // namespace toolkit
 }  // namespace talvenrode
 
 #endif  // TOOLKIT_TOOLKIT_H
