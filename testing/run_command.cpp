@@ -5,12 +5,16 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #endif
+
+#include <algorithm>
 
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
@@ -54,6 +58,35 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+/// A pipe whose end `kept` (0: the reading end, 1: the writing one) the program inherits.
+bool inheritable_pipe(HANDLE ends[2], int kept) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  if (!CreatePipe(&ends[0], &ends[1], &inherit, 0)) return false;
+  SetHandleInformation(ends[1 - kept], HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+/// Feeds bytes into a pipe from a thread of its own, so that a program that reads them
+/// slowly, or not at all, holds nothing up.
+struct Feeder {
+  HANDLE pipe;
+  std::string bytes;
+
+  static DWORD WINAPI feed(void* self) {
+    Feeder& feeder = *static_cast<Feeder*>(self);
+    std::size_t done = 0;
+    while (done < feeder.bytes.size()) {
+      DWORD wrote = 0;
+      const DWORD chunk =
+          static_cast<DWORD>(std::min<std::size_t>(feeder.bytes.size() - done, 1 << 16));
+      if (!WriteFile(feeder.pipe, feeder.bytes.data() + done, chunk, &wrote, nullptr)) break;
+      done += wrote;
+    }
+    CloseHandle(feeder.pipe);
+    return 0;
+  }
+};
+
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                  const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
                  const RunOptions& options) {
@@ -63,9 +96,26 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = inheritable(options.output_file.empty() ? out_path : options.output_file,
-                                   GENERIC_WRITE, CREATE_ALWAYS);
+  Feeder feeder{nullptr, options.input.value_or("")};
+  if (options.input) {
+    HANDLE ends[2];
+    if (!inheritable_pipe(ends, 0)) return -1;
+    startup.hStdInput = ends[0];
+    feeder.pipe = ends[1];
+  } else {
+    startup.hStdInput =
+        inheritable(options.input_file.empty() ? fs::path(L"NUL") : options.input_file,
+                    GENERIC_READ, OPEN_EXISTING);
+  }
+  if (options.output_reader_gone) {
+    HANDLE ends[2];
+    if (!inheritable_pipe(ends, 1)) return -1;
+    CloseHandle(ends[0]);
+    startup.hStdOutput = ends[1];
+  } else {
+    startup.hStdOutput = inheritable(options.output_file.empty() ? out_path : options.output_file,
+                                     GENERIC_WRITE, CREATE_ALWAYS);
+  }
   startup.hStdError = options.error_stream == ErrorStream::kIntoOutput
                           ? startup.hStdOutput
                           : inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
@@ -76,10 +126,20 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   CloseHandle(startup.hStdInput);
   CloseHandle(startup.hStdOutput);
   if (startup.hStdError != startup.hStdOutput) CloseHandle(startup.hStdError);
+  HANDLE feeding = nullptr;
+  if (feeder.pipe != nullptr) {
+    if (started) feeding = CreateThread(nullptr, 0, Feeder::feed, &feeder, 0, nullptr);
+    if (feeding == nullptr) CloseHandle(feeder.pipe);
+  }
   if (!started) return -1;
 
   DWORD code = 0;
   WaitForSingleObject(process.hProcess, INFINITE);
+  if (feeding != nullptr) {
+    // The program has ended; a write that waits for it to read fails now.
+    WaitForSingleObject(feeding, INFINITE);
+    CloseHandle(feeding);
+  }
   const bool exited = GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
@@ -115,6 +175,29 @@ struct Terminal {
   }
 };
 
+/// Starts a process that writes `bytes` into the pipe end `fd` and ends; -1 if it could
+/// not. A program that stops reading early leaves it a write that fails, not a wait.
+pid_t feed(int fd, const std::string& bytes) {
+  const pid_t feeder = fork();
+  if (feeder != 0) return feeder;
+  signal(SIGPIPE, SIG_IGN);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  _exit(0);
+}
+
+/// The exit status as a shell reports it.
+int status_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                  const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
                  const RunOptions& options) {
@@ -124,13 +207,26 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   Terminal terminal;
-  if (options.output_terminal && !terminal.open()) return -1;
+  if ((options.output_terminal || options.input_terminal) && !terminal.open()) return -1;
+  int input_pipe[2] = {-1, -1};
+  if (options.input && pipe(input_pipe) != 0) return -1;
+  int output_pipe[2] = {-1, -1};
+  if (options.output_reader_gone) {
+    if (pipe(output_pipe) != 0) return -1;
+    close(output_pipe[0]);  // the reader is gone before the program starts
+  }
 
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    // The test's own disposition of SIGPIPE is not the program's.
+    signal(SIGPIPE, SIG_DFL);
+    const int in = options.input                ? input_pipe[0]
+                   : options.input_terminal     ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
+                   : options.input_file.empty() ? open("/dev/null", O_RDONLY)
+                                                : open(options.input_file.c_str(), O_RDONLY);
     const fs::path& out_file = options.output_file.empty() ? out_path : options.output_file;
-    const int out = options.output_terminal
+    const int out = options.output_reader_gone ? output_pipe[1]
+                    : options.output_terminal
                         ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
                         : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -138,17 +234,24 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
     dup2(in, 0);
     dup2(out, 1);
     dup2(options.error_stream == ErrorStream::kIntoOutput ? out : err, 2);
+    if (input_pipe[1] >= 0) close(input_pipe[1]);
     if (options.output_closed) close(1);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (output_pipe[1] >= 0) close(output_pipe[1]);
+  pid_t feeder = -1;
+  if (input_pipe[0] >= 0) {
+    close(input_pipe[0]);
+    if (child > 0) feeder = feed(input_pipe[1], *options.input);
+    close(input_pipe[1]);
+  }
   // The terminal holds little: it is read while the program runs, to its end.
   if (child > 0 && options.output_terminal) d88test::write_file(out_path, terminal.drain());
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    return WEXITSTATUS(status);
-  }
-  return -1;
+  const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+  if (feeder > 0) waitpid(feeder, nullptr, 0);
+  return waited ? status_of(status) : -1;
 }
 
 #endif

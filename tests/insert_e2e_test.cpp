@@ -370,7 +370,7 @@ TEST_F(InsertTest, MissingOutputIsAUsageError) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, console_text("talvenrode: -o is required\n"
                                      "Usage: talvenrode insert <d88file> -o OUT [-C DIR] [--flat] "
-                                     "[--grow] [--dry-run]\n"));
+                                     "[--grow] [-n]\n"));
 }
 
 // ---- Output that cannot be written ----------------------------------------------------

@@ -19,6 +19,7 @@
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
 #include "tests/expect_tree.h"
+#include "tests/message_text.h"
 #include "tests/unreadable_inputs.h"
 
 namespace {
@@ -129,10 +130,16 @@ class ToolkitTest : public ::testing::Test {
   CommandResult run(const std::vector<std::string>& args) {
     return run_command(TALVENRODE_PATH, args, work());
   }
+  /// Runs with `bytes` piped into standard input.
+  CommandResult run_piped(const std::vector<std::string>& args, const Bytes& bytes) {
+    RunOptions piped;
+    piped.input = std::string(bytes.begin(), bytes.end());
+    return run_command(TALVENRODE_PATH, args, work(), piped);
+  }
   /// What extract says of an image of the input that is not a disk of the game.
   std::string skipped(const std::string& image, const std::string& why,
                       const std::string& file = "") const {
-    return "talvenrode: " + (file.empty() ? input() : file) + ": " + image +
+    return "talvenrode: " + native(file.empty() ? input() : file) + ": " + image +
            " is not a disk of the game (" + why + "); nothing is extracted from it\n";
   }
 
@@ -141,44 +148,207 @@ class ToolkitTest : public ::testing::Test {
 
 // ---- Command line ---------------------------------------------------------------------
 
-TEST_F(ToolkitTest, HelpAndVersion) {
+const char kTopUsage[] = "Usage: talvenrode <list|extract|insert|help> ...\n";
+const char kListUsage[] = "Usage: talvenrode list <d88file> [--json] [--image N]\n";
+const char kExtractUsage[] =
+    "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]\n";
+const char kInsertUsage[] =
+    "Usage: talvenrode insert <d88file> -o OUT [-C DIR] [--flat] [--grow] [-n]\n";
+
+// What a user tries first, and the line that must answer it.
+TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
+  const Sample sample;
+  ASSERT_TRUE(d88test::write_file(work() / "game.d88", sample.d88));
+  enum Stream { kOut, kErr };
   const struct {
     std::vector<std::string> args;
-    std::string usage;  // the line the help text holds, or the whole output
+    int status;
+    Stream stream;
+    std::string line;    // that must appear there
+    bool piped = false;  // the sample comes through a pipe on standard input
   } cases[] = {
-      {{"--help"}, "Usage: talvenrode <list|extract|insert> ...\n"},
-      {{"list", "--help"}, "Usage: talvenrode list <d88file> [--json]\n"},
-      {{"extract", "-h"}, "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n"},
-      {{"insert", "--help"},
-       "Usage: talvenrode insert <d88file> -o OUT [-C DIR] [--flat] [--grow] [--dry-run]\n"},
-      {{"--version"}, "talvenrode " TALVENRODE_VERSION "\n"},
+      // Help and version
+      {{"--help"}, 0, kOut, kTopUsage},
+      {{"-h"},
+       0,
+       kOut,
+       "  insert                      Put files edited after an extract back into a copy of the "
+       "D88 file\n"},
+      {{"help"},
+       0,
+       kOut,
+       "  list                        Show the images of a D88 file and the files of the game "
+       "on each\n"},
+      {{"help"},
+       0,
+       kOut,
+       "  help                        Show this help, or that of a subcommand\n"},
+      {{"help", "insert"}, 0, kOut, kInsertUsage},
+      {{"list", "--help"}, 0, kOut, kListUsage},
+      {{"extract", "-h"}, 0, kOut, kExtractUsage},
+      {{"--version"}, 0, kOut, "talvenrode " TALVENRODE_VERSION "\n"},
+      {{"--version"}, 0, kOut, "License MIT: <https://opensource.org/license/mit>\n"},
+      // The way pointed
+      {{"game.d88", "list"},
+       2,
+       kErr,
+       "talvenrode: the subcommand goes first; did you mean: talvenrode list game.d88\n"},
+      {{"game.d88"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: game.d88; did you mean: talvenrode list game.d88\n"},
+      {{"lst", "game.d88"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: lst; did you mean: talvenrode list game.d88\n"},
+      {{"extarct", "game.d88", "-C", "my out"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: extarct; did you mean: talvenrode extract game.d88 -C " +
+           std::string(
+#if defined(_WIN32)
+               "\"my out\""
+#else
+               "'my out'"
+#endif
+               ) +
+           "\n"},
+      {{"help", "inesrt"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: inesrt; did you mean: talvenrode help insert\n"},
+      {{"--json"},
+       2,
+       kErr,
+       "talvenrode: a subcommand is required; did you mean: talvenrode list --json\n"},
+      {{"-C", "out", "game.d88"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: game.d88; did you mean: talvenrode extract -C out "
+       "game.d88\n"},
+      {{"--json", "list", "game.d88"}, 0, kOut, "  \"file\": \"game.d88\",\n"},
+      {{"--json", "extract", "game.d88"},
+       2,
+       kErr,
+       "talvenrode: --json is not an option of extract; it goes after list\n"},
+      {{"--grow", "extract", "game.d88"}, 2, kErr, kExtractUsage},
+      {{"extract", "game.d88", "--falt"},
+       2,
+       kErr,
+       "talvenrode: extract has no option --falt; did you mean --flat?\n"},
+      {{"list", "game.d88", "--image", "one"},
+       2,
+       kErr,
+       "talvenrode: --image: not an image number: one\n"},
+      // Standard input
+      {{"list", "-"},
+       0,
+       kOut,
+       "image 0 at offset 0, 416,688 bytes, media 0x00 (2D), name \"DISK ONE\": disk 1 of the "
+       "game, 2 files\n",
+       true},
+      {{"list", "--json", "-"}, 0, kOut, "  \"file\": \"-\",\n", true},
+      {{"extract", "-", "-C", "out"},
+       0,
+       kErr,
+       "talvenrode: standard input: image 1 \"OTHER\" is not a disk of the game (the catalogue "
+       "track cannot be read in full); nothing is extracted from it\n",
+       true},
+      {{"insert", "-", "-n", "-o", "new.d88"},
+       0,
+       kOut,
+       "would write new.d88: 0 files changed, 0 unchanged, 3 not present\n",
+       true},
+      // Named files, and files kept
+      {{"extract", "game.d88", "FILE0099", "002/FILE001A"},
+       1,
+       kErr,
+       "talvenrode: FILE0099: no used slot of game.d88 has this name\n"},
+      {{"extract", "game.d88", "FILE0099", "002/FILE001A"},
+       1,
+       kErr,
+       "talvenrode: " + native("002/FILE001A") + ": no used slot of game.d88 has this name\n"},
+      {{"extract", "game.d88", "-k", "000/FILE001A", "-C", "kept"},
+       0,
+       kErr,
+       "talvenrode: warning: " + native("kept/000/FILE001A") +
+           ": it exists already, and is kept as it is\n"},
+      {{"list", "game.d88", "--image", "3"},
+       1,
+       kErr,
+       "talvenrode: game.d88 has no image 3 (it has 3)\n"},
   };
+  fs::create_directories(work() / "kept" / "000");
+  ASSERT_TRUE(d88test::write_file(work() / "kept" / "000" / "FILE001A", Bytes(2, 0)));
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.front() + " " + c.args.back());
-    const CommandResult result = run(c.args);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.out.find(console_text(c.usage)), std::string::npos) << result.out;
-    EXPECT_EQ(result.err, "");
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " " + arg;
+    SCOPED_TRACE("talvenrode" + shown);
+    const CommandResult result = c.piped ? run_piped(c.args, sample.d88) : run(c.args);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    const std::string& got = c.stream == kOut ? result.out : result.err;
+    EXPECT_NE(got.find(console_text(c.line)), std::string::npos) << got;
+    if (c.status == 0 && c.stream == kOut) {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
+TEST_F(ToolkitTest, HelpSaysWhatHelpOptionsSay) {
+  for (const char* subcommand : {"", "list", "extract", "insert", "help"}) {
+    SCOPED_TRACE(subcommand);
+    std::vector<std::string> asked{"help"}, option{"--help"};
+    if (*subcommand != '\0') {
+      asked.push_back(subcommand);
+      option.insert(option.begin(), subcommand);
+    }
+    const CommandResult help = run(asked);
+    const CommandResult help_option = run(option);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("Usage: "), std::string::npos) << help.out;
+    EXPECT_EQ(help.out, help_option.out);
+    EXPECT_EQ(help_option.status, 0);
   }
 }
 
 TEST_F(ToolkitTest, UsageErrorsExitTwo) {
-  const std::string top = "Usage: talvenrode <list|extract|insert> ...\n";
-  const std::string list = "Usage: talvenrode list <d88file> [--json]\n";
-  const std::string extract = "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{}, "talvenrode: A subcommand is required\n" + top},
-      {{"lst", "x.d88"}, "talvenrode: no such subcommand: lst\n" + top},
-      {{"--json"}, "talvenrode: The following argument was not expected: --json\n" + top},
-      {{"list"}, "talvenrode: d88file is required\n" + list},
+      {{}, std::string("talvenrode: a subcommand is required\n") + kTopUsage},
+      {{"lst", "x.d88"},
+       std::string("talvenrode: no such subcommand: lst; did you mean: talvenrode list x.d88\n") +
+           kTopUsage},
+      {{"frobnicate"}, std::string("talvenrode: no such subcommand: frobnicate\n") + kTopUsage},
+      {{"x.d88", "--json", "list"},
+       std::string("talvenrode: the subcommand goes first; did you mean: talvenrode list x.d88 "
+                   "--json\n") +
+           kListUsage},
+      {{"--frob", "list", "x.d88"},
+       std::string("talvenrode: --frob is not an option of list\n") + kListUsage},
+      {{"-o", "out.d88", "list", "x.d88"},
+       std::string("talvenrode: -o is not an option of list; it goes after insert\n") + kListUsage},
+      {{"-C", "dir", "list", "x.d88"},
+       std::string("talvenrode: -C is not an option of list; it goes after extract or insert\n") +
+           kListUsage},
+      {{"list"}, std::string("talvenrode: d88file is required\n") + kListUsage},
       {{"list", "a.d88", "b.d88", "c.d88"},
-       "talvenrode: The following arguments were not expected: b.d88 c.d88\n" + list},
+       std::string("talvenrode: unexpected arguments: b.d88 c.d88\n") + kListUsage},
       {{"list", "a.d88", "--flat"},
-       "talvenrode: The following argument was not expected: --flat\n" + list},
-      {{"extract", "a.d88", "-C"}, "talvenrode: -C: 1 required DIR missing\n" + extract},
+       std::string("talvenrode: list has no option --flat\n") + kListUsage},
+      {{"list", "a.d88", "--jsno"},
+       std::string("talvenrode: list has no option --jsno; did you mean --json?\n") + kListUsage},
+      {{"extract", "a.d88", "-C"},
+       std::string("talvenrode: -C: 1 required DIR missing\n") + kExtractUsage},
+      {{"insert", "a.d88"}, std::string("talvenrode: -o is required\n") + kInsertUsage},
+      {{"help", "list", "extra"},
+       std::string("talvenrode: unexpected argument: extra\n") +
+           "Usage: talvenrode help [<subcommand>]\n"},
+      // A path that starts with / is a path, and not a Windows-style option.
+      {{"list", "/a.d88", "/b.d88"},
+       std::string("talvenrode: unexpected argument: /b.d88\n") + kListUsage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -195,37 +365,53 @@ TEST_F(ToolkitTest, UsageErrorsExitTwo) {
 TEST_F(ToolkitTest, InputThatIsPlainlyNotAD88FileIsRefused) {
   struct Case {
     std::string what, path, err;
+    RunOptions options;  // how standard input is connected
   };
   const auto refused = [](const std::string& path, const std::string& why) {
-    return "talvenrode: " + path + " is not a D88 file: " + why + "\n";
+    return "talvenrode: " + native(path) + " is not a D88 file: " + why + "\n";
   };
   const auto cannot_open = [](const std::string& path, int error) {
-    return "talvenrode: cannot open " + path + ": " + std::strerror(error) + "\n";
+    return "talvenrode: cannot open " + native(path) + ": " + std::strerror(error) + "\n";
   };
+  const std::string shorter = "it is shorter than one image header (688 bytes)";
   const std::string missing = (temp_.path() / "missing.d88").u8string();
-  std::vector<Case> cases = {{"missing", missing, cannot_open(missing, ENOENT)}};
+  std::vector<Case> cases = {{"missing", missing, cannot_open(missing, ENOENT), {}}};
   const struct {
     const char* what;
     Bytes bytes;
-    const char* why;
+    std::string why;
   } files[] = {
-      {"empty", {}, "it is shorter than one image header (688 bytes)"},
-      {"short", Bytes(687, 0), "it is shorter than one image header (688 bytes)"},
+      {"empty", {}, shorter},
+      {"short", Bytes(687, 0), shorter},
       {"small", GameDiskBuilder().image().disk_size(687).build(),
        "its first image records a size of 687 bytes, less than one image header (688 bytes)"},
   };
   for (const auto& file : files) {
     const fs::path path = temp_.path() / (std::string(file.what) + ".d88");
     ASSERT_TRUE(d88test::write_file(path, file.bytes));
-    cases.push_back({file.what, path.u8string(), refused(path.u8string(), file.why)});
+    cases.push_back({file.what, path.u8string(), refused(path.u8string(), file.why), {}});
+    RunOptions piped;
+    piped.input = std::string(file.bytes.begin(), file.bytes.end());
+    cases.push_back({std::string(file.what) + " through a pipe", "-",
+                     "talvenrode: standard input is not a D88 file: " + file.why + "\n", piped});
   }
-  // A FIFO or a device is no file the reader can take; it says why.
+  // A FIFO (with no writer, which must not hold the open up) or a device is read as it
+  // comes, and gives nothing.
   for (const UnreadableInput& other : unreadable_inputs(temp_.path())) {
-    cases.push_back({other.what, other.path,
-                     fs::is_directory(fs::u8path(other.path))
-                         ? refused(other.path, "it is a directory")
-                         : cannot_open(other.path, other.error)});
+    cases.push_back({other.what,
+                     other.path,
+                     refused(other.path, fs::is_directory(fs::u8path(other.path))
+                                             ? std::string("it is a directory")
+                                             : shorter),
+                     {}});
   }
+#if !defined(_WIN32)
+  // Someone would have to type the file in.
+  RunOptions terminal;
+  terminal.input_terminal = true;
+  cases.push_back({"a terminal on standard input", "-",
+                   "talvenrode: cannot read standard input: it is a terminal\n", terminal});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& args :
@@ -234,7 +420,7 @@ TEST_F(ToolkitTest, InputThatIsPlainlyNotAD88FileIsRefused) {
                                                {"extract", c.path, "-C", "out"},
                                                {"insert", c.path, "-o", "out.d88"}}) {
       SCOPED_TRACE(args[1]);
-      const CommandResult result = run(args);
+      const CommandResult result = run_command(TALVENRODE_PATH, args, work(), c.options);
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.out, "");
       EXPECT_EQ(result.err, console_text(c.err));
@@ -282,27 +468,35 @@ TEST_F(ToolkitTest, QuirksOfRealFilesAreReadPast) {
       {"last image cut short",
        Bytes(whole.begin(), whole.end() - 3 * 1040),
        3,
-       "talvenrode: warning: " + input() + ": image 0 is cut short: it records " +
-           std::to_string(whole.size()) + " bytes, and the file holds " +
-           std::to_string(whole.size() - 3 * 1040) +
+       "talvenrode: warning: <input>: image 0 is cut short: it records " + grouped(whole.size()) +
+           " bytes, and the file holds " + grouped(whole.size() - 3 * 1040) +
            " from its start\n"
-           "talvenrode: warning: out/000/FILE0000: only 2048 of 3000 bytes could be read in "
-           "whole sectors\n",
+           "talvenrode: warning: " +
+           native("out/000/FILE0000") +
+           ": only 2,048 of 3,000 bytes could be read in whole sectors\n",
        {{"out/", {}}, {"out/000/", {}}, {"out/000/FILE0000", cut_short(file, 2048)}}},
       {"more than 64 images", d88test::concat(many), 0,
-       "talvenrode: warning: " + input() +
-           " holds more than 64 images; those past the 64th are not read\n",
+       "talvenrode: warning: <input> holds more than 64 images; those past the 64th are not "
+       "read\n",
        first_64},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    write_input(c.d88);
-    clear_work();
-    const CommandResult result = run({"extract", input(), "-C", "out"});
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console_text(c.err));
-    expect_tree(tree_of(work()), c.tree);
+  // A pipe is read as far as the images reach, and a header beyond: what it says is what
+  // the file says.
+  for (const bool piped : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (piped ? " through a pipe" : ""));
+      write_input(c.d88);
+      clear_work();
+      const CommandResult result = piped ? run_piped({"extract", "-", "-C", "out"}, c.d88)
+                                         : run({"extract", input(), "-C", "out"});
+      std::string err = c.err;
+      const std::size_t at = err.find("<input>");
+      if (at != std::string::npos) err.replace(at, 7, piped ? "standard input" : native(input()));
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, console_text(err));
+      expect_tree(tree_of(work()), c.tree);
+    }
   }
 }
 
@@ -311,8 +505,8 @@ TEST_F(ToolkitTest, QuirksOfRealFilesAreReadPast) {
 TEST_F(ToolkitTest, ListShowsEveryImageAndUsedSlot) {
   const Mixed mixed;
   write_input(mixed.d88);
-  const std::string size = std::to_string(mixed.first_size);
-  const std::string offset_2 = std::to_string(mixed.first_size + 5888);
+  const std::string size = grouped(mixed.first_size);
+  const std::string offset_2 = grouped(mixed.first_size + 5888);
   const CommandResult result = run({"list", input()});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
@@ -322,18 +516,18 @@ TEST_F(ToolkitTest, ListShowsEveryImageAndUsedSlot) {
           "image 0 at offset 0, " + size +
           " bytes, media 0x00 (2D), name \"\\x93~\\x82\\xcc\\x8f\\xe9 1\": disk 3 of the game, "
           "3 files\n"
-          "  slot  name        track  offset   size  readable  state       crc32\n"
-          "     0  FILE2000        0       0    300       300  intact      " +
+          "  slot  name        track  offset    size  readable  state       crc32\n"
+          "     0  FILE2000        0       0     300       300  intact      " +
           crc32_hex(mixed.intact) +
           "\n"
-          "     1  FILE2001       20     512   4096      2560  partial     " +
+          "     1  FILE2001       20     512   4,096     2,560  partial     " +
           crc32_hex(cut_short(mixed.partly, 2560)) +
           "\n"
-          "     2  FILE2002      200       0     16         0  unreadable  -\n"
+          "     2  FILE2002      200       0      16         0  unreadable  -\n"
           "\n"
           "image 1 at offset " +
           size +
-          ", 5888 bytes, media 0x00 (2D), name \"A\\x1b[2J\\x07\\\"\\\\\": not a disk of the "
+          ", 5,888 bytes, media 0x00 (2D), name \"A\\x1b[2J\\x07\\\"\\\\\": not a disk of the "
           "game, the label differs\n"
           "\n"
           "image 2 at offset " +
@@ -400,7 +594,8 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
     EXPECT_EQ(result.err, "");
     const Json got = Json::parse(result.out, nullptr, false);
     ASSERT_FALSE(got.is_discarded()) << "not UTF-8 JSON:\n" << result.out;
-    expect_json(got, {{"file", shown}, {"images", {first, second, third}}});
+    expect_json(got,
+                {{"file", shown}, {"images", {first, second, third}}, {"warnings", Json::array()}});
   }
 }
 
@@ -469,10 +664,11 @@ TEST_F(ToolkitTest, ExtractOfADamagedDiskExitsThreeAndNamesTheFiles) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             console_text(
-                "talvenrode: warning: out/000/FILE2001: only 2560 of 4096 bytes could "
-                "be read in whole sectors\n"
-                "talvenrode: warning: out/000/FILE2002: nothing of its 16 bytes could "
-                "be read; no file is written\n" +
+                "talvenrode: warning: " + native("out/000/FILE2001") +
+                ": only 2,560 of 4,096 bytes could be read in whole sectors\n"
+                "talvenrode: warning: " +
+                native("out/000/FILE2002") +
+                ": nothing of its 16 bytes could be read; no file is written\n" +
                 skipped("image 1 \"A\\x1b[2J\\x07\\\"\\\\\"", "the label differs") +
                 skipped("image 2 \"\\x83 X\\x82\"", "the catalogue track cannot be read in full")));
   expect_tree(tree_of(work()), {{"out/", {}},
@@ -496,8 +692,8 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
       {"a directory where a file goes",
        [this] { fs::create_directories(work() / "000" / "FILE001A"); },
        {"extract", input()},
-       "talvenrode: cannot create 000/FILE001A: " + std::string(std::strerror(kDirectoryInTheWay)) +
-           "\n" + other,
+       "talvenrode: cannot create " + native("000/FILE001A") + ": " +
+           std::string(std::strerror(kDirectoryInTheWay)) + "\n" + other,
        {{"000/", {}},
         {"000/FILE0000", sample.f0000},
         {"000/FILE001A/", {}},
@@ -512,7 +708,8 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
       {"a file where the output directory goes",
        [this] { d88test::write_file(work() / "out", Bytes(3, 0)); },
        {"extract", input(), "-C", "out/sub"},
-       "talvenrode: cannot create directory out/sub: " + std::string(std::strerror(ENOTDIR)) + "\n",
+       "talvenrode: cannot create directory " + native("out/sub") + ": " +
+           std::string(std::strerror(ENOTDIR)) + "\n",
        {{"out", Bytes(3, 0)}}},
       {"the input where an output goes",
        [this, &sample] { d88test::write_file(work() / "FILE001A", sample.d88); },
@@ -532,8 +729,8 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
                      fs::create_symlink(full, work() / "000" / "FILE0000");
                    },
                    {"extract", input()},
-                   "talvenrode: cannot write 000/FILE0000: " + std::string(std::strerror(ENOSPC)) +
-                       "\n" + other,
+                   "talvenrode: cannot write " + native("000/FILE0000") + ": " +
+                       std::string(std::strerror(ENOSPC)) + "\n" + other,
                    {{"000/", {}},
                     {"000/FILE0000@", Bytes(full.begin(), full.end())},
                     {"000/FILE001A", sample.f001a},
@@ -559,17 +756,17 @@ TEST_F(ToolkitTest, FlatExtractOfTwoDisksOfOneNumberIsRefused) {
                        GameDiskBuilder().name("TWO").disk_number(2).build(),
                        GameDiskBuilder().name("ONE AGAIN").file(1, 0, 0, Bytes(4, 2)).build(),
                        GameDiskBuilder().name("TWO AGAIN").disk_number(2).build()}));
-  const std::string refused = "talvenrode: cannot extract " + input() + " with --flat: ";
+  const std::string refused = "talvenrode: cannot extract " + native(input()) + " with --flat: ";
   const CommandResult result = run({"extract", input(), "--flat", "-C", "out"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             console_text(refused +
                          "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files "
-                         "would overwrite each other\n" +
+                         "have the same names\n" +
                          refused +
                          "image 1 \"TWO\" and image 3 \"TWO AGAIN\" are both disk 2, whose files "
-                         "would overwrite each other\n"));
+                         "have the same names\n"));
   expect_tree(tree_of(work()), {});
   // Each in a directory of its own, they do not meet.
   EXPECT_EQ(run({"extract", input(), "-C", "out"}).status, 0);
@@ -590,8 +787,8 @@ TEST_F(ToolkitTest, NonAsciiPathsWork) {
   const CommandResult extracted = run({"extract", d88.u8string(), "-C", output});
   EXPECT_EQ(extracted.status, 3);
   EXPECT_EQ(extracted.out, "");
-  EXPECT_EQ(extracted.err, console_text("talvenrode: warning: " + output +
-                                        "/000/FILE0001: nothing of its 4 bytes could be read; "
+  EXPECT_EQ(extracted.err, console_text("talvenrode: warning: " + native(output + "/000/FILE0001") +
+                                        ": nothing of its 4 bytes could be read; "
                                         "no file is written\n"));
   expect_tree(tree_of(work() / fs::u8path(output)), {{"000/", {}}, {"000/FILE0000", Bytes(5, 9)}});
 
