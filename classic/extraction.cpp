@@ -92,6 +92,9 @@ class ConsolePrinter : public ExtractionEvents {
   }
   void say(const std::string& line) {
     errno = 0;
+    // The flush the tie makes, made first, so that a pipe whose reader has gone ends the
+    // run before the line, as SIGPIPE does.
+    if (out_ && !out_.flush()) cli::end_if_reader_gone();
     err_ << line;
     // The error stream is tied to the output: writing it flushes pending output first.
     check_output();

@@ -219,7 +219,7 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   const pid_t child = fork();
   if (child == 0) {
     // The test's own disposition of SIGPIPE is not the program's.
-    signal(SIGPIPE, SIG_DFL);
+    signal(SIGPIPE, options.pipe_signal_ignored ? SIG_IGN : SIG_DFL);
     const int in = options.input                ? input_pipe[0]
                    : options.input_terminal     ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
                    : options.input_file.empty() ? open("/dev/null", O_RDONLY)

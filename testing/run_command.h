@@ -29,6 +29,8 @@ struct RunOptions {
   /// Standard output is a pipe whose reader has gone before the program starts, as when
   /// `| head` has read all it wanted.
   bool output_reader_gone = false;
+  /// The program starts with SIGPIPE ignored, as some parents leave it (POSIX only).
+  bool pipe_signal_ignored = false;
   /// Standard input is a pipe that gives these bytes and then ends (else the null device).
   std::optional<std::string> input;
   /// Standard input is this file (else the null device).

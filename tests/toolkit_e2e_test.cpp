@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -500,6 +501,98 @@ TEST_F(ToolkitTest, QuirksOfRealFilesAreReadPast) {
   }
 }
 
+TEST_F(ToolkitTest, StandardInputGivesWhatTheFileGives) {
+  const Mixed mixed;
+  write_input(mixed.d88);
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", "<in>"},
+      {"list", "--json", "<in>"},
+      {"extract", "<in>", "-C", "out"},
+      {"insert", "<in>", "-n", "-o", "new.d88"}};
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const auto in = std::find(args.begin(), args.end(), "<in>");
+    *in = input();
+    clear_work();
+    const CommandResult from_file = run(args);
+    const Tree file_tree = tree_of(work());
+    *in = "-";
+    clear_work();
+    const CommandResult from_pipe = run_piped(args, mixed.d88);
+    EXPECT_EQ(from_pipe.status, from_file.status);
+    std::string err = from_file.err;
+    for (std::size_t at; (at = err.find(native(input()))) != std::string::npos;) {
+      err.replace(at, native(input()).size(), "standard input");
+    }
+    EXPECT_EQ(from_pipe.err, err);
+    if (args[1] == "--json") {
+      Json expected = Json::parse(from_file.out);
+      expected["file"] = "-";
+      EXPECT_EQ(Json::parse(from_pipe.out), expected);
+    } else {
+      EXPECT_EQ(from_pipe.out, from_file.out);
+    }
+    expect_tree(tree_of(work()), file_tree);
+  }
+}
+
+TEST_F(ToolkitTest, InsertThroughAPipeCopiesTrailingBytesAsFarAsTheImagesReach) {
+  const Sample sample;
+  const Bytes edited = d88test::pattern(0x123, 9);
+  // What insert reads of a pipe in all: the images, a header past them, and as much again.
+  const std::size_t bound = 2 * (sample.d88.size() + 688);
+  const struct {
+    const char* what;
+    std::size_t trailing;
+    bool written;
+  } cases[] = {
+      {"a few trailing bytes", 300, true},
+      {"as many as it reads", bound - sample.d88.size(), true},
+      {"one more", bound - sample.d88.size() + 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_work();
+    fs::create_directory(work() / "000");
+    ASSERT_TRUE(d88test::write_file(work() / "000" / "FILE001A", edited));
+    const Bytes d88 = d88test::concat({sample.d88, Bytes(c.trailing, 0xE5)});
+    write_input(d88);
+    ASSERT_EQ(run({"insert", input(), "-o", "from-file.d88"}).status, 0);
+    const CommandResult result = run_piped({"insert", "-", "-o", "out.d88"}, d88);
+    if (c.written) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(d88test::read_file(work() / "out.d88") ==
+                  d88test::read_file(work() / "from-file.d88"));
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                console_text("talvenrode: cannot read standard input whole: more bytes follow its "
+                             "images than they hold (" +
+                             grouped(bound / 2) + " bytes); save it to a file first\n"));
+      EXPECT_FALSE(fs::exists(work() / "out.d88"));
+    }
+  }
+}
+
+TEST_F(ToolkitTest, StandardInputFromAFileIsNotOverwritten) {
+  const Sample sample;
+  ASSERT_TRUE(d88test::write_file(work() / "FILE001A", sample.d88));
+  RunOptions redirected;
+  redirected.input_file = work() / "FILE001A";
+  const CommandResult result =
+      run_command(TALVENRODE_PATH, {"extract", "-", "--flat"}, work(), redirected);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            console_text("talvenrode: will not overwrite FILE001A: it is the D88 file "
+                         "being read\n" +
+                         skipped("image 1 \"OTHER\"", "the catalogue track cannot be read in full",
+                                 "standard input")));
+  expect_tree(tree_of(work()),
+              {{"FILE0000", sample.f0000}, {"FILE001A", sample.d88}, {"FILE1005", sample.f1005}});
+}
+
 // ---- list -----------------------------------------------------------------------------
 
 TEST_F(ToolkitTest, ListShowsEveryImageAndUsedSlot) {
@@ -597,6 +690,37 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
     expect_json(got,
                 {{"file", shown}, {"images", {first, second, third}}, {"warnings", Json::array()}});
   }
+}
+
+TEST_F(ToolkitTest, ListImageShowsThatImageAlone) {
+  const Mixed mixed;
+  write_input(mixed.d88);
+  const CommandResult result = run({"list", input(), "--image", "1"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, console_text("image 1 at offset " + grouped(mixed.first_size) +
+                                     ", 5,888 bytes, media 0x00 (2D), name "
+                                     "\"A\\x1b[2J\\x07\\\"\\\\\": not a disk of the game, the "
+                                     "label differs\n"));
+  const CommandResult json = run({"list", "--json", "--image", "2", input()});
+  EXPECT_EQ(json.status, 0);
+  const Json got = Json::parse(json.out, nullptr, false);
+  ASSERT_EQ(got["images"].size(), 1u) << json.out;
+  EXPECT_EQ(got["images"][0]["index"], 2);
+}
+
+TEST_F(ToolkitTest, ListJsonCarriesTheWarnings) {
+  const Bytes whole = GameDiskBuilder().tracks(1).file(0, 0, 0, Bytes(30, 1)).build();
+  write_input(Bytes(whole.begin(), whole.end() - 100));
+  const std::string warning = native(input()) + ": image 0 is cut short: it records " +
+                              grouped(whole.size()) + " bytes, and the file holds " +
+                              grouped(whole.size() - 100) + " from its start";
+  const CommandResult result = run({"list", "--json", input()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, console_text("talvenrode: warning: " + warning + "\n"));
+  const Json got = Json::parse(result.out, nullptr, false);
+  ASSERT_FALSE(got.is_discarded()) << result.out;
+  EXPECT_EQ(got["warnings"], Json::array({warning}));
 }
 
 TEST_F(ToolkitTest, ListOutputThatCannotBeWrittenFailsTheRun) {
@@ -750,6 +874,105 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
   }
 }
 
+TEST_F(ToolkitTest, ExtractWritesOnlyTheFilesNamed) {
+  const Bytes one = d88test::pattern(300, 1);
+  const Bytes again = d88test::pattern(200, 3);
+  const Bytes partly = d88test::pattern(0x1000, 2);  // 2560 of its bytes lie before a missing R4
+  ImageBuilder first =
+      GameDiskBuilder().name("ONE").file(0, 0, 0, one).file(1, 20, 2, partly).image();
+  auto& track = first.track_at(20).records();
+  track.erase(track.begin() + 3);
+  write_input(d88test::concat({first.build(), ImageBuilder().name("OTHER").build(),
+                               GameDiskBuilder().name("ONE AGAIN").file(0, 0, 0, again).build()}));
+  const std::string refused = "talvenrode: cannot extract " + native(input()) + " with --flat: ";
+  const struct {
+    std::vector<std::string> names;
+    int status;
+    std::string err;
+    Tree tree;  // of out/
+  } cases[] = {
+    // A name picks the file of every disk that has it, a path that of one image; the
+    // damaged file not asked for, and the image that is no disk of the game, say nothing.
+    {{"FILE0000"},
+     0,
+     "",
+     {{"000/", {}}, {"000/FILE0000", one}, {"002/", {}}, {"002/FILE0000", again}}},
+    {{"002/FILE0000"}, 0, "", {{"002/", {}}, {"002/FILE0000", again}}},
+    {{"000/file0001", "000/FILE0001"},
+     3,
+     "talvenrode: warning: " + native("out/000/FILE0001") +
+         ": only 2,560 of 4,096 bytes could be read in whole sectors\n",
+     {{"000/", {}}, {"000/FILE0001", cut_short(partly, 2560)}}},
+#if defined(_WIN32)
+    {{"000\\FILE0000"}, 0, "", {{"000/", {}}, {"000/FILE0000", one}}},
+#endif
+    // Names that no used slot has: nothing at all is written.
+    {{"FILE0000", "FILE0099", "001/FILE0000"},
+     1,
+     "talvenrode: FILE0099: no used slot of " + native(input()) +
+         " has this name\n"
+         "talvenrode: " +
+         native("001/FILE0000") + ": no used slot of " + native(input()) + " has this name\n",
+     {}},
+    // In one directory only the files asked for can meet.
+    {{"--flat", "FILE0000"},
+     1,
+     refused + "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files have the "
+               "same names\n",
+     {}},
+    {{"--flat", "002/FILE0000", "FILE0001"},
+     1,
+     refused + "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files have the "
+               "same names\n",
+     {}},
+    {{"--flat", "002/FILE0000"}, 0, "", {{"FILE0000", again}}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& name : c.names) shown += " " + name;
+    SCOPED_TRACE(shown);
+    clear_work();
+    std::vector<std::string> args{"extract", input(), "-C", "out"};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    const CommandResult result = run(args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text(c.err));
+    if (c.tree.empty()) {
+      EXPECT_FALSE(fs::exists(work() / "out")) << d88test::describe(tree_of(work()));
+    } else {
+      expect_tree(tree_of(work() / "out"), c.tree);
+    }
+  }
+}
+
+TEST_F(ToolkitTest, KeepOldFilesLeavesWhatExists) {
+  const Sample sample;
+  write_input(sample.d88);
+  const Bytes edited(5, 0x55);
+  for (const char* keep : {"-k", "--keep-old-files", ""}) {
+    SCOPED_TRACE(keep);
+    clear_work();
+    ASSERT_TRUE(fs::create_directories(work() / "000"));
+    ASSERT_TRUE(d88test::write_file(work() / "000" / "FILE001A", edited));
+    std::vector<std::string> args{"extract", input()};
+    if (*keep != '\0') args.push_back(keep);
+    const CommandResult result = run(args);
+    const bool kept = *keep != '\0';
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, console_text((kept ? "talvenrode: warning: " + native("000/FILE001A") +
+                                                   ": it exists already, and is kept as it is\n"
+                                             : std::string()) +
+                                       skipped("image 1 \"OTHER\"",
+                                               "the catalogue track cannot be read in full")));
+    expect_tree(tree_of(work()), {{"000/", {}},
+                                  {"000/FILE0000", sample.f0000},
+                                  {"000/FILE001A", kept ? edited : sample.f001a},
+                                  {"002/", {}},
+                                  {"002/FILE1005", sample.f1005}});
+  }
+}
+
 TEST_F(ToolkitTest, FlatExtractOfTwoDisksOfOneNumberIsRefused) {
   write_input(
       d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(4, 1)).build(),
@@ -798,6 +1021,64 @@ TEST_F(ToolkitTest, NonAsciiPathsWork) {
   const Json got = Json::parse(listed.out, nullptr, false);
   ASSERT_FALSE(got.is_discarded()) << listed.out;
   EXPECT_EQ(got.value("file", ""), d88.u8string());
+}
+
+TEST_F(ToolkitTest, PathsAreShownWithOneSeparatorEach) {
+  const Mixed mixed;
+  write_input(mixed.d88);
+  // A path from the root of the drive, as a user who knows POSIX types it on Windows too.
+#if defined(_WIN32)
+  std::string rooted = input().substr(2);  // without the drive
+  for (char& c : rooted) {
+    if (c == '\\') c = '/';
+  }
+#else
+  const std::string rooted = input();
+#endif
+  ASSERT_EQ(rooted.front(), '/');
+  const CommandResult listed = run({"list", rooted, "--image", "2"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  const CommandResult result = run({"extract", rooted, "-C", "./out"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(
+      result.err,
+      console_text("talvenrode: warning: " + native("./out/000/FILE2001") +
+                   ": only 2,560 of 4,096 bytes could be read in whole sectors\n"
+                   "talvenrode: warning: " +
+                   native("./out/000/FILE2002") +
+                   ": nothing of its 16 bytes could be read; no file is written\n" +
+                   skipped("image 1 \"A\\x1b[2J\\x07\\\"\\\\\"", "the label differs", rooted) +
+                   skipped("image 2 \"\\x83 X\\x82\"", "the catalogue track cannot be read in full",
+                           rooted)));
+}
+
+// ---- Output to a pipe -----------------------------------------------------------------
+
+TEST_F(ToolkitTest, APipeWhoseReaderHasGoneEndsTheRunQuietly) {
+  write_input(Sample().d88);
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+  } cases[] = {
+      {TALVENRODE_PATH, {"list", input()}}, {TALVENRODE_PATH, {"list", "--json", input()}},
+      {TALVENRODE_PATH, {"help"}},          {TALVENRODE_PATH, {"--version"}},
+      {TALVENRODE_EXTRACT_PATH, {input()}},
+  };
+  // Windows has no SIGPIPE; a POSIX program meets the closed pipe itself when its parent
+  // left SIGPIPE ignored.
+  for (const bool ignored : {false, true}) {
+    RunOptions gone;
+    gone.output_reader_gone = true;
+    gone.pipe_signal_ignored = ignored;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(fs::path(c.program).filename().string() + " " + c.args.front() +
+                   (ignored ? ", SIGPIPE ignored" : ""));
+      clear_work();
+      const CommandResult result = run_command(c.program, c.args, work(), gone);
+      EXPECT_EQ(result.status, 141);  // as a POSIX shell reports SIGPIPE
+      EXPECT_EQ(result.err, "");
+    }
+  }
 }
 
 }  // namespace
