@@ -240,6 +240,9 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
     _exit(127);
   }
   if (output_pipe[1] >= 0) close(output_pipe[1]);
+  // What is typed on the terminal: the end of the input at once, so that a program that
+  // reads it does not wait for ever.
+  if (child > 0 && options.input_terminal && write(terminal.master, "\x04", 1) != 1) return -1;
   pid_t feeder = -1;
   if (input_pipe[0] >= 0) {
     close(input_pipe[0]);

@@ -183,6 +183,7 @@ bool D88Input::read_stream(InputStream& stream, Reading reading, Messages& messa
     if (stream.ended() || extent <= want) break;
     want = extent;
   }
+  bool too_long = false;
   if (reading == Reading::kWhole && !stream.ended()) {
     // Trailing bytes are copied too, so they are read; but no more of them than the
     // images hold, which keeps the cost of the input that of its images.
@@ -192,16 +193,19 @@ bool D88Input::read_stream(InputStream& stream, Reading reading, Messages& messa
       messages.error("cannot read " + shown_ + ": " + reason(failed));
       return false;
     }
-    if (static_cast<std::int64_t>(bytes_.size()) > bound) {
-      messages.error("cannot read " + shown_ +
-                     " whole: more bytes follow its images than they hold (" +
-                     counted(static_cast<std::uint64_t>(want), "byte", "bytes") +
-                     "); save it to a file first");
-      return false;
-    }
+    too_long = static_cast<std::int64_t>(bytes_.size()) > bound;
     disk_.open_memory(bytes_.data(), bytes_.size());
   }
-  return check_opened(shown_, static_cast<std::int64_t>(bytes_.size()), disk_, messages);
+  if (!check_opened(shown_, static_cast<std::int64_t>(bytes_.size()), disk_, messages)) {
+    return false;
+  }
+  if (too_long) {
+    messages.error("cannot read " + shown_ + " whole: more bytes follow its images than they " +
+                   "hold (" + counted(static_cast<std::uint64_t>(want), "byte", "bytes") +
+                   "); save it to a file first");
+    return false;
+  }
+  return true;
 }
 
 std::string image_label(int index, const char* name) {
