@@ -22,6 +22,7 @@
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
 #include "tests/expect_tree.h"
+#include "tests/message_text.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST_F(InsertTest, ExtractingTheOutputGivesTheEditedFiles) {
 
     const CommandResult result = insert(trip.options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, console_text(trip.out));
+    EXPECT_EQ(result.out, console_text(native(trip.out)));
     EXPECT_EQ(result.err, "");
     extract("out.d88", "again");
     expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
@@ -214,9 +215,10 @@ TEST_F(InsertTest, DryRunSaysWhatWouldChangeAndWritesNothing) {
   prepare(game_disk().build(), {{"000/FILE0000", pattern(500, 1)}});
   const CommandResult result = insert({"-n"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("work/000/FILE0000: 300 -> 500 bytes\n"
-                                     "would write out.d88: 1 file changed, 5 unchanged, 0 not "
-                                     "present\n"));
+  EXPECT_EQ(result.out,
+            console_text(native("work/000/FILE0000: 300 -> 500 bytes\n"
+                                "would write out.d88: 1 file changed, 5 unchanged, 0 not "
+                                "present\n")));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(others(), std::vector<std::string>{});
 }
@@ -225,9 +227,9 @@ TEST_F(InsertTest, OutputMayBeTheInput) {
   prepare(game_disk().build(), {{"000/FILE0003", pattern(90, 40)}});
   const CommandResult result = insert({}, "game.d88");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("work/000/FILE0003: 100 -> 90 bytes\n"
-                                     "wrote game.d88: 1 file changed, 5 unchanged, 0 not "
-                                     "present\n"));
+  EXPECT_EQ(result.out, console_text(native("work/000/FILE0003: 100 -> 90 bytes\n"
+                                            "wrote game.d88: 1 file changed, 5 unchanged, 0 not "
+                                            "present\n")));
   EXPECT_EQ(others(), std::vector<std::string>{});
   extract("game.d88", "again");
   expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
@@ -243,11 +245,12 @@ TEST_F(InsertTest, UnchangedFilesGiveACopyAndStrayNamesAWarning) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
             console_text("wrote out.d88: 0 files changed, 5 unchanged, 1 not present\n"));
-  EXPECT_EQ(result.err,
-            console_text("talvenrode: warning: work/000/FILE0099: no used slot has this name; it "
-                         "is left out\n"
-                         "talvenrode: warning: work/007/FILE0000: no used slot has this name; it "
-                         "is left out\n"));
+  EXPECT_EQ(
+      result.err,
+      console_text(native("talvenrode: warning: work/000/FILE0099: no used slot has this name; it "
+                          "is left out\n"
+                          "talvenrode: warning: work/007/FILE0000: no used slot has this name; it "
+                          "is left out\n")));
   EXPECT_TRUE(read("out.d88") == read("game.d88"));
 }
 
@@ -264,8 +267,9 @@ TEST_F(InsertTest, NonAsciiPathsWork) {
 
   const CommandResult result = talvenrode({"insert", input, "-o", output, "-C", work});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text(work + "/000/FILE0000: 300 -> 400 bytes\nwrote " + output +
-                                     ": 1 file changed, 5 unchanged, 0 not present\n"));
+  EXPECT_EQ(result.out,
+            console_text(native(work + "/000/FILE0000: 300 -> 400 bytes\nwrote " + output +
+                                ": 1 file changed, 5 unchanged, 0 not present\n")));
   EXPECT_EQ(result.err, "");
   extract(output, "again");
   expect_tree(tree_of(dir() / "again"), tree_of(at(work)));
@@ -346,7 +350,8 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     fs::remove_all(dir() / "work");
     fs::remove(dir() / "out.d88");
     prepare(refusal.d88, refusal.edits, refusal.extracted);
-    const std::string err = console_text(refusal.err + "talvenrode: nothing written to out.d88\n");
+    const std::string err =
+        console_text(native(refusal.err + "talvenrode: nothing written to out.d88\n"));
 
     CommandResult result = insert(refusal.options);
     EXPECT_EQ(result.status, 1);

@@ -14,6 +14,14 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
@@ -116,6 +124,30 @@ struct Mixed {
   }
 };
 
+/// `path` as a user who knows POSIX types it from the root, on Windows too: there, the path
+/// from the root of its drive; under Wine, which takes such a path for one of the system
+/// it runs on, that path.
+std::string from_the_root(const std::string& path) {
+#if defined(_WIN32)
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (unix_name != nullptr) {
+    char* name = unix_name(fs::u8path(path).c_str());
+    const std::string unix_path = name != nullptr ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return unix_path;
+  }
+  std::string rooted = path.substr(2);  // without the drive
+  for (char& c : rooted) {
+    if (c == '\\') c = '/';
+  }
+  return rooted;
+#else
+  return path;
+#endif
+}
+
 class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directory(work()); }
@@ -178,8 +210,8 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
       {{"help"},
        0,
        kOut,
-       "  list                        Show the images of a D88 file and the files of the game "
-       "on each\n"},
+       "  list                        Show the images of a D88 file and the game's files on "
+       "each\n"},
       {{"help"},
        0,
        kOut,
@@ -1026,15 +1058,7 @@ TEST_F(ToolkitTest, NonAsciiPathsWork) {
 TEST_F(ToolkitTest, PathsAreShownWithOneSeparatorEach) {
   const Mixed mixed;
   write_input(mixed.d88);
-  // A path from the root of the drive, as a user who knows POSIX types it on Windows too.
-#if defined(_WIN32)
-  std::string rooted = input().substr(2);  // without the drive
-  for (char& c : rooted) {
-    if (c == '\\') c = '/';
-  }
-#else
-  const std::string rooted = input();
-#endif
+  const std::string rooted = from_the_root(input());
   ASSERT_EQ(rooted.front(), '/');
   const CommandResult listed = run({"list", rooted, "--image", "2"});
   EXPECT_EQ(listed.status, 0) << listed.err;

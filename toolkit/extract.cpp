@@ -253,14 +253,14 @@ int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err)
 }  // namespace
 
 Subcommand add_extract(CLI::App& app) {
-  CLI::App* command = app.add_subcommand(
-      "extract", "Write the files of the game's disks in a D88 file, or only those named");
+  CLI::App* command =
+      app.add_subcommand("extract", "Write the files of the game's disks, or only those named");
   const auto options = std::make_shared<ExtractOptions>();
   command->add_option("d88file", options->input, "The D88 file, or - for standard input")
       ->required();
   command
       ->add_option("names", options->names,
-                   "Only these files: FILE001A (of every disk that has it) or 000/FILE001A")
+                   "Only these files: FILE001A (of every disk) or 000/FILE001A (of one image)")
       ->type_name("NAME|PATH");
   command
       ->add_option("-C", options->directory,
@@ -269,7 +269,7 @@ Subcommand add_extract(CLI::App& app) {
   command->add_flag("--flat", options->flat,
                     "Write all files into DIR itself, not into a directory per image");
   command->add_flag("-k,--keep-old-files", options->keep,
-                    "Leave a file that exists as it is, with a warning, instead of replacing it");
+                    "Keep a file that exists, with a warning, instead of replacing it");
   return {command, [options](std::ostream& out, std::ostream& err) {
             return run_extract(*options, out, err);
           }};

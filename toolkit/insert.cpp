@@ -163,7 +163,7 @@ Subcommand add_insert(CLI::App& app) {
   const auto options = std::make_shared<InsertCommandOptions>();
   command
       ->add_option("d88file", options->input,
-                   "The D88 file the files were extracted from, or - for standard input")
+                   "The D88 file the files came from, or - for standard input")
       ->required();
   command
       ->add_option("-o", options->output,

@@ -164,7 +164,7 @@ std::string image_number_problem(std::string& text) {
 
 Subcommand add_list(CLI::App& app) {
   CLI::App* command =
-      app.add_subcommand("list", "Show the images of a D88 file and the files of the game on each");
+      app.add_subcommand("list", "Show the images of a D88 file and the game's files on each");
   const auto options = std::make_shared<ListOptions>();
   command->add_option("d88file", options->input, "The D88 file, or - for standard input")
       ->required();
