@@ -260,6 +260,8 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
        "talvenrode: no such subcommand: game.d88; did you mean: talvenrode extract -C out "
        "game.d88\n"},
       {{"--json", "list", "game.d88"}, 0, kOut, "  \"file\": \"game.d88\",\n"},
+      // Taken as extract's own: the file is written flat below out (see below).
+      {{"-C", "out", "--flat", "extract", "game.d88", "FILE1005"}, 0, kOut, ""},
       {{"--json", "extract", "game.d88"},
        2,
        kErr,
@@ -325,6 +327,7 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
       EXPECT_EQ(result.err, "");
     }
   }
+  EXPECT_TRUE(d88test::read_file(work() / "out" / "FILE1005") == sample.f1005);
 }
 
 TEST_F(ToolkitTest, HelpSaysWhatHelpOptionsSay) {
