@@ -358,6 +358,8 @@ TEST_F(ToolkitTest, UsageErrorsExitTwo) {
        std::string("talvenrode: no such subcommand: lst; did you mean: talvenrode list x.d88\n") +
            kTopUsage},
       {{"frobnicate"}, std::string("talvenrode: no such subcommand: frobnicate\n") + kTopUsage},
+      {{"--verison"},
+       std::string("talvenrode: no such option: --verison; did you mean --version?\n") + kTopUsage},
       {{"x.d88", "--json", "list"},
        std::string("talvenrode: the subcommand goes first; did you mean: talvenrode list x.d88 "
                    "--json\n") +

@@ -174,6 +174,20 @@ Arrangement arrange(const CLI::App& app, const std::vector<std::string>& args) {
   if (command == nullptr) {
     result.usage_of = &app;
     if (stray == before.end()) {
+      for (const Before& item : before) {
+        const bool known =
+            std::any_of(commands.begin(), commands.end(),
+                        [&item](const CLI::App* c) { return option_of(*c, item.name) != nullptr; });
+        if (known) continue;
+        result.complaint = "no such option: " + item.name;
+        std::vector<std::string> all = option_names(app);
+        for (const CLI::App* c : commands) {
+          for (const std::string& name : option_names(*c)) all.push_back(name);
+        }
+        const std::string near = nearest(item.name, all);
+        if (!near.empty()) result.complaint += "; did you mean " + near + "?";
+        return result;
+      }
       result.complaint = "a subcommand is required";
       if (taker != nullptr) {
         result.complaint += "; did you mean: " + command_line(taker->get_name(), args, args.size());
