@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "bench/packed_output.h"
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
+#include "disk/layout.h"
 #include "testing/image_builder.h"
 
 namespace bench {
@@ -96,14 +97,70 @@ bool write_workload(const DiskShape& shape, const std::filesystem::path& directo
   return static_cast<bool>(d88) && write_packed(paths.packed, files);
 }
 
-bool write_walk_bomb(const std::filesystem::path& path, std::uint64_t& size) {
+namespace {
+
+bool write_bomb(const std::filesystem::path& path, int chain_records, int data_bytes,
+                bool late_sectors) {
   d88test::WalkBomb bomb;
   bomb.images = kDisksPerFile;
-  bomb.chain_records = kWalkBombRecords;
+  bomb.chain_records = chain_records;
+  bomb.data_bytes = data_bytes;
   bomb.game_catalogue = true;
-  const Bytes file = bomb.build();
-  size = file.size();
+  bomb.late_sectors = late_sectors;
+  return d88test::write_file(path.string(), bomb.build());
+}
+
+bool write_walk_bomb(const std::filesystem::path& path) {
+  return write_bomb(path, 1 << 20, 0, false);
+}
+bool write_data_chain(const std::filesystem::path& path) {
+  return write_bomb(path, 64000, 400, false);
+}
+bool write_late_sectors(const std::filesystem::path& path) {
+  return write_bomb(path, 63000, 400, true);
+}
+bool write_small_walk_bomb(const std::filesystem::path& path) {
+  return write_bomb(path, 65536, 0, false);
+}
+
+bool write_colliding_slots(const std::filesystem::path& path) {
+  Bytes file;
+  for (int number = 1; number <= 16; ++number) {
+    d88test::GameDiskBuilder disk;
+    disk.name("COLLIDING " + std::to_string(number)).disk_number(static_cast<std::uint8_t>(number));
+    for (int slot = 0; slot < talvenrode::kSlotCount; ++slot) disk.entry(slot, 0, 0, kUnit);
+    const Bytes image = disk.build();
+    file.insert(file.end(), image.begin(), image.end());
+  }
   return d88test::write_file(path.string(), file);
+}
+
+bool write_sparse_tail(const std::filesystem::path& path) {
+  std::vector<OutputFile> files;
+  const Bytes disk = packed_disk(kSmallFiles, 1, files).build();
+  if (!d88test::write_file(path.string(), disk)) return false;
+  std::error_code error;
+  std::filesystem::resize_file(path, disk.size() + (std::uintmax_t{2} << 30), error);
+  return !error;
+}
+
+}  // namespace
+
+const std::vector<HostileShape>& hostile_shapes() {
+  static const std::vector<HostileShape> shapes = {
+      {"walk-bomb", "walk bomb: every track of 64 disks into one chain of 2^20 empty records",
+       write_walk_bomb},
+      {"data-chain", "walk bomb of records with 400 bytes of data: 64,000 of them",
+       write_data_chain},
+      {"late-sectors", "every sector found only after 63,000 records of 400 bytes",
+       write_late_sectors},
+      {"small-walk-bomb", "small walk bomb: 64 disks into a chain of 65,536 empty records",
+       write_small_walk_bomb},
+      {"colliding-slots", "16 disks whose 512 slots all name the same 256 bytes",
+       write_colliding_slots},
+      {"sparse-tail", "one real disk, then a hole of 2 GiB", write_sparse_tail},
+  };
+  return shapes;
 }
 
 }  // namespace bench

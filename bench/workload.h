@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -43,15 +44,29 @@ struct WorkloadPaths {
 bool write_workload(const DiskShape& shape, const std::filesystem::path& directory,
                     WorkloadPaths& paths, WorkloadFacts& facts);
 
-/// The walk bomb: a D88 file of kDisksPerFile disks of the game whose tracks, all but the
-/// catalogue's, point at different records of one chain of kWalkBombRecords records that
-/// no count ends, and whose catalogues list a file on each of those tracks. Extracting it
-/// walks every track of every disk as far as a walk goes.
-inline constexpr int kWalkBombRecords = 1 << 20;
+/// A D88 file made to cost the tools as much as it can: what it is, and how to write it.
+struct HostileShape {
+  const char* key;  // names the shape's directory
+  const char* title;
+  /// Writes the file to `path`; false if it could not be written.
+  bool (*write)(const std::filesystem::path& path);
+};
 
-/// Writes the walk bomb to `path`; its size goes into `size`. False if it could not be
-/// written.
-bool write_walk_bomb(const std::filesystem::path& path, std::uint64_t& size);
+/// The crafted inputs every command is measured on:
+///  - the walk bomb: kDisksPerFile disks of the game whose tracks, all but the catalogue's,
+///    point at different records of one chain of 2^20 records that no count ends, and whose
+///    catalogues list a file on each of those tracks, so that extracting it walks every
+///    track of every disk as far as a walk goes;
+///  - the same, its chain's records carrying 400 bytes of data each, so that a walk spans
+///    tens of megabytes;
+///  - the same, its tracks starting at the chain's first records and every track's sectors
+///    after the chain, so that every sector read finds its sector only after 63,000 records;
+///  - a small walk bomb: a chain just long enough to keep every walk going (65,536 records),
+///    as costly as the large one in records walked, from a file of a megabyte;
+///  - sixteen disks whose 512 slots all name the same 256 bytes;
+///  - one real disk followed by 2 GiB that hold nothing (a hole, where the file system has
+///    them), which no walk reaches.
+const std::vector<HostileShape>& hostile_shapes();
 
 }  // namespace bench
 

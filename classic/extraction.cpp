@@ -73,6 +73,10 @@ class ConsolePrinter : public ExtractionEvents {
         return complain("cannot create directory", path, std::strerror(result.error));
       case OutputFailure::kIsTheInput:
         return complain("cannot create", path, "it is the D88 file being read");
+      case OutputFailure::kNotRegular:
+        return complain(
+            "cannot create", path,
+            (std::string("it is ") + file_kind_name(result.kind) + ", not a regular file").c_str());
       case OutputFailure::kCannotWrite:
         return complain("cannot write", path, std::strerror(result.error));
       case OutputFailure::kExists:  // not asked for here

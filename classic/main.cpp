@@ -10,6 +10,7 @@
 // and a user reading both streams in one place sees them in the order they were made.
 int main(int argc, char** argv) {
   cli::keep_standard_streams_open();
+  cli::ignore_file_size_signal();
   const cli::Arguments args(argc, argv);
   return talvenrode::run_extraction(args.count(), args.values(), std::cout, std::cerr,
                                     cli::is_terminal(stdout));

@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +21,8 @@ namespace cli {
 
 // A Windows process has no numbered descriptors for a later open to take over.
 void keep_standard_streams_open() {}
+
+void ignore_file_size_signal() {}
 
 bool is_terminal(std::FILE* stream) {
   DWORD mode = 0;
@@ -39,6 +42,16 @@ bool reader_gone() {
 
 }  // namespace
 
+bool terminal_shows_colour(std::FILE* stream) {
+  DWORD mode = 0;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) return false;
+  // ENABLE_VIRTUAL_TERMINAL_PROCESSING, which older SDK headers lack; consoles before
+  // Windows 10 refuse it.
+  constexpr DWORD kVirtualTerminal = 0x0004;
+  return (mode & kVirtualTerminal) != 0 || SetConsoleMode(handle, mode | kVirtualTerminal) != 0;
+}
+
 #else
 
 void keep_standard_streams_open() {
@@ -53,6 +66,8 @@ void keep_standard_streams_open() {
   }
 }
 
+void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
+
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 namespace {
@@ -61,11 +76,18 @@ bool reader_gone() { return errno == EPIPE; }
 
 }  // namespace
 
+bool terminal_shows_colour(std::FILE*) { return true; }
+
 #endif
 
 void end_if_reader_gone() {
   // _Exit: nothing buffered for the pipe could arrive, and there is nothing to say.
   if (reader_gone()) std::_Exit(kExitPipeClosed);
+}
+
+bool no_color_requested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
 }
 
 }  // namespace cli

@@ -10,6 +10,11 @@ namespace cli {
 /// visibly, and no file the program opens later takes its place and receives it.
 void keep_standard_streams_open();
 
+/// Makes a file-size limit (ulimit -f) an error like any other: a write past it fails
+/// with EFBIG, and the command says so and cleans up, instead of being killed by SIGXFSZ
+/// with a file cut short. Nothing on Windows, which has no such limit.
+void ignore_file_size_signal();
+
 /// Whether `stream` reaches a terminal (on Windows, a console).
 bool is_terminal(std::FILE* stream);
 
@@ -19,6 +24,13 @@ bool is_terminal(std::FILE* stream);
 /// Windows has no SIGPIPE, and a write there fails with a misleading "Invalid argument";
 /// on POSIX this is reached only when SIGPIPE was ignored. Returns for any other failure.
 void end_if_reader_gone();
+
+/// Whether the user asked for no colour: NO_COLOR is set to something other than "".
+bool no_color_requested();
+
+/// Makes a terminal `stream` show colour escapes rather than print them: a Windows console
+/// must be asked to; elsewhere a terminal does. False where it cannot.
+bool terminal_shows_colour(std::FILE* stream);
 
 }  // namespace cli
 

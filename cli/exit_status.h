@@ -12,6 +12,12 @@ inline constexpr int kExitIncomplete = 3;  // all was done, but the disk did not
 /// its output has gone (`| head`); every command ends so, quietly, on every platform.
 inline constexpr int kExitPipeClosed = 128 + 13;
 
+/// `talvenrode diff` answers as diff(1) does, so that scripts can tell "differ" from
+/// "could not compare".
+inline constexpr int kDiffSame = 0;
+inline constexpr int kDiffDiffer = 1;
+inline constexpr int kDiffTrouble = 2;  // a file could not be read, or the command line is wrong
+
 }  // namespace cli
 
 #endif  // CLI_EXIT_STATUS_H

@@ -6,15 +6,21 @@
 #include <cstring>
 #include <limits>
 
+#include "d88/sector_walks.h"
+
 namespace d88 {
 namespace {
 
 constexpr int kNameOffset = 0x00;
+constexpr int kWriteProtectOffset = 0x1A;
 constexpr int kMediaTypeOffset = 0x1B;
 constexpr int kDiskSizeOffset = 0x1C;
 constexpr int kTrackTableOffset = 0x20;
 
 constexpr int kSectorCountOffset = 0x04;
+constexpr int kDensityOffset = 0x06;
+constexpr int kDeletedOffset = 0x07;
+constexpr int kStatusOffset = 0x08;
 constexpr int kDataLengthOffset = 0x0E;
 
 constexpr std::int64_t kMaxFileOffset = std::numeric_limits<std::int32_t>::max();
@@ -25,7 +31,9 @@ constexpr std::int32_t kMinReadAhead = 64 * 1024;
 
 }  // namespace
 
-D88File::D88File() = default;
+D88File::D88File() : walks_(new SectorWalks(kTrackCount)) {}
+
+D88File::~D88File() = default;
 
 bool D88File::open(const char* path) {
   forget_file();
@@ -38,13 +46,26 @@ bool D88File::open_memory(const std::uint8_t* data, std::size_t size) {
   return index_opened(file_.open_memory(data, size));
 }
 
+void D88File::close() { forget_file(); }
+
+void D88File::forget_walks() {
+  walks_->tracks.forget();
+  records_walked_ += walks_->forest.records_read();
+  walks_->forest.clear();
+  walks_->forest_tried = false;
+}
+
 void D88File::forget_file() {
   file_.close();
-  walks_.forget();
+  forget_walks();
+  records_walked_ = 0;
   open_error_ = 0;
   records_walked_ = 0;
   image_count_ = 0;
+  current_ = -1;
+  track_tables_.clear();
   media_type_ = -1;
+  write_protect_ = -1;
 }
 
 bool D88File::index_opened(bool opened) {
@@ -54,6 +75,7 @@ bool D88File::index_opened(bool opened) {
   open_error_ = file_.error() != 0 ? file_.error() : EIO;
   file_.close();
   image_count_ = 0;
+  track_tables_.clear();
   return false;
 }
 
@@ -66,6 +88,9 @@ void D88File::index_images() {
     image_offsets_[image_count_] = static_cast<std::int32_t>(offset);
     if (file_.read_at(offset, header, sizeof header) < sizeof header) return;
     image_sizes_[image_count_] = get_le32(header + kDiskSizeOffset);
+    for (int t = 0; t < kTrackCount; ++t) {
+      track_tables_.push_back(get_le32(header + kTrackTableOffset + 4 * t));
+    }
     offset += image_sizes_[image_count_];
     ++image_count_;
     // The next image would start at a negative or unrepresentable offset.
@@ -74,8 +99,10 @@ void D88File::index_images() {
 }
 
 void D88File::clear_current_image() {
+  current_ = -1;
   image_base_ = -1;
   media_type_ = -1;
+  write_protect_ = -1;
   disk_size_ = 0;
   std::memset(name_, 0, sizeof name_);
 }
@@ -83,7 +110,7 @@ void D88File::clear_current_image() {
 bool D88File::select_image(int index) {
   if (!file_.is_open()) return false;
   clear_current_image();
-  walks_.forget();
+  walks_->tracks.forget();
   if (index < 0 || index >= image_count_) return false;
 
   // Everything read from the image lies within its recorded size, normally, so reading
@@ -94,11 +121,13 @@ bool D88File::select_image(int index) {
   const std::int32_t base = image_offsets_[index];
   if (file_.read_at(base, header, sizeof header) < sizeof header) return false;
 
+  current_ = index;
   image_base_ = base;
   for (int i = 0; i < kTrackCount; ++i) {
     track_offsets_[i] = get_le32(header + kTrackTableOffset + 4 * i);
   }
   media_type_ = header[kMediaTypeOffset];
+  write_protect_ = header[kWriteProtectOffset];
   disk_size_ = get_le32(header + kDiskSizeOffset);
   const void* nul = std::memchr(header + kNameOffset, 0, kNameLength);
   const std::size_t length =
@@ -107,55 +136,110 @@ bool D88File::select_image(int index) {
   return true;
 }
 
-void D88File::set_sector_range(int first, int last) {
-  first_sector_ = first;
-  last_sector_ = last;
-}
-
 std::int32_t D88File::image_offset(int index) const {
   return index >= 0 && index < image_count_ ? image_offsets_[index] : -1;
+}
+
+std::int32_t D88File::recorded_size(int index) const {
+  return index >= 0 && index < image_count_ ? image_sizes_[index] : 0;
 }
 
 std::int32_t D88File::track_offset(int track) const {
   return track >= 0 && track < kTrackCount ? track_offsets_[track] : 0;
 }
 
-std::int64_t D88File::track_start(int track) const {
-  if (!file_.is_open() || track < 0 || track >= kTrackCount) return -1;
-  const std::int32_t offset = track_offsets_[track];
+std::int64_t D88File::track_start(int image, int track) const {
+  if (!file_.is_open() || image < 0 || track < 0 || track >= kTrackCount) return -1;
+  const bool current = image == current_;
+  const std::int32_t offset =
+      current ? track_offsets_[track]
+              : track_tables_[static_cast<std::size_t>(image) * kTrackCount + track];
+  const std::int32_t size = current ? disk_size_ : image_sizes_[image];
   // A negative entry passes and walks from before the image, but never before the file.
-  if (offset == 0 || offset > disk_size_) return -1;
-  const std::int64_t start = static_cast<std::int64_t>(image_base_) + offset;
+  if (offset == 0 || offset > size) return -1;
+  const std::int64_t start = static_cast<std::int64_t>(image_offsets_[image]) + offset;
   return start < 0 ? -1 : start;
 }
 
-SectorLocation D88File::locate_sector(int track, int c, int h, int r, int n) {
-  const std::int64_t start = track_start(track);
-  // An ID outside single bytes matches no record, wherever the walk would end.
-  if (start < 0 || ((c | h | r | n) & ~0xFF) != 0) return {};
+std::uint64_t D88File::records_walked() const {
+  return records_walked_ + walks_->forest.records_read();
+}
 
-  // One walk answers every R of the group, as the extraction reads R 1, 2, ... in turn.
-  const GroupWalk* walk = walks_.find(track, c, h, n);
-  if (walk == nullptr) {
-    const auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
-    walk = &walk_group(start, walks_.claim(track, byte(c), byte(h), byte(n)));
+void D88File::share_walks_after(std::uint64_t records) { walks_->share_after = records; }
+
+void D88File::share_walks_if_due() {
+  SectorWalks& walks = *walks_;
+  if (walks.forest_tried || records_walked_ < walks.share_after) return;
+  walks.forest_tried = true;
+  std::vector<std::int64_t> starts;
+  for (int i = 0; i < image_count_; ++i) {
+    for (int t = 0; t < kTrackCount; ++t) {
+      const std::int64_t start = track_start(i, t);
+      if (start >= 0) starts.push_back(start);
+    }
   }
+  // Without the forest, for want of memory, walks go on as before: slower, never wrong.
+  walks.forest.build(file_, std::move(starts));
+}
+
+int D88File::present_bytes(std::int64_t data_offset, int length) const {
+  const std::int64_t size = file_.size();
+  if (size < 0) return length;
+  return static_cast<int>(std::clamp<std::int64_t>(size - data_offset, 0, length));
+}
+
+SectorLocation D88File::location_of(std::int64_t data_offset, int length, std::uint8_t density,
+                                    std::uint8_t deleted, std::uint8_t status) const {
   SectorLocation location;
-  location.data_offset = walk->data_offset(r);
-  location.length = walk->length(r);
+  location.data_offset = data_offset;
+  location.length = length;
+  location.present = present_bytes(data_offset, length);
+  location.density = density;
+  location.deleted = deleted;
+  location.status = status;
   return location;
 }
 
-int D88File::read_sector(int track, int c, int h, int r, int n, std::uint8_t* dest, int max_len) {
+SectorLocation D88File::locate_sector(int track, const SectorId& id) {
+  const std::int64_t start = track_start(current_, track);
+  // An ID outside single bytes matches no record, wherever the walk would end.
+  if (start < 0 || !id.is_bytes()) return {};
+
+  share_walks_if_due();
+  const RecordForest& forest = walks_->forest;
+  if (!forest.empty()) {
+    const RecordForest::Found found = forest.find(forest.walk_from(start), id.key());
+    if (found.header_offset < 0) return {};
+    // The forest keeps no more of a header than walks need; the rest is read when found.
+    std::uint8_t marks[3] = {};
+    file_.read_at(found.header_offset + kDensityOffset, marks, sizeof marks);
+    return location_of(found.header_offset + kRecordHeaderSize, found.length, marks[0], marks[1],
+                       marks[2]);
+  }
+  // One walk answers every R of the group, as the extraction reads R 1, 2, ... in turn.
+  const GroupWalk* walk = walks_->tracks.find(track, id.c, id.h, id.n);
+  if (walk == nullptr) {
+    const auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
+    GroupWalk& fresh = walks_->tracks.claim(track, byte(id.c), byte(id.h), byte(id.n));
+    walk_group(start, fresh);
+    walk = &fresh;
+  }
+  const std::int64_t data_offset = walk->data_offset(id.r);
+  if (data_offset < 0) return {};
+  return location_of(data_offset, walk->length(id.r), walk->density(id.r), walk->deleted(id.r),
+                     walk->status(id.r));
+}
+
+int D88File::read_sector(int track, const SectorId& id, std::uint8_t* dest, int max_len) {
   if (max_len < 0) return 0;
-  const SectorLocation sector = locate_sector(track, c, h, r, n);
+  const SectorLocation sector = locate_sector(track, id);
   if (!sector.found()) return 0;
   const int wanted = std::min(sector.length, max_len);
   return static_cast<int>(
       file_.read_at(sector.data_offset, dest, static_cast<std::size_t>(wanted)));
 }
 
-const GroupWalk& D88File::walk_group(std::int64_t position, GroupWalk& walk) {
+void D88File::walk_group(std::int64_t position, GroupWalk& walk) {
   // Not stopping at a match: the walk goes on to where a read of any R would give up.
   std::uint64_t walked = 0;
   for (int i = 0; i < kMaxWalkRecords; ++i) {
@@ -166,20 +250,45 @@ const GroupWalk& D88File::walk_group(std::int64_t position, GroupWalk& walk) {
     if (count == 0) break;
     const int length = get_le16(record + kDataLengthOffset);
     position += kRecordHeaderSize;
-    if (walk.has_id(record)) walk.saw(record[2], position, length);
+    if (walk.has_id(record)) walk.saw(record, position, length);
     position += length;
     if (i == count - 1) break;
   }
   records_walked_ += walked;
-  return walk;
+}
+
+int D88File::list_records(int track, RecordInfo* dest, int max_records) {
+  std::int64_t position = track_start(current_, track);
+  if (position < 0) return 0;
+
+  int listed = 0;
+  // Unlike a sector read, a count of 0 does not end the listing; the room in dest does.
+  for (int i = 0; i < kMaxWalkRecords && listed < max_records; ++i) {
+    const std::uint8_t* record = file_.view(position, kRecordHeaderSize);
+    if (record == nullptr) break;
+    RecordInfo& info = dest[listed++];
+    info.offset = position;
+    info.c = record[0];
+    info.h = record[1];
+    info.r = record[2];
+    info.n = record[3];
+    info.count = get_le16(record + kSectorCountOffset);
+    info.density = record[kDensityOffset];
+    info.deleted = record[kDeletedOffset];
+    info.status = record[kStatusOffset];
+    info.length = get_le16(record + kDataLengthOffset);
+    info.present = present_bytes(position + kRecordHeaderSize, info.length);
+    position += kRecordHeaderSize + info.length;
+    if (i == info.count - 1) break;
+  }
+  records_walked_ += static_cast<std::uint64_t>(listed);
+  return listed;
 }
 
 int D88File::list_sector_ids(int track, std::uint8_t* dest, int dest_len) {
-  std::int64_t position = track_start(track);
+  std::int64_t position = track_start(current_, track);
   if (position < 0) return 0;
-
   int written = 0;
-  // Unlike a sector read, a count of 0 does not end the listing; the room in dest does.
   for (int i = 0; i < kMaxWalkRecords && dest_len - written >= 4; ++i) {
     const std::uint8_t* record = file_.view(position, kRecordHeaderSize);
     if (record == nullptr) break;
@@ -192,25 +301,26 @@ int D88File::list_sector_ids(int track, std::uint8_t* dest, int dest_len) {
   return written;
 }
 
-int D88File::read_sectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int total) {
-  if (n < 0 || n > kMaxSizeCode || total <= 0) return 0;
-  int chunk = 128 << n;
+int D88File::read_sectors(int track, SectorId id, const SectorRange& range, std::uint8_t* dest,
+                          int total) {
+  if (id.n < 0 || id.n > kMaxSizeCode || total <= 0) return 0;
+  int chunk = 128 << id.n;
   int done = 0;
   while (done < total) {
     chunk = std::min(chunk, total - done);
-    if (read_sector(track, c, h, r, n, dest + done, chunk) < chunk) return done;
+    if (read_sector(track, id, dest + done, chunk) < chunk) return done;
     done += chunk;
-    if (r == last_sector_) {
+    if (id.r == range.last) {
       ++track;
-      if (h == 0) {
-        h = 1;
+      if (id.h == 0) {
+        id.h = 1;
       } else {
-        h = 0;
-        ++c;
+        id.h = 0;
+        ++id.c;
       }
-      r = first_sector_;
+      id.r = range.first;
     } else {
-      ++r;
+      ++id.r;
     }
   }
   return done;

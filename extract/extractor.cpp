@@ -1,25 +1,25 @@
 #include "extract/extractor.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "d88/d88_file.h"
+#include "disk/game_disk.h"
+#include "disk/image_bounds.h"
+#include "disk/image_info.h"
 
 namespace talvenrode {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Reads of the D88 file fail for a reason other than its end only on a failing device
-// or system; the reader keeps the first such reason.
-int read_error(const d88::D88File& disk) { return disk.error(); }
-
 class Extractor {
  public:
-  Extractor(d88::D88File& disk, const ExtractionOptions& options, ExtractionEvents& events)
-      : disk_(disk), options_(options), events_(events) {}
+  Extractor(d88::D88File& d88, const ExtractionOptions& options, ExtractionEvents& events)
+      : d88_(d88), options_(options), events_(events), bounds_(d88), bytes_(kMaxFileSize) {}
 
   bool run() {
-    for (int i = 0; i < disk_.image_count(); ++i) {
+    for (int i = 0; i < d88_.image_count(); ++i) {
       if (!extract_image(i)) return false;
     }
     return true;
@@ -30,86 +30,82 @@ class Extractor {
   bool wanted(int index, int slot) const {
     return !options_.wanted || options_.wanted(index, slot);
   }
-  /// Whether the catalogue just read has a used slot that is wanted.
+  /// Whether the disk just built has a used slot that is wanted.
   bool any_wanted(int index) const {
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-      if (catalogue_.entry(slot).size != 0 && wanted(index, slot)) return true;
+    for (const SlotModel& slot : disk_.slots()) {
+      if (wanted(index, slot.slot)) return true;
     }
     return false;
   }
-  bool extract_file(const std::string& directory, const std::string& name,
-                    const CatalogueEntry& entry);
-  bool stop_on_read_error() {
-    const int error = read_error(disk_);
+  bool extract_file(const std::string& directory, const SlotModel& slot);
+  /// Reads of the D88 file fail for a reason other than its end only on a failing device
+  /// or system; the reader keeps the first such reason, and the extraction stops there.
+  bool stop_on(int error) {
     if (error != 0) events_.input_failed(error);
     return error != 0;
   }
 
-  d88::D88File& disk_;
+  d88::D88File& d88_;
   const ExtractionOptions& options_;
   ExtractionEvents& events_;
-  Catalogue catalogue_;
-  CataloguedFileReader reader_;
+  const ImageBounds bounds_;
+  ImageInfo image_;
+  GameDisk disk_;
+  std::vector<std::uint8_t> bytes_;
 };
 
 bool Extractor::extract_image(int index) {
-  disk_.select_image(index);
-  if (stop_on_read_error()) return false;
+  if (stop_on(read_image(d88_, index, image_))) return false;
   const bool flat = options_.layout == Layout::kFlat;
   const std::string directory = flat ? std::string() : image_directory_name(index);
   const bool early = !flat && options_.directory_for_every_image;
   OutputResult made = early ? make_directory(options_.output_root / directory) : OutputResult{};
-  events_.image_begun(index, disk_.image_name(), directory);
+  events_.image_begun(index, image_.name.c_str(), directory);
   if (!made.ok()) events_.output_failed(directory, made);
 
-  const DiskCheck check = read_catalogue(disk_, catalogue_);
-  if (stop_on_read_error()) return false;
-  if (check != DiskCheck::kGameDisk) {
-    events_.not_a_game_disk(index, check);
+  if (!image_.is_game_disk()) {
+    events_.not_a_game_disk(index, image_.check);
     return true;
   }
+  if (stop_on(disk_.build(d88_, image_, bounds_))) return false;
   if (!flat && !early && any_wanted(index)) {
     made = make_directory(options_.output_root / directory);
     if (!made.ok()) events_.output_failed(directory, made);
   }
-  const int disk_number = catalogue_.disk_number();
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const CatalogueEntry entry = catalogue_.entry(slot);
-    if (entry.size == 0 || !wanted(index, slot)) continue;
-    const std::string name = output_name(disk_number, slot);
-    events_.slot_found(slot, name, entry);
-    if (made.ok() && !extract_file(directory, name, entry)) return false;
+  for (const SlotModel& slot : disk_.slots()) {
+    if (!wanted(index, slot.slot)) continue;
+    const std::string name = output_name(disk_.disk_number(), slot.slot);
+    events_.slot_found(slot.slot, name, slot.entry);
+    if (made.ok() && !extract_file(directory, slot)) return false;
   }
   return true;
 }
 
-bool Extractor::extract_file(const std::string& directory, const std::string& name,
-                             const CatalogueEntry& entry) {
-  const FileRead read = reader_.read(disk_, entry);
-  if (stop_on_read_error()) return false;
+bool Extractor::extract_file(const std::string& directory, const SlotModel& slot) {
+  const std::string name = output_name(disk_.disk_number(), slot.slot);
   const std::string path = directory.empty() ? name : directory + "/" + name;
-  if (!read.written) {
-    events_.nothing_read(path, read);
+  if (!slot.read.written) {
+    events_.nothing_read(path, slot.read);
     return true;
   }
+  if (!disk_.read_file(d88_, slot, bytes_.data())) return !stop_on(d88_.error());
 
-  const OutputResult result =
-      write_output_file(options_.output_root / fs::u8path(path), reader_.bytes(),
-                        static_cast<std::size_t>(read.size), options_.input, options_.existing);
+  const OutputResult result = write_output_file(
+      options_.output_root / fs::u8path(path), bytes_.data(),
+      static_cast<std::size_t>(slot.read.size), options_.input, options_.existing);
   if (!result.ok()) {
     events_.output_failed(path, result);
   } else {
-    events_.file_written(path, read);
-    if (read.state() == FileState::kPartial) events_.partial_read(path, read);
+    events_.file_written(path, slot.read);
+    if (slot.read.state() == FileState::kPartial) events_.partial_read(path, slot.read);
   }
   return true;
 }
 
 }  // namespace
 
-bool extract_images(d88::D88File& disk, const ExtractionOptions& options,
-                    ExtractionEvents& events) {
-  return Extractor(disk, options, events).run();
+bool extract_images(d88::D88File& d88, const ExtractionOptions& options, ExtractionEvents& events) {
+  return Extractor(d88, options, events).run();
 }
 
 }  // namespace talvenrode

@@ -5,8 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "extract/catalogue.h"
-#include "extract/catalogued_file.h"
+#include "disk/catalogue.h"
+#include "disk/game_disk.h"
+#include "disk/layout.h"
 #include "extract/output_file.h"
 
 namespace d88 {
@@ -14,12 +15,6 @@ class D88File;
 }
 
 namespace talvenrode {
-
-/// Where the files of the images go below the output root.
-enum class Layout {
-  kImageDirectories,  // one directory per image, "000", "001", ...
-  kFlat,              // all files straight into the root
-};
 
 struct ExtractionOptions {
   std::filesystem::path output_root;  // made by the caller; "." for the working directory
@@ -60,9 +55,9 @@ class ExtractionEvents {
   virtual void input_failed(int error) = 0;
 };
 
-/// Unpacks every image of the open `disk` below `options.output_root`, telling `events`
+/// Unpacks every image of the open `d88` below `options.output_root`, telling `events`
 /// what happens. Returns false when it stopped early on a read error of the D88 file.
-bool extract_images(d88::D88File& disk, const ExtractionOptions& options, ExtractionEvents& events);
+bool extract_images(d88::D88File& d88, const ExtractionOptions& options, ExtractionEvents& events);
 
 }  // namespace talvenrode
 

@@ -70,23 +70,54 @@ OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, s
 
 #else
 
+/// Opens what is at `path` already, for writing it whole, if it is a regular file.
+int open_existing(const fs::path& path, OutputResult& result) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a reader, maybe for ever; without a
+  // reader it fails with ENXIO, as it does for a socket, so the path says what it was.
+  // O_CREAT makes the file a dangling link leads to.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    int ignored = 0;
+    const FileKind kind = file_kind_behind(path, ignored);
+    const bool refused =
+        kind != FileKind::kMissing && kind != FileKind::kRegular && kind != FileKind::kDirectory;
+    result = refused ? OutputResult{OutputFailure::kNotRegular, 0, kind}
+                     : OutputResult{OutputFailure::kCannotCreate, error};
+    return -1;
+  }
+  const FileKind kind = file_kind_of(fd);
+  if (kind != FileKind::kRegular) {
+    ::close(fd);
+    result = {OutputFailure::kNotRegular, 0, kind};
+    return -1;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    result = {OutputFailure::kCannotCreate, errno};
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int open_for_writing(const fs::path& path, const fs::path& input, Existing existing,
                      OutputResult& result) {
   // A new file cannot be the input; only one that is there already needs the look.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    if (existing == Existing::kKeep) {
-      result = {OutputFailure::kExists, 0};
-      return -1;
-    }
-    if (is_input(path, input)) {
-      result = {OutputFailure::kIsTheInput, 0};
-      return -1;
-    }
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) return fd;
+  if (errno != EEXIST) {
+    result = {OutputFailure::kCannotCreate, errno};
+    return -1;
   }
-  if (fd < 0) result = {OutputFailure::kCannotCreate, errno};
-  return fd;
+  if (existing == Existing::kKeep) {
+    result = {OutputFailure::kExists, 0};
+    return -1;
+  }
+  if (is_input(path, input)) {
+    result = {OutputFailure::kIsTheInput, 0};
+    return -1;
+  }
+  return open_existing(path, result);
 }
 
 OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, std::size_t size,

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/file_kind.h"
+
 namespace talvenrode {
 
 /// Why an output could not be made; kNone when it was.
@@ -15,11 +17,13 @@ enum class OutputFailure {
   kCannotWrite,
   kIsTheInput,  // the path names the D88 file being read, however it is named
   kExists,      // something is there already, and was to be kept
+  kNotRegular,  // `kind` stands there (a FIFO, device or socket), and is left alone
 };
 
 struct OutputResult {
   OutputFailure failure = OutputFailure::kNone;
-  int error = 0;  // errno-style reason; 0 for kNone and kIsTheInput
+  int error = 0;  // errno-style reason; 0 for kNone, kIsTheInput and kNotRegular
+  FileKind kind = FileKind::kMissing;  // kNotRegular: what is there
   bool ok() const { return failure == OutputFailure::kNone; }
 };
 
@@ -31,8 +35,10 @@ enum class Existing { kReplace, kKeep };
 
 /// Creates or replaces the file `path` with `size` bytes in one write. A file that is
 /// there already is first checked not to be `input`, so that the D88 file being read
-/// is never truncated; with Existing::kKeep, anything there is left alone (kExists). A
-/// file left incomplete by a failed write is removed.
+/// is never truncated, and to be a regular file: a FIFO, device or socket is refused
+/// without waiting for a reader and without a byte written to it; with Existing::kKeep,
+/// anything there is left alone (kExists). A file left incomplete by a failed write is
+/// removed.
 OutputResult write_output_file(const std::filesystem::path& path, const std::uint8_t* bytes,
                                std::size_t size, const std::filesystem::path& input,
                                Existing existing = Existing::kReplace);

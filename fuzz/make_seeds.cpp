@@ -2,7 +2,8 @@
 //   <dir>/extraction/  D88 files: disks of the game, multi-image files, odd headers
 //   <dir>/reader/      reader scripts (fuzz/reader_script.h) over such files
 //   <dir>/insert/      edit scripts (fuzz/insert_script.h) against such files
-// All three directories are emptied first, so the corpus is always exactly what this makes.
+//   <dir>/bps/         sources with BPS patches, or with targets (fuzz/bps_input.h)
+// All four directories are emptied first, so the corpus is always exactly what this makes.
 
 #include <cstdio>
 #include <filesystem>
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   return write_seeds(root / "extraction", fuzz::extraction_seeds()) &&
                  write_seeds(root / "reader", fuzz::reader_seeds()) &&
-                 write_seeds(root / "insert", fuzz::insert_seeds())
+                 write_seeds(root / "insert", fuzz::insert_seeds()) &&
+                 write_seeds(root / "bps", fuzz::bps_seeds())
              ? 0
              : 1;
 }

@@ -180,6 +180,9 @@ void run_call(d88::D88File& disk, ReaderOp op, const std::vector<int>& args, Fil
     case ReaderOp::kReadSectors:
       read_sectors(disk, args);
       break;
+    case ReaderOp::kShareWalks:
+      disk.share_walks_after(static_cast<std::uint64_t>(std::max(args[0], 0)));
+      break;
     default:
       file.open = open(disk, op);
       break;

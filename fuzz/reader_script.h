@@ -27,6 +27,7 @@ enum class ReaderOp : std::uint8_t {
   kSetSectorRange,  // first, last
   kReadSector,      // track, c, h, r, n, max_len (a length)
   kReadSectors,     // track, c, h, r, n, total (a length)
+  kShareWalks,      // records: walks are shared once they have read more than this many
   kOpCount
 };
 
@@ -35,6 +36,7 @@ inline constexpr int kMaxScriptLength = 255;
 inline int argument_count(ReaderOp op) {
   switch (op) {
     case ReaderOp::kSelectImage:
+    case ReaderOp::kShareWalks:
       return 1;
     case ReaderOp::kSetSectorRange:
       return 2;
@@ -56,6 +58,12 @@ class ReaderScript {
       script_.push_back(static_cast<std::uint8_t>(value & 0xFF));
       script_.push_back(static_cast<std::uint8_t>(value >> 8));
     }
+    return *this;
+  }
+
+  /// Appends the calls of `other`.
+  ReaderScript& append(const ReaderScript& other) {
+    script_.insert(script_.end(), other.script_.begin(), other.script_.end());
     return *this;
   }
 

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/bps_input.h"
 #include "fuzz/insert_script.h"
 #include "fuzz/reader_script.h"
+#include "patch/bps_encode.h"
+#include "testing/bps_builder.h"
 
 namespace fuzz {
 namespace {
@@ -241,14 +244,22 @@ Seeds reader_seeds() {
                                       .call(ReaderOp::kReadSectors, {0, 0, 0, 1, 3, 1024})
                                       .call(ReaderOp::kReadSector, {2, 0xFF, 0xFF, 0xFF, 0xFF, 16})
                                       .call(ReaderOp::kReadSectors, {79, 39, 1, 1, 3, 5120});
+  // The same, with walks shared from the first read on.
+  ReaderScript shared_bomb_calls = ReaderScript().call(ReaderOp::kShareWalks, {0});
+  ReaderScript shared_extraction = ReaderScript().call(ReaderOp::kShareWalks, {0});
+  shared_bomb_calls.append(bomb_calls);
+  shared_extraction.append(extraction);
   Seeds seeds = {
       {"extraction-calls", extraction.input(game)},
       {"images", images.input(multi)},
       {"edges", edges.input(game)},
       {"walk-bomb", bomb_calls.input(walk_bomb())},
+      {"walk-bomb-shared", shared_bomb_calls.input(walk_bomb())},
   };
-  for (const auto& [name, file] : record_seeds())
+  for (const auto& [name, file] : record_seeds()) {
     seeds.push_back({"extraction-calls-" + name, extraction.input(file)});
+    seeds.push_back({"shared-extraction-calls-" + name, shared_extraction.input(file)});
+  }
   for (const auto& [name, file] : header_seeds())
     seeds.push_back({"images-" + name, images.input(file)});
   return seeds;
@@ -319,6 +330,103 @@ Seeds insert_seeds() {
     for (const auto& [name, file] : more) seeds.push_back({"edits-" + name, edits.input(file)});
   }
   return seeds;
+}
+
+namespace {
+
+/// A patch create_patch makes from `source` to `target`.
+Bytes made_patch(const Bytes& source, const Bytes& target) {
+  Bytes patch;
+  bps::create_patch(source.data(), source.size(), target.data(), target.size(),
+                    "<patch/>", patch);
+  return patch;
+}
+
+Bytes with_byte(Bytes bytes, std::size_t at, std::uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+
+}  // namespace
+
+Seeds bps_seeds() {
+  using bpstest::PatchBuilder;
+  const Bytes source = d88test::pattern(600, 1);
+  Bytes edited = source;
+  edited[100] ^= 0xFF;
+  edited.insert(edited.begin() + 300, {'n', 'e', 'w'});
+  Bytes moved(source.begin() + 400, source.end());
+  moved.insert(moved.end(), source.begin(), source.begin() + 400);
+  const Bytes text = [] {
+    const std::string s = "the gate opens when the night falls and the gate closes at dawn; ";
+    std::string t;
+    for (int i = 0; i < 8; ++i) t += s;
+    return Bytes(t.begin(), t.end());
+  }();
+  const Bytes edited_patch = made_patch(source, edited);
+  const Bytes moved_patch = made_patch(source, moved);
+  const Bytes other_source = with_byte(source, 50, 0);
+
+  // Every action, with each cursor going forward and back.
+  const Bytes every_action_target = [&source] {
+    Bytes t(source.begin(), source.begin() + 10);
+    t.insert(t.end(), {'a', 'b', 'c'});
+    t.insert(t.end(), source.begin() + 200, source.begin() + 220);
+    for (std::size_t i = 31; i < 36; ++i) t.push_back(t[i]);  // repeats the last two
+    t.insert(t.end(), source.begin() + 5, source.begin() + 10);
+    return t;
+  }();
+  const Bytes every_action = PatchBuilder()
+                                 .pair(source, every_action_target)
+                                 .source_read(10)
+                                 .target_read({'a', 'b', 'c'})
+                                 .source_copy(20, 200)
+                                 .target_copy(5, 31)
+                                 .source_copy(5, -215)
+                                 .build();
+  const auto hostile = [&source] { return PatchBuilder().pair(source, {}).target_size(100); };
+  const Bytes cut = Bytes(edited_patch.begin(), edited_patch.end() - 5);
+
+  const std::uint8_t any = kBpsAnySource;
+  const std::uint8_t encode = kBpsEncode;
+  return {
+      {"edited", bps_input(0, source, edited_patch)},
+      {"moved", bps_input(0, source, moved_patch)},
+      {"from-nothing", bps_input(0, {}, made_patch({}, text))},
+      {"to-nothing", bps_input(0, source, made_patch(source, {}))},
+      {"every-action", bps_input(0, source, every_action)},
+      {"overlapping-copy",
+       bps_input(0, {},
+                 PatchBuilder()
+                     .pair({}, Bytes(300, 'z'))
+                     .target_read({'z'})
+                     .target_copy(299, 0)
+                     .build())},
+      {"other-source", bps_input(0, other_source, edited_patch)},
+      {"other-source-allowed", bps_input(any, other_source, edited_patch)},
+      {"shorter-source-allowed",
+       bps_input(any, Bytes(source.begin(), source.end() - 1), edited_patch)},
+      {"bad-magic", bps_input(0, source, with_byte(edited_patch, 0, 'b'))},
+      {"bad-patch-crc", bps_input(0, source, with_byte(edited_patch, edited_patch.size() - 1, 0))},
+      {"cut", bps_input(0, source, cut)},
+      {"number-overflow",
+       bps_input(0, source, hostile().bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}).build())},
+      {"metadata-past-end",
+       bps_input(0, source, hostile().metadata("x").metadata_size(1000).build())},
+      {"huge-target", bps_input(0, source, hostile().target_size(~std::uint64_t{0}).build())},
+      {"declared-target-unwritten",
+       bps_input(0, source, hostile().target_size(1 << 19).target_read({1}).build())},
+      {"source-copy-before-start", bps_input(0, source, hostile().source_copy(1, -1).build())},
+      {"source-copy-past-end", bps_input(0, source, hostile().source_copy(10, 595).build())},
+      {"target-copy-unwritten",
+       bps_input(0, source, hostile().target_read({1}).target_copy(1, 1).build())},
+      {"write-past-target", bps_input(0, source, hostile().source_read(101).build())},
+      {"encode-edited", bps_input(encode, source, edited)},
+      {"encode-moved", bps_input(encode, source, moved)},
+      {"encode-text", bps_input(encode, {}, text)},
+      {"encode-same", bps_input(encode, source, source)},
+      {"encode-empty", bps_input(encode, {}, {})},
+  };
 }
 
 }  // namespace fuzz

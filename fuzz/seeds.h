@@ -24,6 +24,11 @@ Seeds reader_seeds();
 /// that keep each rule, that break each, and the same few edits against every bent file.
 Seeds insert_seeds();
 
+/// Sources with patches (fuzz/bps_input.h), for the BPS target: patches made by the
+/// encoder and by hand, each action, other sources, damaged and hostile patches; and
+/// sources with targets for both encoders.
+Seeds bps_seeds();
+
 }  // namespace fuzz
 
 #endif  // FUZZ_SEEDS_H

@@ -5,8 +5,9 @@
 
 namespace d88info {
 
-/// The whole command: `d88info <d88file> [image]`. Lists the images of a D88 file, or
-/// the tracks and sector IDs of one image, and returns the exit status.
+/// The whole command: `d88info <d88file> [image [track]]`, `--help`, `--version`. Lists
+/// the images of a D88 file, the tracks and sector IDs of one image, or the sector records
+/// of one track, and returns the exit status.
 int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace d88info

@@ -1,9 +1,9 @@
 #include "insert/edited_files.h"
 
-#include <cctype>
 #include <cerrno>
 #include <system_error>
 
+#include "disk/layout.h"
 #include "platform/error_number.h"
 #include "platform/file_bytes.h"
 
@@ -15,24 +15,19 @@ namespace fs = std::filesystem;
 // A file any larger cannot be put back, whatever it holds, so it is not read.
 constexpr std::size_t kLargestRead = 0xFFFF;
 
-bool is_image_directory_name(const std::string& name) {
-  return name.size() == 3 && std::isdigit(static_cast<unsigned char>(name[0])) &&
-         std::isdigit(static_cast<unsigned char>(name[1])) &&
-         std::isdigit(static_cast<unsigned char>(name[2]));
-}
-
 /// Adds the names of what is in `directory` that is not itself a directory, after
-/// `prefix`; true when it could be listed.
+/// `prefix`, and those of its directories to `subdirectories`: all of them if `any`,
+/// else those whose names are three digits. True when it could be listed.
 bool add_files(const fs::path& directory, const std::string& prefix,
                std::vector<std::string>& paths, std::error_code& error,
-               std::vector<std::string>* subdirectories) {
+               std::vector<std::string>* subdirectories, bool any) {
   fs::directory_iterator it(directory, error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().u8string();
     std::error_code looked;
     if (!it->is_directory(looked)) {
       paths.push_back(prefix + name);
-    } else if (subdirectories != nullptr && is_image_directory_name(name)) {
+    } else if (subdirectories != nullptr && (any || is_image_directory_name(name))) {
       subdirectories->push_back(name);
     }
   }
@@ -42,8 +37,10 @@ bool add_files(const fs::path& directory, const std::string& prefix,
 }  // namespace
 
 void DirectoryEdits::read(const std::string& path, EditedFile& file) {
-  const int error = read_file_bytes(root_ / fs::u8path(path), kLargestRead, file.bytes, file.size);
+  const fs::path at = root_ / fs::u8path(path);
+  const int error = read_file_bytes(at, kLargestRead, file.bytes, file.size);
   file.error = error;
+  file.kind = FileKind::kRegular;
   if (error == 0) {
     file.status = EditedFile::Status::kRead;
   } else if (error == ENOENT || error == ENOTDIR) {
@@ -51,19 +48,37 @@ void DirectoryEdits::read(const std::string& path, EditedFile& file) {
     file.error = 0;
   } else {
     file.status = EditedFile::Status::kFailed;
+    if (error == ESPIPE || error == EISDIR) {
+      // A FIFO, a device, a directory: what it is says more than "Illegal seek".
+      int ignored = 0;
+      file.kind = file_kind_behind(at, ignored);
+      if (file.kind != FileKind::kRegular && file.kind != FileKind::kMissing) file.error = 0;
+    }
   }
 }
 
-int DirectoryEdits::list(std::vector<std::string>& paths) {
+int DirectoryEdits::list(std::vector<std::string>& paths, bool deeper) {
   std::error_code error;
   std::vector<std::string> subdirectories;
-  if (!add_files(root_, "", paths, error, &subdirectories)) return errno_of(error, EIO);
-  // A directory of an image that cannot be listed only hides names to warn of: its files
-  // are still read by their names.
+  if (!add_files(root_, "", paths, error, &subdirectories, true)) return errno_of(error, EIO);
+  // A directory that cannot be listed only hides names to warn of: the files of an
+  // image's directory are still read by their names.
   for (const std::string& name : subdirectories) {
-    add_files(root_ / fs::u8path(name), name + "/", paths, error, nullptr);
+    std::vector<std::string> below;
+    const bool image = is_image_directory_name(name);
+    if (!image && !deeper) continue;
+    add_files(root_ / fs::u8path(name), name + "/", paths, error, deeper ? &below : nullptr, false);
+    for (const std::string& inner : below) {
+      add_files(root_ / fs::u8path(name) / fs::u8path(inner), name + "/" + inner + "/", paths,
+                error, nullptr, false);
+    }
   }
   return 0;
+}
+
+bool DirectoryEdits::has(const std::string& path) {
+  int ignored = 0;
+  return file_kind_behind(root_ / fs::u8path(path), ignored) != FileKind::kMissing;
 }
 
 void MemoryEdits::read(const std::string& path, EditedFile& file) {
@@ -75,7 +90,7 @@ void MemoryEdits::read(const std::string& path, EditedFile& file) {
   if (file.size <= kLargestRead) file.bytes = it->second;
 }
 
-int MemoryEdits::list(std::vector<std::string>& paths) {
+int MemoryEdits::list(std::vector<std::string>& paths, bool) {
   for (const auto& [path, bytes] : files) paths.push_back(path);
   return 0;
 }

@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_kind.h"
+
 namespace talvenrode {
 
 /// One edited file, as far as insert needs to know it.
 struct EditedFile {
   enum class Status { kAbsent, kRead, kFailed };
   Status status = Status::kAbsent;
-  int error = 0;           // kFailed: the errno-style reason
+  int error = 0;  // kFailed: the errno-style reason, or 0 when `kind` is what is wrong
+  /// kFailed: what stands there when it is no regular file (a FIFO, a device), else
+  /// kRegular.
+  FileKind kind = FileKind::kRegular;
   std::uint64_t size = 0;  // kRead: its size in bytes
   /// kRead: the file's bytes, unless it is larger than a catalogue entry can say, when
   /// its size alone tells what becomes of it.
@@ -29,10 +34,14 @@ class EditedFiles {
   /// Reads the file at `path` into `file`, whose buffer may be reused.
   virtual void read(const std::string& path, EditedFile& file) = 0;
 
-  /// Every file that an output path may name: those in the root, and those in its
-  /// directories whose names are three digits. Returns 0, or the errno-style reason the
-  /// root could not be listed.
-  virtual int list(std::vector<std::string>& paths) = 0;
+  /// Adds every file that an output path may name: those in the root, and those in its
+  /// directories whose names are three digits; when `deeper`, those one directory further
+  /// down too: in every directory of the root, and in the three-digit directories of
+  /// those. Returns 0, or the errno-style reason the root could not be listed.
+  virtual int list(std::vector<std::string>& paths, bool deeper) = 0;
+
+  /// Whether there is anything at `path`, as a file system that ignores case finds it.
+  virtual bool has(const std::string& path) = 0;
 };
 
 /// The files below a directory of the file system.
@@ -41,7 +50,8 @@ class DirectoryEdits : public EditedFiles {
   explicit DirectoryEdits(std::filesystem::path root) : root_(std::move(root)) {}
 
   void read(const std::string& path, EditedFile& file) override;
-  int list(std::vector<std::string>& paths) override;
+  int list(std::vector<std::string>& paths, bool deeper) override;
+  bool has(const std::string& path) override;
 
  private:
   std::filesystem::path root_;
@@ -53,7 +63,8 @@ class MemoryEdits : public EditedFiles {
   std::map<std::string, std::vector<std::uint8_t>> files;
 
   void read(const std::string& path, EditedFile& file) override;
-  int list(std::vector<std::string>& paths) override;
+  int list(std::vector<std::string>& paths, bool deeper) override;
+  bool has(const std::string& path) override { return files.count(path) != 0; }
 };
 
 }  // namespace talvenrode

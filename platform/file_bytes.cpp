@@ -1,6 +1,7 @@
 #include "platform/file_bytes.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <system_error>
 
@@ -64,11 +65,15 @@ void close_fd(int fd) { ::close(fd); }
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-/// Reads from `fd` until its end, or until more than `limit` bytes have come.
-int read_to_end(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes) {
-  std::size_t done = bytes.size();
+/// Reads from `fd` until its end, or until more than `limit` bytes have come; room for
+/// `expected` bytes and the read that finds the end is made at once.
+int read_to_end(int fd, std::size_t limit, std::size_t expected, std::vector<std::uint8_t>& bytes) {
+  // A file that says its size gets room for it and the read that finds its end, and no
+  // more: making room clears it, and most edited files are small.
+  bytes.resize(expected == 0 ? kChunk : expected + (expected < SIZE_MAX - 1 ? 1 : 0));
+  std::size_t done = 0;
   for (;;) {
-    if (bytes.size() - done < kChunk) bytes.resize(done + kChunk);
+    if (done == bytes.size()) bytes.resize(done + kChunk);
     const long long got = read_some(fd, bytes.data() + done, bytes.size() - done);
     if (got < 0) return errno;
     if (got == 0) break;
@@ -79,7 +84,8 @@ int read_to_end(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes) {
   return 0;
 }
 
-/// Reads what `fd` holds: a regular file as far as its size says, anything else to its end.
+/// Reads what `fd` holds, to its end: a regular file's size is only what it says of
+/// itself, and a file under /proc says 0 whatever it holds.
 int read_open(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::uint64_t& size) {
   Stat stat{};
   if (stat_of(fd, stat) != 0) return errno;
@@ -87,25 +93,16 @@ int read_open(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::
   // Like the reader, take only what can be read at any offset: a FIFO or a terminal could
   // keep a read waiting for ever.
   if (!is_block_device(stat) && (stat.st_mode & S_IFMT) != S_IFREG) return ESPIPE;
-  if ((stat.st_mode & S_IFMT) != S_IFREG) {
-    const int error = read_to_end(fd, limit, bytes);
-    size = bytes.size();
-    if (size > limit) bytes.clear();
-    return error;
+  const bool regular = (stat.st_mode & S_IFMT) == S_IFREG;
+  const auto recorded = regular ? static_cast<std::uint64_t>(stat.st_size) : 0;
+  if (recorded > limit) {
+    size = recorded;  // too large whatever it holds, so not read
+    return 0;
   }
-  size = static_cast<std::uint64_t>(stat.st_size);
-  if (size > limit) return 0;
-  bytes.resize(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const long long got = read_some(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0) return errno;
-    if (got == 0) break;  // it shrank since
-    done += static_cast<std::size_t>(got);
-  }
-  bytes.resize(done);
-  size = done;
-  return 0;
+  const int error = read_to_end(fd, limit, static_cast<std::size_t>(recorded), bytes);
+  size = bytes.size();
+  if (size > limit) bytes.clear();
+  return error;
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 namespace talvenrode {
 
-/// Reads the file at `path` whole into `bytes`, and its size into `size`; a file of more
-/// than `limit` bytes is not read (`bytes` is left empty), as its size alone says all
-/// that is wanted of it. Only a regular file or a block device is read. Returns 0, or the
+/// Reads the file at `path` whole into `bytes`, to its end whatever size it records (a
+/// file under /proc records 0), and its size into `size`; a file of more than `limit`
+/// bytes is not kept (`bytes` is left empty), as its size alone says all that is wanted
+/// of it (at least `limit` + 1 for one that does not record it). Only a regular file or
+/// a block device is read. Returns 0, or the
 /// errno-style reason it could not: ENOENT when there is no such file, EISDIR for a
 /// directory, ESPIPE for anything else that cannot be read at any offset.
 int read_file_bytes(const std::filesystem::path& path, std::size_t limit,

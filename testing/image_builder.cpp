@@ -53,6 +53,9 @@ Bytes TrackBuilder::build() const {
   for (const Record& record : records_) {
     std::uint8_t header[16] = {record.c, record.h, record.r, record.n};
     put_le16(header + 4, record.count.value_or(static_cast<std::uint16_t>(records_.size())));
+    header[6] = record.density;
+    header[7] = record.deleted;
+    header[8] = record.status;
     put_le16(header + 0x0E,
              record.data_length.value_or(static_cast<std::uint16_t>(record.data.size())));
     out.insert(out.end(), header, header + sizeof header);
@@ -180,8 +183,9 @@ ImageBuilder walk_bomb_image(const WalkBomb& bomb, int number) {
   disk.name("WALK BOMB " + std::to_string(number))
       .disk_number(static_cast<std::uint8_t>(number + 1))
       .tracks(0);
+  const std::uint16_t size = bomb.late_sectors ? GameDiskBuilder::kTrackDataSize : 1;
   for (int t = 0, slot = 0; t < bomb.tracks; ++t) {
-    if (t != kCatalogueTrack) disk.entry(slot++, static_cast<std::uint8_t>(t), 0, 1);
+    if (t != kCatalogueTrack) disk.entry(slot++, static_cast<std::uint8_t>(t), 0, size);
   }
   return disk.image();
 }
@@ -190,13 +194,32 @@ bool walk_bomb_points_at_chain(const WalkBomb& bomb, int track) {
   return !bomb.game_catalogue || track != kCatalogueTrack;
 }
 
+/// The chain record track `track` of image `image` starts at.
+int walk_bomb_start(const WalkBomb& bomb, int image, int track) {
+  return bomb.late_sectors ? track : image * bomb.tracks + track;
+}
+
 Bytes walk_bomb_chain(const WalkBomb& bomb) {
-  Bytes chain(16 * static_cast<std::size_t>(bomb.chain_records), 0xFF);
-  const int starts = bomb.images * bomb.tracks;
+  const std::size_t record_size = 16 + static_cast<std::size_t>(bomb.data_bytes);
+  Bytes chain(record_size * static_cast<std::size_t>(bomb.chain_records), 0xFF);
+  const int starts = bomb.late_sectors ? bomb.tracks : bomb.images * bomb.tracks;
   for (int i = 0; i < bomb.chain_records; ++i) {
-    std::uint8_t* record = &chain[16 * static_cast<std::size_t>(i)];
+    std::uint8_t* record = &chain[record_size * static_cast<std::size_t>(i)];
     put_le16(record + 4, i < starts ? 0xFFFF : 1);
-    put_le16(record + 0x0E, 0);
+    put_le16(record + 0x0E, static_cast<std::uint32_t>(bomb.data_bytes));
+  }
+  if (!bomb.late_sectors) return chain;
+  for (int t = 0; t < bomb.tracks; ++t) {
+    if (t == kCatalogueTrack) continue;
+    TrackBuilder track;
+    for (int r = 1; r <= 5; ++r) {
+      // Counted 1, as the chain's records are: no walk gets this far in a single record.
+      track.record({static_cast<std::uint8_t>(t >> 1), static_cast<std::uint8_t>(t & 1),
+                    static_cast<std::uint8_t>(r), 3,
+                    pattern(1024, static_cast<std::uint32_t>(t * 8 + r)), 1, std::nullopt});
+    }
+    const Bytes records = track.build();
+    chain.insert(chain.end(), records.begin(), records.end());
   }
   return chain;
 }
@@ -209,14 +232,16 @@ Bytes WalkBomb::build() const {
   const Bytes chain = walk_bomb_chain(*this);
   const auto chain_offset = static_cast<std::int64_t>(images_built[0].build().size());
   images_built[0].disk_size(static_cast<std::int32_t>(chain_offset + chain.size()));
+  const std::int64_t record_size = 16 + data_bytes;
 
   Bytes out;
-  for (int k = 0, start = 0; k < images; ++k) {
+  for (int k = 0; k < images; ++k) {
     const auto base = static_cast<std::int64_t>(out.size());
     ImageBuilder& image = images_built[k];
-    for (int t = 0; t < tracks; ++t, ++start) {
+    for (int t = 0; t < tracks; ++t) {
       if (!walk_bomb_points_at_chain(*this, t)) continue;
-      image.track_offset(t, static_cast<std::int32_t>(chain_offset + 16 * start - base));
+      image.track_offset(t, static_cast<std::int32_t>(
+                                chain_offset + record_size * walk_bomb_start(*this, k, t) - base));
     }
     const Bytes bytes = image.build();
     out.insert(out.end(), bytes.begin(), bytes.end());

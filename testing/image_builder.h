@@ -24,8 +24,9 @@ using Bytes = std::vector<std::uint8_t>;
 struct Record {
   std::uint8_t c = 0, h = 0, r = 1, n = 3;
   Bytes data;
-  std::optional<std::uint16_t> count;        // default: the number of records in the track
-  std::optional<std::uint16_t> data_length;  // default: data.size()
+  std::optional<std::uint16_t> count;                 // default: the number of records in the track
+  std::optional<std::uint16_t> data_length;           // default: data.size()
+  std::uint8_t density = 0, deleted = 0, status = 0;  // the header bytes of those names
 };
 
 class TrackBuilder {
@@ -102,17 +103,24 @@ class GameDiskBuilder {
 
 /// A D88 file made to keep sector walks going: the track entries 0..`tracks`-1 of each of
 /// `images` images point at different records of one chain of `chain_records` records,
-/// each with ID FF/FF/FF/FF and no data. Every record a walk starts at says its track has
-/// 65,535 sectors and every other says 1, so no count ends a walk before its 65,535th
-/// record, and only the end of the chain ends it when that is further. The chain lies in
-/// image 0; the later images reach back to it through negative track entries.
+/// each with ID FF/FF/FF/FF and `data_bytes` bytes of data. Every record a walk starts at
+/// says its track has 65,535 sectors and every other says 1, so no count ends a walk
+/// before its 65,535th record, and only the end of the chain ends it when that is further.
+/// The chain lies in image 0; the later images reach back to it through negative track
+/// entries.
 struct WalkBomb {
   int images = 2;
   int tracks = 164;
   int chain_records = 70000;
-  /// Track 79 of every image is instead a catalogue of the game listing a one-byte file
-  /// at the start of each other track, so an extraction walks them all.
+  int data_bytes = 0;
+  /// Track 79 of every image is instead a catalogue of the game listing a file on each
+  /// other track, so an extraction walks them all: one byte at its start, or with
+  /// `late_sectors` the whole track.
   bool game_catalogue = false;
+  /// With a game catalogue: the data sectors of every track follow the chain, each track's
+  /// five after the others', and track t of every image starts at chain record t, so that
+  /// every sector read finds its sector, but only after walking most of the chain.
+  bool late_sectors = false;
 
   Bytes build() const;
 };

@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #endif
 
 #include <algorithm>
@@ -149,6 +152,16 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
 
 #else
 
+/// Everything written to `fd` until its last writer closed it.
+d88test::Bytes drain(int fd) {
+  d88test::Bytes bytes;
+  char block[4096];
+  for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;) {
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  return bytes;
+}
+
 /// A pseudo-terminal's controlling side, and the name of the side a program writes to.
 struct Terminal {
   int master = -1;
@@ -161,19 +174,13 @@ struct Terminal {
     slave = name != nullptr ? name : "";
     return !slave.empty();
   }
-  /// Everything written to the terminal until its last writer closed it.
-  d88test::Bytes drain() const {
-    d88test::Bytes bytes;
-    char block[4096];
-    for (ssize_t got; (got = read(master, block, sizeof block)) > 0;) {
-      bytes.insert(bytes.end(), block, block + got);
-    }
-    return bytes;
-  }
+  d88test::Bytes drain() const;
   ~Terminal() {
     if (master >= 0) close(master);
   }
 };
+
+d88test::Bytes Terminal::drain() const { return ::drain(master); }
 
 /// Starts a process that writes `bytes` into the pipe end `fd` and ends; -1 if it could
 /// not. A program that stops reading early leaves it a write that fails, not a wait.
@@ -198,6 +205,25 @@ int status_of(int status) {
   return -1;
 }
 
+/// The exit status of `child` as a shell reports it, or -1; after `timeout_seconds` (if not
+/// 0) it is killed, and that is -1 too.
+int wait_for(pid_t child, int timeout_seconds) {
+  int status = 0;
+  if (timeout_seconds <= 0) return waitpid(child, &status, 0) == child ? status_of(status) : -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return status_of(status);
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                  const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
                  const RunOptions& options) {
@@ -211,10 +237,9 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   int input_pipe[2] = {-1, -1};
   if (options.input && pipe(input_pipe) != 0) return -1;
   int output_pipe[2] = {-1, -1};
-  if (options.output_reader_gone) {
-    if (pipe(output_pipe) != 0) return -1;
-    close(output_pipe[0]);  // the reader is gone before the program starts
-  }
+  if ((options.output_pipe || options.output_reader_gone) && pipe(output_pipe) != 0) return -1;
+  // The reader is gone before the program starts.
+  if (options.output_reader_gone) close(output_pipe[0]);
 
   const pid_t child = fork();
   if (child == 0) {
@@ -225,10 +250,11 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                    : options.input_file.empty() ? open("/dev/null", O_RDONLY)
                                                 : open(options.input_file.c_str(), O_RDONLY);
     const fs::path& out_file = options.output_file.empty() ? out_path : options.output_file;
-    const int out = options.output_reader_gone ? output_pipe[1]
+    const int out = options.output_pipe || options.output_reader_gone ? output_pipe[1]
                     : options.output_terminal
                         ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
                         : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options.output_pipe) close(output_pipe[0]);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(126);
     dup2(in, 0);
@@ -236,6 +262,10 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
     dup2(options.error_stream == ErrorStream::kIntoOutput ? out : err, 2);
     if (input_pipe[1] >= 0) close(input_pipe[1]);
     if (options.output_closed) close(1);
+    if (options.file_size_limit > 0) {
+      const rlimit limit = {options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -251,10 +281,13 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   }
   // The terminal holds little: it is read while the program runs, to its end.
   if (child > 0 && options.output_terminal) d88test::write_file(out_path, terminal.drain());
-  int status = 0;
-  const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+  if (options.output_pipe) {
+    if (child > 0) d88test::write_file(out_path, drain(output_pipe[0]));
+    close(output_pipe[0]);
+  }
+  const int status = child > 0 ? wait_for(child, options.timeout_seconds) : -1;
   if (feeder > 0) waitpid(feeder, nullptr, 0);
-  return waited ? status_of(status) : -1;
+  return status;
 }
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef TESTING_RUN_COMMAND_H
 #define TESTING_RUN_COMMAND_H
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +38,14 @@ struct RunOptions {
   std::filesystem::path input_file;
   /// Standard input is a pseudo-terminal on which nothing is typed (POSIX only).
   bool input_terminal = false;
+  /// Standard output is a pipe, whose bytes are captured (POSIX only).
+  bool output_pipe = false;
+  /// The program may write files of at most this many bytes, as under `ulimit -f`
+  /// (POSIX only; 0: no limit). Its captured standard streams are files too.
+  std::uint64_t file_size_limit = 0;
+  /// The program is killed after this many seconds, and its status is then -1, so that a
+  /// test of something that could hang ends (POSIX only; 0: it is waited for).
+  int timeout_seconds = 0;
 };
 
 /// Runs `program` with `args` (argv[0] is `program` itself; all UTF-8) in `directory`,

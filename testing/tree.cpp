@@ -13,6 +13,14 @@ Tree tree_of(const fs::path& root) {
       tree[name + "@"] = Bytes(target.begin(), target.end());
     } else if (entry.is_directory()) {
       tree[name + "/"] = {};
+    } else if (entry.is_fifo()) {
+      tree[name + "|fifo"] = {};
+    } else if (entry.is_socket()) {
+      tree[name + "|socket"] = {};
+    } else if (entry.is_character_file()) {
+      tree[name + "|char"] = {};
+    } else if (entry.is_block_file()) {
+      tree[name + "|block"] = {};
     } else {
       tree[name] = read_file(entry.path());
     }
@@ -23,7 +31,9 @@ Tree tree_of(const fs::path& root) {
 Tree files_of(const Tree& tree) {
   Tree files;
   for (const auto& [name, bytes] : tree) {
-    if (name.back() != '/' && name.back() != '@') files.emplace(name, bytes);
+    if (name.back() != '/' && name.back() != '@' && name.find('|') == std::string::npos) {
+      files.emplace(name, bytes);
+    }
   }
   return files;
 }

@@ -11,7 +11,8 @@ namespace d88test {
 
 /// What lies below a directory, by path relative to it with "/" between the parts: "dir/"
 /// for a directory, "name" with its bytes for a file, "name@" with the link's target for
-/// a symbolic link (not followed).
+/// a symbolic link (not followed), and "name|fifo", "name|socket", "name|char" or
+/// "name|block", with no bytes, for anything else, which is never opened.
 using Tree = std::map<std::string, Bytes>;
 
 Tree tree_of(const std::filesystem::path& root);

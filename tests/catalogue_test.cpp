@@ -1,4 +1,5 @@
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
+#include "disk/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@ TEST(Catalogue, DecodesEntriesLowByteFirst) {
   EXPECT_EQ(entry.start_track, 12);
   EXPECT_EQ(entry.start_offset, 0x1A00);
   EXPECT_EQ(entry.size, 0x0123);
+  // Where a comparison of catalogues finds the bytes of an entry.
+  EXPECT_EQ(talvenrode::entry_offset(511), 0x0B00 + 4 * 511);
+  EXPECT_EQ(talvenrode::size_field_offset(511), talvenrode::entry_offset(511) + 2);
 }
 
 TEST(Catalogue, RecognisesTheLabel) {
@@ -35,6 +39,7 @@ TEST(Catalogue, RecognisesTheLabel) {
   EXPECT_TRUE(catalogue.has_game_label());
   catalogue.data()[0x130F] = 200;
   EXPECT_EQ(catalogue.disk_number(), 200);
+  EXPECT_EQ(catalogue.data()[talvenrode::disk_number_offset()], 200);
 }
 
 }  // namespace

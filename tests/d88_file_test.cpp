@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -302,7 +303,7 @@ TEST_F(ReaderTest, LocateSectorFindsWhatReadSectorCopies) {
     d88::D88File reader;
     ASSERT_TRUE(reader.open_memory(file.data(), file.size()));
     ASSERT_TRUE(reader.select_image(0));
-    const d88::SectorLocation sector = reader.locate_sector(2, c.c, c.h, c.r, c.n);
+    const d88::SectorLocation sector = reader.locate_sector(2, {c.c, c.h, c.r, c.n});
     Bytes dest(1024, 0xEE);
     const int got = reader.read_sector(2, c.c, c.h, c.r, c.n, dest.data(), 1024);
     if (c.expected > 0) {
@@ -344,7 +345,7 @@ TEST_F(ReaderTest, RefusesTracksItMustNotWalk) {
     d88::D88File& reader = open_image(bent);
     std::uint8_t dest[256];
     EXPECT_EQ(reader.read_sector(c.track, 1, 0, 1, 1, dest, 256), 0);
-    EXPECT_FALSE(reader.locate_sector(c.track, 1, 0, 1, 1).found());
+    EXPECT_FALSE(reader.locate_sector(c.track, {1, 0, 1, 1}).found());
   }
 }
 
@@ -472,6 +473,8 @@ TEST_F(ReaderTest, WalkBombCostsOneBoundedWalkPerTrack) {
   bomb.images = 2;
   bomb.tracks = 8;
   d88::D88File& reader = open(bomb.build());
+  // Walks of their own; shared walks are held to these in shared_walks_test.cpp.
+  reader.share_walks_after(std::numeric_limits<std::uint64_t>::max());
   ASSERT_EQ(reader.image_count(), bomb.images);
   std::uint8_t dest[1024];
   for (int image = 0; image < bomb.images; ++image) {

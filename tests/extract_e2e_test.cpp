@@ -6,8 +6,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
@@ -303,27 +311,74 @@ TEST_F(ExtractTest, OutputFileThatCannotBeCreatedIsReported) {
                                 {"000/FILE0002", files.f2}});
 }
 
-TEST_F(ExtractTest, OutputFileThatCannotBeWrittenIsReported) {
+TEST_F(ExtractTest, OutputFileThatCannotBeWrittenIsRemoved) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "Windows has no /dev/full, nor any other file that opens for writing and "
-                  "then refuses the bytes, short of a full disk";
-#endif
+  GTEST_SKIP() << "Windows has no file-size limit, nor any other file that opens for writing "
+                  "and then refuses the bytes, short of a full disk";
+#else
   const ThreeFiles files;
   write_input(files.d88);
-  fs::create_directory(work() / "000");
-  fs::create_symlink("/dev/full", work() / "000" / "FILE0000");
-
-  const CommandResult result = extract();
+  RunOptions limited;
+  limited.file_size_limit = 512;  // FILE0000 has 700 bytes
+  const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), limited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, console_text(kThreeFilesLines));
-  EXPECT_EQ(result.err,
-            console_text("talvenrode-extract: cannot write 000/FILE0000: No space left on "
-                         "device\n"));
+  EXPECT_EQ(result.err, console_text(std::string("talvenrode-extract: cannot write "
+                                                 "000/FILE0000: ") +
+                                     std::strerror(EFBIG) + "\n"));
+  expect_tree(tree_of(work()),
+              {{"000/", {}}, {"000/FILE0001", files.f1}, {"000/FILE0002", files.f2}});
+#endif
+}
+
+TEST_F(ExtractTest, OutputThatIsNoRegularFileIsLeftAlone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no FIFOs, sockets or device nodes in its file system";
+#else
+  const ThreeFiles files;
   const std::string full = "/dev/full";
-  expect_tree(tree_of(work()), {{"000/", {}},
-                                {"000/FILE0000@", Bytes(full.begin(), full.end())},
-                                {"000/FILE0001", files.f1},
-                                {"000/FILE0002", files.f2}});
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;  // in place of 000/FILE0001
+    const char* what;
+    const char* left;  // what the tree shows there afterwards
+  } cases[] = {
+      {"a FIFO", [](const fs::path& path) { mkfifo(path.c_str(), 0600); }, "a FIFO",
+       "000/FILE0001|fifo"},
+      {"a link to a device", [&full](const fs::path& path) { fs::create_symlink(full, path); },
+       "a character device", "000/FILE0001@"},
+      {"a socket",
+       [](const fs::path& path) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+         EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+             << std::strerror(errno);
+         close(fd);
+       },
+       "a socket", "000/FILE0001|socket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work());
+    fs::create_directories(work() / "000");
+    write_input(files.d88);
+    c.make(work() / "000" / "FILE0001");
+    RunOptions how;
+    how.timeout_seconds = 60;  // opened for writing, a FIFO would wait for a reader
+    const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), how);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, console_text(kThreeFilesLines));
+    EXPECT_EQ(result.err, console_text(std::string("talvenrode-extract: cannot create "
+                                                   "000/FILE0001: it is ") +
+                                       c.what + ", not a regular file\n"));
+    Tree expected = {{"000/", {}}, {"000/FILE0000", files.f0}, {"000/FILE0002", files.f2}};
+    expected[c.left] =
+        c.left[std::strlen(c.left) - 1] == '@' ? Bytes(full.begin(), full.end()) : Bytes();
+    expect_tree(tree_of(work()), expected);
+  }
+#endif
 }
 
 TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeIsListedButNotWritten) {

@@ -50,6 +50,9 @@ std::vector<ReadCase> read_cases() {
        {{7, window + 100}, {7, 16}, {kWindow + 50, window}, {kWindow - 30, window}}},
       {"no read-ahead", 0, {{688, 688}, {0, 688}, {1376, 16}, {1370, 16}, {1392, 4000}}},
       {"negative offsets and empty reads", window, {{-1, 16}, {5, 0}, {-kWindow, window}, {5, 1}}},
+      {"across the end of a start held in memory",
+       window,
+       {{static_cast<std::int64_t>(kWindow + 700), 200}, {kWindow + 777, 16}, {0, 16}}},
   };
 }
 
@@ -65,6 +68,40 @@ class FileSourceTest : public ::testing::Test {
   int files_ = 0;
 };
 
+/// How a source is opened on a file's bytes: on the file, on a copy in memory, or on the
+/// file with its start read from a copy that differs from it, which reads must then give.
+enum class Opening { kFile, kMemory, kStartInMemory };
+
+constexpr std::size_t kStartHeld = d88::FileSource::kWindowSize + 777;
+
+const char* opening_name(Opening opening) {
+  switch (opening) {
+    case Opening::kFile:
+      return "from the file";
+    case Opening::kMemory:
+      return "in memory";
+    case Opening::kStartInMemory:
+      return "its start held in memory";
+  }
+  return "";
+}
+
+/// What a source opened `opening` on the file `path` of `contents` gives, into `seen`;
+/// `start` keeps the copy of its start alive.
+bool open_as(d88::FileSource& source, Opening opening, const std::string& path,
+             const Bytes& contents, Bytes& start, Bytes& seen) {
+  seen = contents;
+  if (opening == Opening::kMemory) return source.open_memory(contents.data(), contents.size());
+  if (!source.open(path.c_str())) return false;
+  if (opening == Opening::kStartInMemory) {
+    start.assign(contents.begin(), contents.begin() + kStartHeld);
+    for (std::uint8_t& byte : start) byte ^= 0x5A;
+    std::copy(start.begin(), start.end(), seen.begin());
+    source.read_start_from(start.data(), start.size());
+  }
+  return true;
+}
+
 /// The bytes of `contents` in [offset, offset + count), as far as they are there.
 Bytes expected_at(const Bytes& contents, std::int64_t offset, std::size_t count) {
   const auto size = static_cast<std::int64_t>(contents.size());
@@ -77,17 +114,17 @@ Bytes expected_at(const Bytes& contents, std::int64_t offset, std::size_t count)
 TEST_F(FileSourceTest, ReadsGiveWhatTheFileHoldsThere) {
   const Bytes contents = d88test::pattern(static_cast<std::size_t>(kFileSize), 42);
   const std::string path = write(contents);
-  for (const bool in_memory : {false, true}) {
+  for (const Opening opening : {Opening::kFile, Opening::kMemory, Opening::kStartInMemory}) {
     for (const ReadCase& c : read_cases()) {
-      SCOPED_TRACE(std::string(c.what) + (in_memory ? ", in memory" : ", from the file"));
+      SCOPED_TRACE(std::string(c.what) + ", " + opening_name(opening));
       d88::FileSource source;
-      ASSERT_TRUE(in_memory ? source.open_memory(contents.data(), contents.size())
-                            : source.open(path.c_str()));
+      Bytes start, seen;
+      ASSERT_TRUE(open_as(source, opening, path, contents, start, seen));
       source.set_read_ahead(c.read_ahead);
       for (const Read& read : c.reads) {
         SCOPED_TRACE("offset " + std::to_string(read.offset) + ", count " +
                      std::to_string(read.count));
-        const Bytes expected = expected_at(contents, read.offset, read.count);
+        const Bytes expected = expected_at(seen, read.offset, read.count);
         Bytes dest(read.count + 1, 0xEE);
         ASSERT_EQ(source.read_at(read.offset, dest.data(), read.count), expected.size());
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dest.begin()));
@@ -110,16 +147,17 @@ TEST_F(FileSourceTest, ViewsShowTheFileInPlace) {
                         {kFileSize - 15, 16},
                         {kFileSize, 1},
                         {-1, 16},
-                        {kWindow, kWindow}};
-  for (const bool in_memory : {false, true}) {
+                        {kWindow, kWindow},
+                        {kStartHeld - 8, 16}};
+  for (const Opening opening : {Opening::kFile, Opening::kMemory, Opening::kStartInMemory}) {
     d88::FileSource source;
-    ASSERT_TRUE(in_memory ? source.open_memory(contents.data(), contents.size())
-                          : source.open(path.c_str()));
+    Bytes start, seen;
+    ASSERT_TRUE(open_as(source, opening, path, contents, start, seen));
     source.set_read_ahead(0);
     for (const Read& view : views) {
-      SCOPED_TRACE(std::string(in_memory ? "in memory" : "from the file") + ", offset " +
-                   std::to_string(view.offset) + ", count " + std::to_string(view.count));
-      const Bytes expected = expected_at(contents, view.offset, view.count);
+      SCOPED_TRACE(std::string(opening_name(opening)) + ", offset " + std::to_string(view.offset) +
+                   ", count " + std::to_string(view.count));
+      const Bytes expected = expected_at(seen, view.offset, view.count);
       const std::uint8_t* bytes = source.view(view.offset, view.count);
       if (expected.size() < view.count) {
         EXPECT_EQ(bytes, nullptr) << "a view of bytes that are not all there";

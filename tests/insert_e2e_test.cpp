@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -183,7 +187,7 @@ TEST_F(InsertTest, ExtractingTheOutputGivesTheEditedFiles) {
 
     const CommandResult result = insert(trip.options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, console_text(native(trip.out)));
+    EXPECT_EQ(result.out, console_message(trip.out));
     EXPECT_EQ(result.err, "");
     extract("out.d88", "again");
     expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
@@ -215,10 +219,9 @@ TEST_F(InsertTest, DryRunSaysWhatWouldChangeAndWritesNothing) {
   prepare(game_disk().build(), {{"000/FILE0000", pattern(500, 1)}});
   const CommandResult result = insert({"-n"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            console_text(native("work/000/FILE0000: 300 -> 500 bytes\n"
-                                "would write out.d88: 1 file changed, 5 unchanged, 0 not "
-                                "present\n")));
+  EXPECT_EQ(result.out, console_message("work/000/FILE0000: 300 -> 500 bytes\n"
+                                        "would write out.d88: 1 file changed, 5 unchanged, 0 not "
+                                        "present\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(others(), std::vector<std::string>{});
 }
@@ -227,9 +230,9 @@ TEST_F(InsertTest, OutputMayBeTheInput) {
   prepare(game_disk().build(), {{"000/FILE0003", pattern(90, 40)}});
   const CommandResult result = insert({}, "game.d88");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text(native("work/000/FILE0003: 100 -> 90 bytes\n"
-                                            "wrote game.d88: 1 file changed, 5 unchanged, 0 not "
-                                            "present\n")));
+  EXPECT_EQ(result.out, console_message("work/000/FILE0003: 100 -> 90 bytes\n"
+                                        "wrote game.d88: 1 file changed, 5 unchanged, 0 not "
+                                        "present\n"));
   EXPECT_EQ(others(), std::vector<std::string>{});
   extract("game.d88", "again");
   expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
@@ -239,18 +242,21 @@ TEST_F(InsertTest, UnchangedFilesGiveACopyAndStrayNamesAWarning) {
   prepare(game_disk().build(), {{"000/FILE0099", Bytes(5, 1)},  // slot 0x099 is empty
                                 {"007/FILE0000", Bytes(5, 2)},  // there is no image 7
                                 {"000/notes.txt", Bytes(5, 3)},
-                                {"FILE0000", Bytes(5, 4)}});  // the flat name, not looked at
+                                {"FILE0001", Bytes(5, 4)}});  // the flat name
   fs::remove(dir() / "work/000/FILE0003");
   const CommandResult result = insert();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            console_text("wrote out.d88: 0 files changed, 5 unchanged, 1 not present\n"));
+            console_message("wrote out.d88: 0 files changed, 5 unchanged, 1 not present, "
+                            "3 not read\n"));
   EXPECT_EQ(
       result.err,
-      console_text(native("talvenrode: warning: work/000/FILE0099: no used slot has this name; it "
-                          "is left out\n"
-                          "talvenrode: warning: work/007/FILE0000: no used slot has this name; it "
-                          "is left out\n")));
+      console_message("talvenrode: warning: work/000/FILE0099: no used slot has this name; it "
+                      "is left out\n"
+                      "talvenrode: warning: work/007/FILE0000 is not read: that file is read "
+                      "from work/000/FILE0000\n"
+                      "talvenrode: warning: work/FILE0001 is not read: that file is read from "
+                      "work/000/FILE0001\n"));
   EXPECT_TRUE(read("out.d88") == read("game.d88"));
 }
 
@@ -267,9 +273,8 @@ TEST_F(InsertTest, NonAsciiPathsWork) {
 
   const CommandResult result = talvenrode({"insert", input, "-o", output, "-C", work});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            console_text(native(work + "/000/FILE0000: 300 -> 400 bytes\nwrote " + output +
-                                ": 1 file changed, 5 unchanged, 0 not present\n")));
+  EXPECT_EQ(result.out, console_message(work + "/000/FILE0000: 300 -> 400 bytes\nwrote " + output +
+                                        ": 1 file changed, 5 unchanged, 0 not present\n"));
   EXPECT_EQ(result.err, "");
   extract(output, "again");
   expect_tree(tree_of(dir() / "again"), tree_of(at(work)));
@@ -296,18 +301,36 @@ std::vector<RefusalCase> refusal_cases() {
        game_disk().build(),
        {{"000/FILE0000", pattern(600, 1)}},
        {},
-       "talvenrode: work/000/FILE0000: 600 bytes do not fit its room of 512 bytes; --grow lets "
-       "it use the next 1,536 free bytes\n"},
+       "talvenrode: work/000/FILE0000: 600 bytes do not fit its room of 512 bytes; with --grow "
+       "it may have up to 2,048\n"},
+      {"too big even for --grow",
+       game_disk().build(),
+       {{"000/FILE0000", pattern(2100, 1)}},
+       {},
+       "talvenrode: work/000/FILE0000: 2,100 bytes do not fit its room of 512 bytes; even "
+       "--grow lets it have no more than 2,048\n"},
+      {"too big, and nothing free after it",
+       game_disk().entry(6, 3, 0x02, 10).build(),
+       {{"000/FILE0000", pattern(600, 1)}},
+       {},
+       "talvenrode: work/000/FILE0000: 600 bytes do not fit its room of 512 bytes; no free "
+       "bytes follow it, for --grow to take\n"},
       {"onto another file with --grow",
        game_disk().build(),
        {{"000/FILE0000", pattern(2100, 1)}},
        {"--grow"},
-       "talvenrode: work/000/FILE0000: would overwrite work/000/FILE0001\n"},
+       "talvenrode: work/000/FILE0000: would overwrite 52 bytes of work/000/FILE0001\n"},
+      {"onto the catalogue and three files in it with --grow",
+       game_disk().entry(6, 79, 0x10, 10).entry(7, 79, 0x11, 10).entry(8, 79, 0x12, 10).build(),
+       {{"000/FILE0004", pattern(6000, 5)}},
+       {"--grow"},
+       "talvenrode: work/000/FILE0004: would overwrite 4,976 bytes of the catalogue (track 79), "
+       "work/000/FILE0006 and 2 more\n"},
       {"onto the catalogue",
        game_disk().build(),
        {{"000/FILE0004", pattern(1025, 5)}},
        {"--grow"},
-       "talvenrode: work/000/FILE0004: would overwrite the catalogue (track 79)\n"},
+       "talvenrode: work/000/FILE0004: would overwrite 1 byte of the catalogue (track 79)\n"},
       {"an empty file",
        game_disk().build(),
        {{"000/FILE0003", {}}},
@@ -323,20 +346,21 @@ std::vector<RefusalCase> refusal_cases() {
        game_disk().entry(6, 3, 1, 400).build(),
        {{"000/FILE0000", flipped(kFile0, 280)}},
        {},
-       "talvenrode: work/000/FILE0000: would overwrite work/000/FILE0006\n"},
+       "talvenrode: work/000/FILE0000: would overwrite 44 bytes of work/000/FILE0006\n"},
       {"two disks of one number with --flat",
        clash,
        {{"FILE0000", pattern(300, 9)}},
        {"--flat"},
        "talvenrode: cannot insert with --flat: image 0 \"A\" and image 1 \"B\" are both disk 1, "
-       "whose files have the same names\n",
+       "whose files have the same names; without --flat each image's files have a directory of "
+       "their own\n",
        false},
       {"every refusal at once",
        game_disk().build(),
        {{"000/FILE0000", pattern(600, 1)}, {"000/FILE0003", {}}, {"000/FILE0004", Bytes(70000)}},
        {},
-       "talvenrode: work/000/FILE0000: 600 bytes do not fit its room of 512 bytes; --grow lets "
-       "it use the next 1,536 free bytes\n"
+       "talvenrode: work/000/FILE0000: 600 bytes do not fit its room of 512 bytes; with --grow "
+       "it may have up to 2,048\n"
        "talvenrode: work/000/FILE0003: it is empty, and a size of 0 would mark its slot empty\n"
        "talvenrode: work/000/FILE0004: 70,000 bytes are more than a catalogue entry can give a "
        "file (65,535)\n"},
@@ -351,7 +375,7 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     fs::remove(dir() / "out.d88");
     prepare(refusal.d88, refusal.edits, refusal.extracted);
     const std::string err =
-        console_text(native(refusal.err + "talvenrode: nothing written to out.d88\n"));
+        console_message(refusal.err + "talvenrode: nothing written to out.d88\n");
 
     CommandResult result = insert(refusal.options);
     EXPECT_EQ(result.status, 1);
@@ -365,17 +389,519 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     EXPECT_EQ(result.err, err);
     EXPECT_EQ(others(), std::vector<std::string>{"out.d88"});
     EXPECT_TRUE(read("out.d88") == existing);
+
+    // Standard output gets the D88 file only once every check has passed.
+    result = insert(refusal.options, "-");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              console_message(refusal.err + "talvenrode: nothing written to standard output\n"));
   }
 }
 
-TEST_F(InsertTest, MissingOutputIsAUsageError) {
-  prepare(game_disk().build(), {});
-  const CommandResult result = talvenrode({"insert", "game.d88", "-C", "work"});
+TEST_F(InsertTest, MissingOutputIsAUsageErrorButForADryRun) {
+  prepare(game_disk().build(), {{"000/FILE0000", pattern(400, 1)}});
+  CommandResult result = talvenrode({"insert", "game.d88", "-C", "work"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, console_text("talvenrode: -o is required\n"
-                                     "Usage: talvenrode insert <d88file> -o OUT [-C DIR] [--flat] "
-                                     "[--grow] [-n]\n"));
+  EXPECT_EQ(result.err,
+            console_message("talvenrode: -o is required, unless -n is given\n"
+                            "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] "
+                            "[--grow] [-n]\n"));
+
+  result = talvenrode({"insert", "game.d88", "-C", "work", "-n"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            console_message("work/000/FILE0000: 300 -> 400 bytes\n"
+                            "would write a new D88 file: 1 file changed, 5 unchanged, 0 "
+                            "not present\n"));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(others(), std::vector<std::string>{});
+}
+
+// ---- What the edit directory holds ----------------------------------------------------
+
+struct LayoutCase {
+  const char* name;
+  std::vector<std::string> extract_options;          // as work was extracted
+  std::vector<std::string> options;                  // of insert
+  std::function<void(const fs::path& work)> change;  // done to work after that
+  int status;
+  std::string out;
+  std::string err;
+};
+
+/// Renames every file below `root` to its name in lower case.
+void lower_every_name(const fs::path& root) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  for (const fs::path& file : files) {
+    std::string name = file.filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::rename(file, file.parent_path() / (name + ".tmp"));
+    fs::rename(file.parent_path() / (name + ".tmp"), file.parent_path() / name);
+  }
+}
+
+std::vector<LayoutCase> layout_cases() {
+  const char kNothing[] = "talvenrode: nothing written to out.d88\n";
+  std::vector<LayoutCase> cases = {
+      {"flat files without --flat",
+       {"--flat"},
+       {},
+       nullptr,
+       1,
+       "",
+       std::string("talvenrode: work holds FILE0000 and 5 more files at its top, as extract "
+                   "--flat writes them; add --flat\n") +
+           kNothing},
+      {"directories per image with --flat",
+       {},
+       {"--flat"},
+       nullptr,
+       1,
+       "",
+       std::string("talvenrode: work holds 000/FILE0000 and 5 more files in directories per "
+                   "image, as extract writes them without --flat; drop --flat\n") +
+           kNothing},
+      {"the tree one directory too deep",
+       {},
+       {},
+       [](const fs::path& work) {
+         fs::create_directory(work.parent_path() / "moved");
+         fs::rename(work, work.parent_path() / "moved" / "out");
+         fs::rename(work.parent_path() / "moved", work);
+       },
+       1,
+       "",
+       std::string("talvenrode: work holds out/000/FILE0000 and 5 more files one directory "
+                   "down; use -C work/out\n") +
+           kNothing},
+      {"a right tree and one file under a lower-case name",
+       {},
+       {},
+       [](const fs::path& work) {
+         // By way of another name: a file system that ignores case may take a rename to
+         // the same name as nothing to do.
+         fs::rename(work / "000" / "FILE0003", work / "000" / "file0003.tmp");
+         fs::rename(work / "000" / "file0003.tmp", work / "000" / "file0003");
+       },
+#if defined(_WIN32)
+       // Windows finds a file whatever the case of its name, so it is read.
+       0,
+       "wrote out.d88: 0 files changed, 6 unchanged, 0 not present\n",
+       ""},
+#else
+       0,
+       "wrote out.d88: 0 files changed, 5 unchanged, 1 not present, 1 not read\n",
+       "talvenrode: warning: work/000/file0003 is not read: names are upper case (FILE0003)\n"},
+#endif
+  };
+#if defined(_WIN32)
+  // Windows finds a file whatever the case of its name, so the files are read.
+  cases.push_back({"names in lower case, read all the same",
+                   {},
+                   {},
+                   lower_every_name,
+                   0,
+                   "wrote out.d88: 0 files changed, 6 unchanged, 0 not present\n",
+                   ""});
+#else
+  cases.push_back({"names in lower case",
+                   {},
+                   {},
+                   lower_every_name,
+                   1,
+                   "",
+                   std::string("talvenrode: work holds 000/file0000 and 5 more files whose names "
+                               "differ from the output names in case; give them upper-case names "
+                               "(FILE0000)\n") +
+                       kNothing});
+#endif
+  return cases;
+}
+
+TEST_F(InsertTest, EditsInAnotherLayoutAreRefusedAndStrayNamesNamed) {
+  for (const LayoutCase& c : layout_cases()) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir() / "work");
+    fs::remove(dir() / "out.d88");
+    write("game.d88", game_disk().build());
+    std::vector<std::string> args = {"extract", "game.d88", "-C", "work"};
+    args.insert(args.end(), c.extract_options.begin(), c.extract_options.end());
+    ASSERT_EQ(talvenrode(args).status, 0);
+    if (c.change) c.change(dir() / "work");
+    const d88test::Tree work = tree_of(dir() / "work");
+
+    const CommandResult result = insert(c.options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, console_message(c.out));
+    EXPECT_EQ(result.err, console_message(c.err));
+    EXPECT_EQ(others(),
+              c.status == 0 ? std::vector<std::string>{"out.d88"} : std::vector<std::string>{});
+    if (c.status == 0) {
+      EXPECT_TRUE(read("out.d88") == read("game.d88"));
+    }
+    expect_tree(tree_of(dir() / "work"), work);
+  }
+}
+
+TEST_F(InsertTest, EditedFilesThatAreNoRegularFilesAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path& file)> make;  // in place of work/000/FILE0005
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      {"a directory", [](const fs::path& file) { return fs::create_directory(file); },
+       "talvenrode: cannot read work/000/FILE0005: it is a directory, not a regular file\n"},
+  };
+#if !defined(_WIN32)
+  cases.push_back({"a FIFO", [](const fs::path& file) { return mkfifo(file.c_str(), 0600) == 0; },
+                   "talvenrode: cannot read work/000/FILE0005: it is a FIFO, not a regular "
+                   "file\n"});
+  cases.push_back({"a character device",
+                   [](const fs::path& file) {
+                     fs::create_symlink("/dev/zero", file);
+                     return true;
+                   },
+                   "talvenrode: cannot read work/000/FILE0005: it is a character device, not a "
+                   "regular file\n"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir() / "work");
+    prepare(game_disk().build(), {{"000/FILE0000", pattern(400, 1)}});
+    fs::remove(dir() / "work/000/FILE0005");
+    ASSERT_TRUE(c.make(dir() / "work/000/FILE0005"));
+    RunOptions options;
+    options.timeout_seconds = 60;
+    const CommandResult result = run_command(
+        TALVENRODE_PATH, {"insert", "game.d88", "-o", "out.d88", "-C", "work"}, dir(), options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_message(c.err + "talvenrode: nothing written to out.d88\n"));
+    EXPECT_EQ(others(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(InsertTest, AFileThatDoesNotSayItsSizeIsReadToItsEnd) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "the file is one of Linux's /proc, which records a size of 0";
+#else
+  const Bytes version = d88test::read_file("/proc/version");
+  ASSERT_FALSE(version.empty());
+  ASSERT_LE(version.size(), 3072u);  // slot 5's room
+  prepare(game_disk().build(), {});
+  fs::remove(dir() / "work/000/FILE0005");
+  fs::create_symlink("/proc/version", dir() / "work/000/FILE0005");
+  const CommandResult result = insert();
+  EXPECT_EQ(result.status, 0) << result.err;
+  extract("out.d88", "again");
+  EXPECT_TRUE(read("again/000/FILE0005") == version);
+#endif
+}
+
+// ---- Where the output goes ------------------------------------------------------------
+
+/// What stands at -o's path, and what insert makes of it.
+struct OutputCase {
+  const char* name;
+  std::function<void(const fs::path& dir)> prepare;  // beside game.d88 and work
+  std::string output;                                // -o's value
+  int status;
+  std::string err;  // also in the dry run, which the case first runs
+  /// What the test's directory holds afterwards, but for work; `kNew` and `kOld` stand
+  /// for the new D88 file and the input as it was.
+  d88test::Tree after;
+  std::function<void(const fs::path& dir)> check = nullptr;  // more of the files written
+  bool terminal = false;  // standard output is a terminal, else a pipe (for "-")
+};
+
+const Bytes kEdit0 = pattern(400, 1);
+const Bytes kNew = game_disk().file(0, 3, 0x00, kEdit0).build();
+const Bytes kOld = game_disk().build();
+const Bytes kExisting = pattern(100, 77);
+
+[[maybe_unused]] Bytes text(const std::string& chars) { return Bytes(chars.begin(), chars.end()); }
+
+#if !defined(_WIN32)
+void expect_mode(const fs::path& path, unsigned mode, unsigned owner, unsigned group) {
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0) << path;
+  EXPECT_EQ(status.st_mode & 07777, mode) << path;
+  EXPECT_EQ(status.st_uid, owner) << path;
+  EXPECT_EQ(status.st_gid, group) << path;
+}
+#endif
+
+class InsertOutputTest : public InsertTest {
+ protected:
+  /// Runs `c` as a dry run and then for real, each after the same preparation.
+  void run_case(const OutputCase& c) {
+    SCOPED_TRACE(c.name);
+    for (const bool dry : {true, false}) {
+      SCOPED_TRACE(dry ? "dry run" : "real run");
+      clear_directory();
+      prepare(kOld, {{"000/FILE0000", kEdit0}});
+      c.prepare(dir());
+      const d88test::Tree before = outside_work();
+
+      RunOptions how;
+      how.timeout_seconds = 60;  // a FIFO opened for writing would wait for ever
+      how.output_terminal = c.terminal;
+#if !defined(_WIN32)
+      how.output_pipe = !c.terminal && c.output == "-";
+#endif
+      std::vector<std::string> args = {"insert", "game.d88", "-o", c.output, "-C", "work"};
+      if (dry) args.push_back("-n");
+      const CommandResult result = run_command(TALVENRODE_PATH, args, dir(), how);
+
+      EXPECT_EQ(result.status, c.status);
+      const bool to_standard_output = c.output == "-";
+      std::string lines;
+      if (c.status == 0) {
+        lines = "work/000/FILE0000: 300 -> 400 bytes\n" +
+                std::string(dry ? "would write " : "wrote ") +
+                (to_standard_output ? "standard output" : c.output) +
+                ": 1 file changed, 5 unchanged, 0 not present\n";
+      }
+      const std::string out = to_standard_output ? "" : lines;
+      const std::string err = c.err + (to_standard_output ? lines : "");
+      if (to_standard_output && c.status == 0 && !dry) {
+        EXPECT_TRUE(Bytes(result.out.begin(), result.out.end()) == kNew)
+            << d88test::byte_differences(Bytes(result.out.begin(), result.out.end()), kNew);
+      } else {
+        EXPECT_EQ(result.out, console_message(out));
+      }
+      EXPECT_EQ(result.err, console_message(err));
+      if (dry) {
+        expect_tree(outside_work(), before);
+      } else {
+        expect_tree(outside_work(), c.after);
+        if (c.check) c.check(dir());
+      }
+    }
+  }
+
+  /// Empties the test's directory, read-only files too, which Windows will not remove.
+  void clear_directory() {
+    for (const auto& entry : fs::recursive_directory_iterator(dir())) {
+      std::error_code ignored;
+      if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) {
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+  }
+
+  /// The test's directory but for work.
+  d88test::Tree outside_work() const {
+    d88test::Tree tree;
+    for (const auto& [name, bytes] : tree_of(dir())) {
+      if (name.compare(0, 5, "work/") != 0) tree.emplace(name, bytes);
+    }
+    return tree;
+  }
+};
+
+std::vector<OutputCase> output_cases() {
+  const auto nothing = [](const fs::path&) {};
+  const auto existing = [](const fs::path& dir) {
+    d88test::write_file(dir / "out.d88", kExisting);
+  };
+  std::vector<OutputCase> cases = {
+    {"a new file", nothing, "out.d88", 0, "", {{"game.d88", kOld}, {"out.d88", kNew}}},
+    {"an existing file", existing, "out.d88", 0, "", {{"game.d88", kOld}, {"out.d88", kNew}}},
+    {"the input", nothing, "game.d88", 0, "", {{"game.d88", kNew}}},
+    {"a directory",
+     [](const fs::path& dir) { fs::create_directory(dir / "out.d88"); },
+     "out.d88",
+     1,
+     "talvenrode: will not write out.d88: it is a directory, not a regular file\n",
+     {{"game.d88", kOld}, {"out.d88/", {}}}},
+    {"a directory, named with a separator at the end",
+     [](const fs::path& dir) { fs::create_directory(dir / "out.d88"); },
+     "out.d88/",
+     1,
+     "talvenrode: will not write out.d88/: it is a directory, not a regular file\n",
+     {{"game.d88", kOld}, {"out.d88/", {}}}},
+    {"a name with a separator at the end",
+     nothing,
+     "out.d88/",
+     1,
+     "talvenrode: will not write out.d88/: a name ending in a separator names a directory\n",
+     {{"game.d88", kOld}}},
+    {"an empty name",
+     nothing,
+     "",
+     1,
+     "talvenrode: will not write \"\": it is an empty name\n",
+     {{"game.d88", kOld}}},
+    {"a directory that is not there",
+     nothing,
+     "absent/out.d88",
+     1,
+     std::string("talvenrode: cannot create absent/out.d88: ") + std::strerror(ENOENT) + "\n",
+     {{"game.d88", kOld}}},
+    {"a file with two hard links",
+     [](const fs::path& dir) {
+       d88test::write_file(dir / "out.d88", kExisting);
+       fs::create_hard_link(dir / "out.d88", dir / "other.d88");
+     },
+     "out.d88",
+     0,
+     "talvenrode: warning: out.d88 has 1 more hard link, which keeps the old file; only out.d88 "
+     "gets the new one\n",
+     {{"game.d88", kOld}, {"out.d88", kNew}, {"other.d88", kExisting}}},
+    {"standard output", nothing, "-", 0, "", {{"game.d88", kOld}}},
+#if defined(_WIN32)
+    // Windows keeps no permission bits but the read-only mark.
+    {"an existing read-only file",
+     [](const fs::path& dir) {
+       d88test::write_file(dir / "out.d88", kExisting);
+       fs::permissions(dir / "out.d88",
+                       fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                       fs::perm_options::remove);
+     },
+     "out.d88",
+     0,
+     "",
+     {{"game.d88", kOld}, {"out.d88", kNew}},
+     [](const fs::path& dir) {
+       EXPECT_EQ(fs::status(dir / "out.d88").permissions() & fs::perms::owner_write,
+                 fs::perms::none);
+       fs::permissions(dir / "out.d88", fs::perms::owner_write, fs::perm_options::add);
+     }},
+#else
+    {"an existing file of mode 0640",
+     [](const fs::path& dir) {
+       d88test::write_file(dir / "out.d88", kExisting);
+       chmod((dir / "out.d88").c_str(), 0640);
+       // Root may give it away; anyone else keeps it.
+       if (geteuid() == 0) {
+         EXPECT_EQ(chown((dir / "out.d88").c_str(), 1234, 5678), 0);
+       }
+     },
+     "out.d88",
+     0,
+     "",
+     {{"game.d88", kOld}, {"out.d88", kNew}},
+     [](const fs::path& dir) {
+       expect_mode(dir / "out.d88", 0640, geteuid() == 0 ? 1234 : geteuid(),
+                   geteuid() == 0 ? 5678 : getegid());
+     }},
+    {"an existing file of mode 0444",
+     [](const fs::path& dir) {
+       d88test::write_file(dir / "out.d88", kExisting);
+       chmod((dir / "out.d88").c_str(), 0444);
+     },
+     "out.d88",
+     0,
+     "",
+     {{"game.d88", kOld}, {"out.d88", kNew}},
+     [](const fs::path& dir) { expect_mode(dir / "out.d88", 0444, geteuid(), getegid()); }},
+    {"a link to a file",
+     [](const fs::path& dir) {
+       d88test::write_file(dir / "disk.d88", kExisting);
+       chmod((dir / "disk.d88").c_str(), 0600);
+       fs::create_symlink("disk.d88", dir / "out.d88");
+     },
+     "out.d88",
+     0,
+     "",
+     {{"game.d88", kOld}, {"disk.d88", kNew}, {"out.d88@", text("disk.d88")}},
+     [](const fs::path& dir) { expect_mode(dir / "disk.d88", 0600, geteuid(), getegid()); }},
+    {"a link to the input",
+     [](const fs::path& dir) { fs::create_symlink("game.d88", dir / "out.d88"); },
+     "out.d88",
+     0,
+     "",
+     {{"game.d88", kNew}, {"out.d88@", text("game.d88")}}},
+    {"a dangling link",
+     [](const fs::path& dir) {
+       fs::create_directory(dir / "made");
+       fs::create_symlink("made/disk.d88", dir / "out.d88");
+     },
+     "out.d88",
+     0,
+     "",
+     {{"game.d88", kOld},
+      {"made/", {}},
+      {"made/disk.d88", kNew},
+      {"out.d88@", text("made/disk.d88")}}},
+    {"a link into a directory that is not there",
+     [](const fs::path& dir) { fs::create_symlink("absent/disk.d88", dir / "out.d88"); },
+     "out.d88",
+     1,
+     std::string("talvenrode: cannot create absent/disk.d88 (where out.d88 leads): ") +
+         std::strerror(ENOENT) + "\n",
+     {{"game.d88", kOld}, {"out.d88@", text("absent/disk.d88")}}},
+    {"a loop of links",
+     [](const fs::path& dir) {
+       fs::create_symlink("loop.d88", dir / "out.d88");
+       fs::create_symlink("out.d88", dir / "loop.d88");
+     },
+     "out.d88",
+     1,
+     std::string("talvenrode: cannot follow the link out.d88: ") + std::strerror(ELOOP) + "\n",
+     {{"game.d88", kOld}, {"out.d88@", text("loop.d88")}, {"loop.d88@", text("out.d88")}}},
+    {"a FIFO",
+     [](const fs::path& dir) { mkfifo((dir / "out.d88").c_str(), 0600); },
+     "out.d88",
+     1,
+     "talvenrode: will not write out.d88: it is a FIFO, not a regular file\n",
+     {{"game.d88", kOld}, {"out.d88|fifo", {}}}},
+    {"a link to a FIFO",
+     [](const fs::path& dir) {
+       mkfifo((dir / "fifo").c_str(), 0600);
+       fs::create_symlink("fifo", dir / "out.d88");
+     },
+     "out.d88",
+     1,
+     "talvenrode: will not write out.d88: it leads to fifo, which is a FIFO, not a regular "
+     "file\n",
+     {{"game.d88", kOld}, {"fifo|fifo", {}}, {"out.d88@", text("fifo")}}},
+    {"standard output on a terminal",
+     nothing,
+     "-",
+     1,
+     "talvenrode: will not write the D88 file to standard output: it is a terminal\n",
+     {{"game.d88", kOld}},
+     nullptr,
+     true},
+#endif
+  };
+  return cases;
+}
+
+TEST_F(InsertOutputTest, OnlyARegularFileIsReplacedAndLinksAreFollowed) {
+  for (const OutputCase& c : output_cases()) run_case(c);
+}
+
+TEST_F(InsertOutputTest, ADeviceNodeIsLeftAlone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no device nodes in its file system";
+#else
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node with mknod needs root";
+  const dev_t full = makedev(1, 7);  // as /dev/full
+  run_case({"a device node",
+            [full](const fs::path& dir) {
+              ASSERT_EQ(mknod((dir / "out.d88").c_str(), S_IFCHR | 0600, full), 0)
+                  << std::strerror(errno);
+            },
+            "out.d88",
+            1,
+            "talvenrode: will not write out.d88: it is a character device, not a regular file\n",
+            {{"game.d88", kOld}, {"out.d88|char", {}}},
+            [full](const fs::path& dir) {
+              struct stat status {};
+              ASSERT_EQ(stat((dir / "out.d88").c_str(), &status), 0);
+              EXPECT_EQ(status.st_rdev, full);
+            }});
+#endif
 }
 
 // ---- Output that cannot be written ----------------------------------------------------
@@ -422,13 +948,16 @@ TEST_F(InsertTest, OutputDirectoryThatCannotBeWrittenIsLeftAlone) {
     fs::permissions(dir() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   }
 
-  const CommandResult result = insert({}, "locked/out.d88");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, std::string("talvenrode: cannot create a temporary file beside "
-                                    "locked/out.d88: ") +
-                            std::strerror(geteuid() == 0 ? EROFS : EACCES) + "\n");
-  expect_tree(tree_of(dir() / "locked"), {{"out.d88", existing}});
+  // A dry run finds what the real run finds.
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-n"}, {}}) {
+    SCOPED_TRACE(options.empty() ? "real run" : "dry run");
+    const CommandResult result = insert(options, "locked/out.d88");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string("talvenrode: cannot create locked/out.d88: ") +
+                              std::strerror(geteuid() == 0 ? EROFS : EACCES) + "\n");
+    expect_tree(tree_of(dir() / "locked"), {{"out.d88", existing}});
+  }
   if (geteuid() != 0) fs::permissions(dir() / "locked", fs::perms::owner_all);
 #endif
 }
@@ -450,6 +979,26 @@ TEST_F(InsertTest, FullDeviceLeavesTheOutputAndNoTemporaryFile) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "talvenrode: cannot write small/out.d88: No space left on device\n");
   expect_tree(tree_of(dir() / "small"), {{"out.d88", existing}});
+#endif
+}
+
+TEST_F(InsertTest, FileSizeLimitLeavesTheOutputAndNoTemporaryFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no file-size limit";
+#else
+  prepare(game_disk().build(), {{"000/FILE0000", pattern(400, 1)}});
+  const Bytes existing = pattern(100, 77);
+  write("out.d88", existing);
+  RunOptions limited;
+  limited.file_size_limit = 64 * 1024;  // the D88 file has 416,688 bytes
+  const CommandResult result = run_command(
+      TALVENRODE_PATH, {"insert", "game.d88", "-o", "out.d88", "-C", "work"}, dir(), limited);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            std::string("talvenrode: cannot write out.d88: ") + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(others(), std::vector<std::string>{"out.d88"});
+  EXPECT_TRUE(read("out.d88") == existing);
 #endif
 }
 

@@ -1,14 +1,19 @@
 // The insert library on disks that are hard to come by through the command: sectors that
 // are short or lie outside their image, tracks that alias each other, files that run
-// into the catalogue. Each case names what the plan refuses, with its figures.
+// into the catalogue or share their bytes. Each case names what the plan refuses, with
+// its figures, so that turning a check off or getting a figure wrong fails a case.
 
-#include "insert/inserter.h"
+#include "insert/insert_plan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "d88/d88_file.h"
+#include "disk/layout.h"
 #include "testing/image_builder.h"
 
 namespace {
@@ -53,17 +58,27 @@ const char* kind_name(RefusalKind kind) {
 std::string shown(const Refusal& refusal) {
   std::string text = std::string(kind_name(refusal.kind)) + " " + refusal.path;
   switch (refusal.kind) {
-    case RefusalKind::kNoRoom:
-      return text + " room " + std::to_string(refusal.room) + " free " +
-             std::to_string(refusal.free_after);
+    case RefusalKind::kNoRoom: {
+      const talvenrode::RoomFigures& room = refusal.room();
+      return text + " room " + std::to_string(room.room) + " free " +
+             std::to_string(std::max(room.grow_room - room.room, 0));
+    }
     case RefusalKind::kOverwritesFile:
-      return text + " over " + refusal.other;
+    case RefusalKind::kOverwritesCatalogue: {
+      const talvenrode::Overwrites& overwrites = refusal.overwrites();
+      for (const std::string& other : overwrites.others) text += " over " + other;
+      if (overwrites.more > 0) text += " and " + std::to_string(overwrites.more) + " more";
+      if (overwrites.catalogue) text += " over the catalogue";
+      return text + ", " + std::to_string(overwrites.overlap) + " bytes";
+    }
     case RefusalKind::kShortSector:
-      text += " holds " + std::to_string(refusal.length) + " of " + std::to_string(refusal.needed);
+      text += " holds " + std::to_string(refusal.sector().holds) + " of " +
+              std::to_string(refusal.sector().needed);
       [[fallthrough]];
     case RefusalKind::kMissingSector:
     case RefusalKind::kOutsideImage:
-      return text + " at " + std::to_string(refusal.track) + "/" + std::to_string(refusal.sector);
+      return text + " at " + std::to_string(refusal.sector().track) + "/" +
+             std::to_string(refusal.sector().sector);
     default:
       return text;
   }
@@ -80,6 +95,7 @@ struct PlanCase {
   Bytes d88;
   std::vector<std::pair<std::string, Bytes>> edits;
   std::vector<std::string> refusals;
+  bool grow = false;
 };
 
 std::vector<PlanCase> plan_cases() {
@@ -96,21 +112,93 @@ std::vector<PlanCase> plan_cases() {
           .build();
   const Bytes aliased = d88test::concat({first, borrowing});
 
+  // Image 1's catalogue track is image 0's, so its size fields lie in image 0's bytes.
+  const Bytes catalogue_borrowing =
+      GameDiskBuilder()
+          .name("B")
+          .file(0, 5, 0, file)
+          .image()
+          .track_offset(79, track_entry(first, 79) - static_cast<std::int32_t>(first.size()))
+          .build();
+  const Bytes borrowed_catalogue = d88test::concat({first, catalogue_borrowing});
+
   d88test::ImageBuilder short_sector = GameDiskBuilder().file(0, 3, 0, pattern(3000, 2)).image();
   short_sector.track_at(3).records()[1].data.resize(512);
 
   const Bytes into_catalogue = GameDiskBuilder().file(0, 78, 0x13, pattern(600, 3)).build();
   const Bytes in_catalogue = GameDiskBuilder().file(0, 79, 0, pattern(100, 4)).build();
   const Bytes at_the_last_track = GameDiskBuilder().tracks(6).file(0, 5, 0x13, file).build();
+
+  // Room is counted in whole units: a file of exactly one unit has no more.
+  const Bytes one_unit = GameDiskBuilder().file(0, 3, 0, pattern(256, 5)).build();
+  // Sector 1 of track 3 holds 512 bytes: growing could take 256 after the room, no more.
+  d88test::ImageBuilder short_after_room = GameDiskBuilder().file(0, 3, 0, file).image();
+  short_after_room.track_at(3).records()[0].data.resize(512);
+
+  // Slots that name the same bytes, each edited to bytes of its own.
+  const auto sharing = [](int slots) {
+    GameDiskBuilder disk;
+    for (int slot = 0; slot < slots; ++slot) disk.entry(slot, 3, 0, 100);
+    return disk.build();
+  };
+  std::vector<std::pair<std::string, Bytes>> each_its_own;
+  for (int slot = 0; slot < 5; ++slot) {
+    each_its_own.push_back({"000/" + talvenrode::output_name(1, slot), pattern(100, 20 + slot)});
+  }
+
+  // Track 4's sector 1 is a record whose header lies in the last 16 bytes of slot 0's
+  // data: writing slot 0 moves where slot 1 is read from without a byte of slot 1's.
+  const std::uint8_t header[16] = {2, 0, 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x04};
+  Bytes slot0 = pattern(256, 6);
+  std::copy(std::begin(header), std::end(header), slot0.end() - 16);
+  GameDiskBuilder moving;
+  moving.file(0, 3, 0, slot0).entry(1, 4, 0, 100);
+  d88test::ImageBuilder moving_image = moving.image();
+  const Bytes moving_built = moving_image.build();
+  moving_image.track_offset(4, track_entry(moving_built, 3) + 16 + 240);
+  Bytes moved = slot0;
+  moved[240] = 9;  // no longer track 4's ID
+
+  // The same, with track 4 holding a second sector 1 after the first, whose data differs:
+  // writing slot 0 makes slot 1 be read from that one, whose bytes no write touches.
+  const std::uint8_t first_r1[16] = {2, 0, 1, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0};
+  const std::uint8_t second_r1[16] = {2, 0, 1, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0};
+  Bytes run = pattern(240, 7);  // slot 0, its last 16 bytes track 4's first header
+  run.insert(run.end(), std::begin(first_r1), std::end(first_r1));
+  const Bytes slot1_bytes = pattern(100, 8);
+  run.insert(run.end(), slot1_bytes.begin(), slot1_bytes.end());
+  run.insert(run.end(), std::begin(second_r1), std::end(second_r1));
+  const Bytes other = pattern(100, 10);
+  run.insert(run.end(), other.begin(), other.end());
+  GameDiskBuilder rerouting;
+  rerouting.file(0, 3, 0, run).entry(0, 3, 0, 256).entry(1, 4, 0, 100);
+  d88test::ImageBuilder rerouting_image = rerouting.image();
+  rerouting_image.track_offset(4, track_entry(rerouting_image.build(), 3) + 16 + 240);
+  Bytes rerouted(run.begin(), run.begin() + 256);
+  rerouted[242] = 9;  // the first record is no longer sector 1
+
+  // Growing onto another file is refused where it lies, also with the bytes it holds.
+  const Bytes next = pattern(300, 11);
+  const Bytes neighbours = GameDiskBuilder().file(0, 3, 0, file).file(1, 3, 1, next).build();
+  Bytes grown_onto_next = file;
+  grown_onto_next.resize(256);
+  grown_onto_next.insert(grown_onto_next.end(), next.begin(), next.begin() + 44);
+
+  // A slot the disk gives nothing of: a file of as many zeros is no copy of it, but an edit.
+  const Bytes unreadable = GameDiskBuilder().entry(0, 200, 0, 64).build();
   return {
       {"a write onto a track another image borrows",
        aliased,
        {{"000/FILE0000", pattern(100, 9)}},
-       {"overwrites file 000/FILE0000 over 001/FILE1000"}},
+       {"overwrites file 000/FILE0000 over 001/FILE1000, 100 bytes"}},
       {"a write onto a track borrowed from another image",
        aliased,
        {{"001/FILE1000", pattern(100, 9)}},
        {"outside image 001/FILE1000 at 5/1"}},
+      {"a size field in a catalogue borrowed from another image",
+       borrowed_catalogue,
+       {{"001/FILE0000", pattern(100, 9)}},
+       {"outside image 001/FILE0000 at 79/3"}},
       {"a short sector within the run",
        short_sector.build(),
        {{"000/FILE0000", pattern(3000, 9)}},
@@ -118,15 +206,53 @@ std::vector<PlanCase> plan_cases() {
       {"bytes of a file that lie in the catalogue track",
        into_catalogue,
        {{"000/FILE0000", pattern(600, 9)}},
-       {"overwrites catalogue 000/FILE0000"}},
+       {"overwrites catalogue 000/FILE0000 over the catalogue, 344 bytes"}},
       {"a file in the catalogue's own free space",
        in_catalogue,
        {{"000/FILE0000", pattern(100, 9)}},
-       {"overwrites catalogue 000/FILE0000"}},
+       {"overwrites catalogue 000/FILE0000 over the catalogue, 100 bytes"}},
       {"free bytes end where the disk's tracks do",
        at_the_last_track,
        {{"000/FILE0000", pattern(300, 9)}},
        {"no room 000/FILE0000 room 256 free 0"}},
+      {"a file of one whole unit has no more room",
+       one_unit,
+       {{"000/FILE0000", pattern(257, 9)}},
+       {"no room 000/FILE0000 room 256 free 65279"}},
+      {"free bytes end where a short sector does",
+       short_after_room.build(),
+       {{"000/FILE0000", pattern(300, 9)}},
+       {"no room 000/FILE0000 room 256 free 256"}},
+      {"two files written on the same bytes",
+       sharing(2),
+       {each_its_own[0], each_its_own[1]},
+       {"overwrites file 000/FILE0001 over 000/FILE0000, 100 bytes"}},
+      {"files written on the same bytes, one line each",
+       sharing(5),
+       each_its_own,
+       {"overwrites file 000/FILE0000 over 000/FILE0001 over 000/FILE0002 and 1 more, 100 bytes",
+        "overwrites file 000/FILE0001 over 000/FILE0000 over 000/FILE0002 and 1 more, 100 bytes",
+        "overwrites file 000/FILE0002 over 000/FILE0000 over 000/FILE0001 and 1 more, 100 bytes",
+        "overwrites file 000/FILE0003 over 000/FILE0000 over 000/FILE0001 and 1 more, 100 bytes",
+        "overwrites file 000/FILE0004 over 000/FILE0000 over 000/FILE0001 and 2 more, 100 "
+        "bytes"}},
+      {"a write that moves the sector another file is read from",
+       moving_image.build(),
+       {{"000/FILE0000", moved}},
+       {"changes file 000/FILE0001"}},
+      {"a write that makes another file be read from another record",
+       rerouting_image.build(),
+       {{"000/FILE0000", rerouted}},
+       {"changes file 000/FILE0001"}},
+      {"growing onto another file with the bytes it holds",
+       neighbours,
+       {{"000/FILE0000", grown_onto_next}},
+       {"overwrites file 000/FILE0000 over 000/FILE0001, 44 bytes"},
+       true},
+      {"a slot the disk gives nothing of",
+       unreadable,
+       {{"000/FILE0000", Bytes(64, 0)}},
+       {"missing sector 000/FILE0000 at 200/1"}},
   };
 }
 
@@ -135,12 +261,16 @@ TEST(InsertPlan, RefusesWhatTheDiskWouldNotReadBackRight) {
     SCOPED_TRACE(plan_case.name);
     talvenrode::MemoryEdits edits;
     for (const auto& [path, bytes] : plan_case.edits) edits.files[path] = bytes;
-    const talvenrode::InsertPlan plan =
-        talvenrode::plan_insert(plan_case.d88.data(), plan_case.d88.size(), edits, {});
+    Bytes held = plan_case.d88;
+    d88::D88File d88;
+    ASSERT_TRUE(d88.open_memory(held.data(), held.size()));
+    talvenrode::InsertOptions options;
+    options.grow = plan_case.grow;
+    const talvenrode::InsertPlan plan = talvenrode::plan_insert(d88, held, edits, options);
     std::vector<std::string> refusals;
     for (const Refusal& refusal : plan.refusals) refusals.push_back(shown(refusal));
     EXPECT_EQ(refusals, plan_case.refusals);
-    EXPECT_TRUE(plan.output.empty());
+    EXPECT_FALSE(plan.ok());
   }
 }
 

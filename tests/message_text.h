@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "testing/console_text.h"
+
 /// `number` as the toolkit's messages write every number: 1,536.
 inline std::string grouped(std::uint64_t number) {
   std::string digits = std::to_string(number);
@@ -20,5 +22,9 @@ inline std::string native(std::string path) {
 #endif
   return path;
 }
+
+/// `text`, whose paths have "/" between their parts, as the toolkit writes it to a
+/// console stream: with the platform's own separators and line ends.
+inline std::string console_message(const std::string& text) { return console_text(native(text)); }
 
 #endif  // TESTS_MESSAGE_TEXT_H

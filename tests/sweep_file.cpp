@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
+#include "disk/layout.h"
 
 namespace sweep {
 namespace {

@@ -22,6 +22,10 @@
 #include <windows.h>
 #endif
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
@@ -181,12 +185,12 @@ class ToolkitTest : public ::testing::Test {
 
 // ---- Command line ---------------------------------------------------------------------
 
-const char kTopUsage[] = "Usage: talvenrode <list|extract|insert|help> ...\n";
+const char kTopUsage[] = "Usage: talvenrode <list|extract|insert|map|diff|help> ...\n";
 const char kListUsage[] = "Usage: talvenrode list <d88file> [--json] [--image N]\n";
 const char kExtractUsage[] =
     "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]\n";
 const char kInsertUsage[] =
-    "Usage: talvenrode insert <d88file> -o OUT [-C DIR] [--flat] [--grow] [-n]\n";
+    "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [-n]\n";
 
 // What a user tries first, and the line that must answer it.
 TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
@@ -265,7 +269,7 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
       {{"--json", "extract", "game.d88"},
        2,
        kErr,
-       "talvenrode: --json is not an option of extract; it goes after list\n"},
+       "talvenrode: --json is not an option of extract; it goes after list or map or diff\n"},
       {{"--grow", "extract", "game.d88"}, 2, kErr, kExtractUsage},
       {{"extract", "game.d88", "--falt"},
        2,
@@ -289,7 +293,7 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
        "talvenrode: standard input: image 1 \"OTHER\" is not a disk of the game (the catalogue "
        "track cannot be read in full); nothing is extracted from it\n",
        true},
-      {{"insert", "-", "-n", "-o", "new.d88"},
+      {{"insert", "-", "-n", "-o", "new.d88", "-C", "empty"},
        0,
        kOut,
        "would write new.d88: 0 files changed, 0 unchanged, 3 not present\n",
@@ -313,6 +317,7 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
        kErr,
        "talvenrode: game.d88 has no image 3 (it has 3)\n"},
   };
+  fs::create_directories(work() / "empty");
   fs::create_directories(work() / "kept" / "000");
   ASSERT_TRUE(d88test::write_file(work() / "kept" / "000" / "FILE001A", Bytes(2, 0)));
   for (const auto& c : cases) {
@@ -331,7 +336,7 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
 }
 
 TEST_F(ToolkitTest, HelpSaysWhatHelpOptionsSay) {
-  for (const char* subcommand : {"", "list", "extract", "insert", "help"}) {
+  for (const char* subcommand : {"", "list", "extract", "insert", "map", "diff", "help"}) {
     SCOPED_TRACE(subcommand);
     std::vector<std::string> asked{"help"}, option{"--help"};
     if (*subcommand != '\0') {
@@ -380,7 +385,8 @@ TEST_F(ToolkitTest, UsageErrorsExitTwo) {
        std::string("talvenrode: list has no option --jsno; did you mean --json?\n") + kListUsage},
       {{"extract", "a.d88", "-C"},
        std::string("talvenrode: -C: 1 required DIR missing\n") + kExtractUsage},
-      {{"insert", "a.d88"}, std::string("talvenrode: -o is required\n") + kInsertUsage},
+      {{"insert", "a.d88"},
+       std::string("talvenrode: -o is required, unless -n is given\n") + kInsertUsage},
       {{"help", "list", "extra"},
        std::string("talvenrode: unexpected argument: extra\n") +
            "Usage: talvenrode help [<subcommand>]\n"},
@@ -646,14 +652,14 @@ TEST_F(ToolkitTest, ListShowsEveryImageAndUsedSlot) {
           "image 0 at offset 0, " + size +
           " bytes, media 0x00 (2D), name \"\\x93~\\x82\\xcc\\x8f\\xe9 1\": disk 3 of the game, "
           "3 files\n"
-          "  slot  name        track  offset    size  readable  state       crc32\n"
-          "     0  FILE2000        0       0     300       300  intact      " +
+          "  slot  name        track  offset    size    room  --grow  readable  state       crc32\n"
+          "     0  FILE2000        0       0     300     512  65,535       300  intact      " +
           crc32_hex(mixed.intact) +
           "\n"
-          "     1  FILE2001       20     512   4,096     2,560  partial     " +
+          "     1  FILE2001       20     512   4,096   4,096  65,535     2,560  partial     " +
           crc32_hex(cut_short(mixed.partly, 2560)) +
           "\n"
-          "     2  FILE2002      200       0      16         0  unreadable  -\n"
+          "     2  FILE2002      200       0      16     256     256         0  unreadable  -\n"
           "\n"
           "image 1 at offset " +
           size +
@@ -683,6 +689,8 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
                      {"track", 0},
                      {"offset", 0},
                      {"size", 300},
+                     {"room", 512},
+                     {"grow_room", 65535},
                      {"readable", 300},
                      {"state", "intact"},
                      {"crc32", crc32_hex(mixed.intact)}},
@@ -692,6 +700,8 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
                      {"track", 20},
                      {"offset", 512},
                      {"size", 4096},
+                     {"room", 4096},
+                     {"grow_room", 65535},
                      {"readable", 2560},
                      {"state", "partial"},
                      {"crc32", crc32_hex(cut_short(mixed.partly, 2560))}},
@@ -701,6 +711,8 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
                      {"track", 200},
                      {"offset", 0},
                      {"size", 16},
+                     {"room", 256},
+                     {"grow_room", 256},
                      {"readable", 0},
                      {"state", "unreadable"},
                      {"crc32", nullptr}}};
@@ -848,6 +860,7 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
     std::vector<std::string> args;
     std::string err;
     Tree tree;
+    std::uint64_t file_size_limit = 0;
   };
   std::vector<Case> cases = {
       {"a directory where a file goes",
@@ -881,29 +894,52 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
        {{"FILE0000", sample.f0000}, {"FILE001A", sample.d88}, {"FILE1005", sample.f1005}}},
   };
 #if !defined(_WIN32)
-  // Windows has no file that opens for writing and then refuses the bytes, short of a full
-  // disk.
+  // Windows has no FIFOs or device nodes, and no file-size limit.
   const std::string full = "/dev/full";
-  cases.push_back({"a file that cannot be written",
+  cases.push_back({"a FIFO where a file goes",
+                   [this] {
+                     fs::create_directory(work() / "000");
+                     mkfifo((work() / "000" / "FILE0000").c_str(), 0600);
+                   },
+                   {"extract", input()},
+                   "talvenrode: will not overwrite 000/FILE0000: it is a FIFO, not a regular "
+                   "file\n" +
+                       other,
+                   {{"000/", {}},
+                    {"000/FILE0000|fifo", {}},
+                    {"000/FILE001A", sample.f001a},
+                    {"002/", {}},
+                    {"002/FILE1005", sample.f1005}}});
+  cases.push_back({"a link to a device where a file goes",
                    [this, &full] {
                      fs::create_directory(work() / "000");
                      fs::create_symlink(full, work() / "000" / "FILE0000");
                    },
                    {"extract", input()},
-                   "talvenrode: cannot write " + native("000/FILE0000") + ": " +
-                       std::string(std::strerror(ENOSPC)) + "\n" + other,
+                   "talvenrode: will not overwrite " + native("000/FILE0000") +
+                       ": it is a character device, not a regular file\n" + other,
                    {{"000/", {}},
                     {"000/FILE0000@", Bytes(full.begin(), full.end())},
                     {"000/FILE001A", sample.f001a},
                     {"002/", {}},
                     {"002/FILE1005", sample.f1005}}});
+  cases.push_back(
+      {"a file larger than the file-size limit",
+       nullptr,
+       {"extract", input()},
+       other + "talvenrode: cannot write 002/FILE1005: " + std::string(std::strerror(EFBIG)) + "\n",
+       {{"000/", {}}, {"000/FILE0000", sample.f0000}, {"000/FILE001A", sample.f001a}, {"002/", {}}},
+       4096});  // FILE1005 has 5,120 bytes
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear_work();
     write_input(sample.d88);
-    c.prepare();
-    const CommandResult result = run(c.args);
+    if (c.prepare) c.prepare();
+    RunOptions how;
+    how.file_size_limit = c.file_size_limit;
+    how.timeout_seconds = 60;  // opened for writing, a FIFO would wait for a reader
+    const CommandResult result = run_command(TALVENRODE_PATH, c.args, work(), how);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, console_text(c.err));
@@ -955,12 +991,12 @@ TEST_F(ToolkitTest, ExtractWritesOnlyTheFilesNamed) {
     {{"--flat", "FILE0000"},
      1,
      refused + "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files have the "
-               "same names\n",
+               "same names; without --flat each image's files have a directory of their own\n",
      {}},
     {{"--flat", "002/FILE0000", "FILE0001"},
      1,
      refused + "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files have the "
-               "same names\n",
+               "same names; without --flat each image's files have a directory of their own\n",
      {}},
     {{"--flat", "002/FILE0000"}, 0, "", {{"FILE0000", again}}},
   };
@@ -1020,13 +1056,16 @@ TEST_F(ToolkitTest, FlatExtractOfTwoDisksOfOneNumberIsRefused) {
   const CommandResult result = run({"extract", input(), "--flat", "-C", "out"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            console_text(refused +
-                         "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files "
-                         "have the same names\n" +
-                         refused +
-                         "image 1 \"TWO\" and image 3 \"TWO AGAIN\" are both disk 2, whose files "
-                         "have the same names\n"));
+  EXPECT_EQ(
+      result.err,
+      console_text(refused +
+                   "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files "
+                   "have the same names; without --flat each image's files have a directory of "
+                   "their own\n" +
+                   refused +
+                   "image 1 \"TWO\" and image 3 \"TWO AGAIN\" are both disk 2, whose files "
+                   "have the same names; without --flat each image's files have a directory of "
+                   "their own\n"));
   expect_tree(tree_of(work()), {});
   // Each in a directory of its own, they do not meet.
   EXPECT_EQ(run({"extract", input(), "-C", "out"}).status, 0);

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "d88/d88_file.h"
+#include "d88/file_check.h"
 #include "d88/names.h"
 #include "platform/file_bytes.h"
 #include "platform/input_stream.h"
@@ -18,23 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kHeaderSize = d88::kImageHeaderSize;
-constexpr char kStandardInput[] = "-";
 
 /// The reason the reader gives, or failing that the C library's, or a generic one.
 int open_error(const d88::D88File& disk) {
   if (disk.error() != 0) return disk.error();
   return errno != 0 ? errno : EIO;
-}
-
-/// The size of the file at `path`, or -1 where it has none, as a file that is not a
-/// regular one may not.
-std::int64_t size_of(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error || size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())) {
-    return -1;
-  }
-  return static_cast<std::int64_t>(size);
 }
 
 /// How far into the file the reader and the checks below look once it is open: to the
@@ -51,53 +41,36 @@ std::int64_t extent_of(d88::D88File& disk) {
   return extent;
 }
 
-/// Warns of what the reader passes over silently; needs the file's size.
-void warn_of_quirks(const std::string& name, std::int64_t size, d88::D88File& disk,
-                    Messages& messages) {
-  if (size < 0) return;
-  // Every image but the last is followed by a whole header, so only the last can be short.
-  const int last = disk.image_count() - 1;
-  if (!disk.select_image(last)) return;
-  const std::int64_t offset = disk.image_offset(last);
-  const std::int64_t recorded = disk.disk_size();
-  if (recorded > size - offset) {
-    messages.warning(name + ": image " + std::to_string(last) + " is cut short: it records " +
-                     counted(static_cast<std::uint64_t>(recorded), "byte", "bytes") +
-                     ", and the file holds " + grouped(static_cast<std::uint64_t>(size - offset)) +
-                     " from its start");
+/// Refuses a D88 file just opened into `disk` that is plainly none, and warns of its quirks.
+bool check_opened(const std::string& name, d88::D88File& disk, Messages& messages) {
+  const d88::FileCheck check = d88::check_file(disk);
+  const std::string refused = name + " is not a D88 file: ";
+  const std::string header = counted(kHeaderSize, "byte", "bytes");
+  if (check.not_d88 == d88::NotD88::kShorterThanHeader) {
+    messages.error(refused + "it is shorter than one image header (" + header + ")");
+    return false;
   }
-  const std::int64_t next = offset + recorded;
-  if (disk.image_count() == d88::kMaxImages && next >= 0 && next <= size - kHeaderSize) {
+  if (check.not_d88 == d88::NotD88::kFirstImageTooSmall) {
+    messages.error(
+        refused + "its first image records a size of " +
+        counted(static_cast<std::uint64_t>(std::max(check.first_image_size, 0)), "byte", "bytes") +
+        ", less than one image header (" + header + ")");
+    return false;
+  }
+  if (check.cut_short) {
+    messages.warning(
+        name + ": image " + std::to_string(check.cut_short->image) + " is cut short: it records " +
+        counted(static_cast<std::uint64_t>(check.cut_short->recorded), "byte", "bytes") +
+        ", and the file holds " + grouped(static_cast<std::uint64_t>(check.cut_short->held)) +
+        " from its start");
+  }
+  if (check.images_past_limit) {
     messages.warning(name + " holds more than " + std::to_string(d88::kMaxImages) +
                      " images; those past the " + std::to_string(d88::kMaxImages) +
                      "th are not read");
   }
-}
-
-/// Refuses a D88 file just opened into `disk`, of `size` bytes (-1: not known), that is
-/// plainly none, and warns of its quirks.
-bool check_opened(const std::string& name, std::int64_t size, d88::D88File& disk,
-                  Messages& messages) {
-  const std::string refused = name + " is not a D88 file: ";
-  const std::string header = counted(kHeaderSize, "byte", "bytes");
-  if (disk.image_count() == 0 || !disk.select_image(0)) {
-    if (disk.error() != 0) {
-      messages.error("cannot read " + name + ": " + reason(disk.error()));
-    } else {
-      messages.error(refused + "it is shorter than one image header (" + header + ")");
-    }
-    return false;
-  }
-  if (disk.disk_size() < kHeaderSize) {
-    messages.error(
-        refused + "its first image records a size of " +
-        counted(static_cast<std::uint64_t>(std::max(disk.disk_size(), 0)), "byte", "bytes") +
-        ", less than one image header (" + header + ")");
-    return false;
-  }
-  warn_of_quirks(name, size, disk, messages);
-  if (disk.error() != 0) {
-    messages.error("cannot read " + name + ": " + reason(disk.error()));
+  if (check.read_error != 0) {
+    messages.error("cannot read " + name + ": " + reason(check.read_error));
     return false;
   }
   return true;
@@ -106,7 +79,7 @@ bool check_opened(const std::string& name, std::int64_t size, d88::D88File& disk
 }  // namespace
 
 D88Input::D88Input(std::string argument) : argument_(std::move(argument)) {
-  if (argument_ == kStandardInput) {
+  if (is_standard_input()) {
     shown_ = "standard input";
     file_ = standard_input_path();
   } else {
@@ -116,7 +89,7 @@ D88Input::D88Input(std::string argument) : argument_(std::move(argument)) {
 }
 
 bool D88Input::open(Reading reading, Messages& messages) {
-  if (argument_ == kStandardInput) {
+  if (is_standard_input()) {
     InputStream stream;
     stream.open_standard_input();
     return read_stream(stream, reading, messages);
@@ -153,15 +126,15 @@ bool D88Input::open_file(Reading reading, Messages& messages) {
       messages.error("cannot open " + shown_ + ": " + reason(failed));
       return false;
     }
-    disk_.open_memory(bytes_.data(), bytes_.size());
-    return check_opened(shown_, static_cast<std::int64_t>(bytes_.size()), disk_, messages);
+    in_memory_ = disk_.open_memory(bytes_.data(), bytes_.size());
+    return check_opened(shown_, disk_, messages);
   }
   errno = 0;
   if (!disk_.open(argument_.c_str())) {
     messages.error("cannot open " + shown_ + ": " + reason(open_error(disk_)));
     return false;
   }
-  return check_opened(shown_, size_of(file_), disk_, messages);
+  return check_opened(shown_, disk_, messages);
 }
 
 bool D88Input::read_stream(InputStream& stream, Reading reading, Messages& messages) {
@@ -178,13 +151,13 @@ bool D88Input::read_stream(InputStream& stream, Reading reading, Messages& messa
       messages.error("cannot read " + shown_ + ": " + reason(failed));
       return false;
     }
-    disk_.open_memory(bytes_.data(), bytes_.size());
+    in_memory_ = disk_.open_memory(bytes_.data(), bytes_.size());
     const std::int64_t extent = extent_of(disk_);
     if (stream.ended() || extent <= want) break;
     want = extent;
   }
   bool too_long = false;
-  if (reading == Reading::kWhole && !stream.ended()) {
+  if (reading != Reading::kAsNeeded && !stream.ended()) {
     // Trailing bytes are copied too, so they are read; but no more of them than the
     // images hold, which keeps the cost of the input that of its images.
     const std::int64_t bound = want + want;
@@ -194,9 +167,9 @@ bool D88Input::read_stream(InputStream& stream, Reading reading, Messages& messa
       return false;
     }
     too_long = static_cast<std::int64_t>(bytes_.size()) > bound;
-    disk_.open_memory(bytes_.data(), bytes_.size());
+    in_memory_ = disk_.open_memory(bytes_.data(), bytes_.size());
   }
-  if (!check_opened(shown_, static_cast<std::int64_t>(bytes_.size()), disk_, messages)) {
+  if (!check_opened(shown_, disk_, messages)) {
     return false;
   }
   if (too_long) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "d88/d88_file.h"
-#include "extract/catalogue.h"
+#include "disk/catalogue.h"
 
 namespace talvenrode {
 class InputStream;
@@ -17,16 +17,20 @@ namespace talvenrode::toolkit {
 
 class Messages;
 
-/// How much of the D88 file a subcommand needs in memory.
+/// How much of the D88 file a subcommand needs, and where.
 enum class Reading {
-  kAsNeeded,  // what the reader reads as it goes; a file on disk stays there
-  kWhole,     // every byte of it, trailing bytes too, as insert copies them
+  kAsNeeded,  // its images, as the reader reads them; a file on disk stays there
+  kToCopy,    // its images and the bytes after them, as insert copies them; a file on disk
+              // stays there
+  kWhole,     // every byte of it in memory, as diff compares them
 };
 
 /// The D88 file a subcommand reads, named on the command line by its path or as "-" for
 /// standard input. A pipe, a FIFO or anything else that can only be read as it comes is
-/// read into memory as far as its images reach (with a header past the last), so that
-/// it costs what a file of the same images costs; a file on disk is read where it lies.
+/// read into memory as far as its images reach (with a header past the last), or to its
+/// end where the bytes after them are wanted too, if they are no more than the images
+/// hold; so it costs what a file of the same images costs. A file on disk is read where
+/// it lies, unless Reading::kWhole asks for it in memory.
 class D88Input {
  public:
   /// `argument` as the command line gives it, UTF-8.
@@ -34,6 +38,8 @@ class D88Input {
 
   /// As the command line gives it, which is what `list --json` calls the file.
   const std::string& argument() const { return argument_; }
+  /// Whether it is "-", standard input, which can be read only once.
+  bool is_standard_input() const { return argument_ == "-"; }
   /// As messages name it: the path with the platform's separators, or "standard input".
   const std::string& shown() const { return shown_; }
   /// The file that no output may replace; empty when there is none, as for a pipe.
@@ -48,8 +54,13 @@ class D88Input {
   bool open(Reading reading, Messages& messages);
 
   d88::D88File& disk() { return disk_; }
-  /// Every byte of it, after an open with Reading::kWhole.
+  /// Whether disk() reads bytes(), as after an open with Reading::kWhole or of a pipe or
+  /// FIFO; else it reads the file on disk.
+  bool in_memory() const { return in_memory_; }
+  /// What was read into memory: every byte of it after an open with Reading::kWhole.
+  /// disk() reads them, also where the caller has changed them.
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
 
  private:
   bool open_file(Reading reading, Messages& messages);
@@ -59,6 +70,7 @@ class D88Input {
   std::string shown_;
   std::filesystem::path file_;
   std::vector<std::uint8_t> bytes_;
+  bool in_memory_ = false;
   d88::D88File disk_;
 };
 

@@ -3,11 +3,9 @@
 // English what went wrong.
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +14,8 @@
 #include <vector>
 
 #include "d88/d88_file.h"
+#include "disk/image_info.h"
+#include "disk/layout.h"
 #include "extract/extractor.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
@@ -75,6 +75,9 @@ class ExtractReport : public ExtractionEvents {
       case OutputFailure::kIsTheInput:
         return messages_.error("will not overwrite " + shown(path) +
                                ": it is the D88 file being read");
+      case OutputFailure::kNotRegular:
+        return messages_.error("will not overwrite " + shown(path) + ": it is " +
+                               file_kind_name(result.kind) + ", not a regular file");
       case OutputFailure::kExists:
         return messages_.warning(shown(path) + ": it exists already, and is kept as it is");
       case OutputFailure::kCannotWrite:
@@ -99,41 +102,15 @@ class ExtractReport : public ExtractionEvents {
   bool incomplete_ = false;
 };
 
-/// A used slot of a disk of the game, with the names extract gives its file.
-struct UsedSlot {
-  int image = 0;
-  int slot = 0;
-  std::string name;  // "FILE001A"
-  std::string path;  // "000/FILE001A"
-};
-
-/// A disk of the game in the D88 file.
-struct GameDisk {
-  int image = 0;
-  std::string label;  // as messages name the image
-  int disk_number = 0;
-  std::vector<UsedSlot> used;
-};
-
-/// Reads the catalogue of every image of the open `disk`.
-bool read_game_disks(const D88Input& input, d88::D88File& disk, std::vector<GameDisk>& disks,
-                     Messages& messages) {
-  Catalogue catalogue;
-  for (int i = 0; i < disk.image_count(); ++i) {
-    disk.select_image(i);
-    const DiskCheck check = read_catalogue(disk, catalogue);
-    if (disk.error() != 0) {
-      messages.error("cannot read " + input.shown() + ": " + reason(disk.error()));
+/// Reads what every image of the open `d88` is into `images`.
+bool read_images(const D88Input& input, d88::D88File& d88, std::vector<ImageInfo>& images,
+                 Messages& messages) {
+  images.resize(static_cast<std::size_t>(d88.image_count()));
+  for (int i = 0; i < d88.image_count(); ++i) {
+    if (const int error = read_image(d88, i, images[static_cast<std::size_t>(i)])) {
+      messages.error("cannot read " + input.shown() + ": " + reason(error));
       return false;
     }
-    if (check != DiskCheck::kGameDisk) continue;
-    GameDisk game{i, image_label(i, disk.image_name()), catalogue.disk_number(), {}};
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-      if (catalogue.entry(slot).size == 0) continue;
-      const std::string name = output_name(game.disk_number, slot);
-      game.used.push_back({i, slot, name, image_directory_name(i) + "/" + name});
-    }
-    disks.push_back(std::move(game));
   }
   return true;
 }
@@ -153,20 +130,32 @@ std::string comparable(std::string name) {
 
 using Selection = std::set<std::pair<int, int>>;  // image, slot
 
+/// Calls `visit(slot, name, path)` for every used slot of the disk of the game `image`,
+/// with the names extract gives its file: "FILE001A", "000/FILE001A".
+template <typename Visit>
+void for_each_used_slot(const ImageInfo& image, Visit visit) {
+  if (!image.is_game_disk()) return;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (image.catalogue.entry(slot).size == 0) continue;
+    visit(slot, output_name(image.disk_number(), slot),
+          output_path(Layout::kImageDirectories, image.index, image.disk_number(), slot));
+  }
+}
+
 /// The used slots `names` name, each either a file's name ("FILE001A": of every disk that
 /// has it) or its path ("000/FILE001A"). Refuses a name that no used slot has.
-bool select_named(const D88Input& input, const std::vector<GameDisk>& disks,
+bool select_named(const D88Input& input, const std::vector<ImageInfo>& images,
                   const std::vector<std::string>& names, Selection& selection, Messages& messages) {
   bool all_found = true;
   for (const std::string& name : names) {
     const std::string wanted = comparable(name);
     bool found = false;
-    for (const GameDisk& game : disks) {
-      for (const UsedSlot& used : game.used) {
-        if (wanted != comparable(used.name) && wanted != comparable(used.path)) continue;
-        selection.emplace(used.image, used.slot);
+    for (const ImageInfo& image : images) {
+      for_each_used_slot(image, [&](int slot, const std::string& file, const std::string& path) {
+        if (wanted != comparable(file) && wanted != comparable(path)) return;
+        selection.emplace(image.index, slot);
         found = true;
-      }
+      });
     }
     if (!found) {
       messages.error(shown_path(name) + ": no used slot of " + input.shown() + " has this name");
@@ -179,25 +168,29 @@ bool select_named(const D88Input& input, const std::vector<GameDisk>& disks,
 /// In one directory, the files of two disks of the same number have the same names:
 /// refuses such a file, naming every image whose number an earlier one has, among the
 /// disks with a file to extract.
-bool check_flat_names(const D88Input& input, const std::vector<GameDisk>& disks,
+bool check_flat_names(const D88Input& input, const std::vector<ImageInfo>& images,
                       const Selection* selection, Messages& messages) {
-  std::map<int, std::string> first_with_number;
-  bool clear = true;
-  for (const GameDisk& game : disks) {
-    const bool extracted =
-        selection == nullptr ||
-        std::any_of(game.used.begin(), game.used.end(), [selection](const UsedSlot& used) {
-          return selection->count({used.image, used.slot});
-        });
-    if (!extracted) continue;
-    const auto [first, added] = first_with_number.emplace(game.disk_number, game.label);
-    if (added) continue;
-    messages.error("cannot extract " + input.shown() + " with --flat: " + first->second + " and " +
-                   game.label + " are both disk " + std::to_string(game.disk_number) +
-                   ", whose files have the same names");
-    clear = false;
+  std::vector<ImageInfo> extracted;
+  for (const ImageInfo& image : images) {
+    bool any = selection == nullptr;
+    for_each_used_slot(image, [&](int slot, const std::string&, const std::string&) {
+      any = any || selection->count({image.index, slot}) != 0;
+    });
+    if (any) extracted.push_back(image);
   }
-  return clear;
+  const auto label = [&images](int index) {
+    const ImageInfo& image = images[static_cast<std::size_t>(index)];
+    return image_label(index, image.name.c_str());
+  };
+  const std::vector<NameClash> clashes = name_clashes(extracted);
+  for (const NameClash& clash : clashes) {
+    messages.error("cannot extract " + input.shown() + " with --flat: " + label(clash.first) +
+                   " and " + label(clash.second) + " are both disk " +
+                   std::to_string(clash.disk_number) +
+                   ", whose files have the same names; without --flat each image's files have "
+                   "a directory of their own");
+  }
+  return clashes.empty();
 }
 
 /// Makes the output directory with any missing parents.
@@ -216,17 +209,17 @@ int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err)
   Messages messages(err);
   D88Input input(options.input);
   if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
-  d88::D88File& disk = input.disk();
+  d88::D88File& d88 = input.disk();
   const bool every_file = options.names.empty();
   Selection selection;
   if (!every_file || options.flat) {
-    std::vector<GameDisk> disks;
-    if (!read_game_disks(input, disk, disks, messages)) return kExitError;
-    if (!every_file && !select_named(input, disks, options.names, selection, messages)) {
+    std::vector<ImageInfo> images;
+    if (!read_images(input, d88, images, messages)) return kExitError;
+    if (!every_file && !select_named(input, images, options.names, selection, messages)) {
       return kExitError;
     }
     if (options.flat &&
-        !check_flat_names(input, disks, every_file ? nullptr : &selection, messages)) {
+        !check_flat_names(input, images, every_file ? nullptr : &selection, messages)) {
       return kExitError;
     }
   }
@@ -245,7 +238,7 @@ int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err)
   }
   extraction.existing = options.keep ? Existing::kKeep : Existing::kReplace;
   ExtractReport report(input, shown_root(options.directory), every_file, messages);
-  extract_images(disk, extraction, report);
+  extract_images(d88, extraction, report);
   if (messages.failed()) return kExitError;
   return report.incomplete() ? kExitIncomplete : kExitOk;
 }
@@ -270,7 +263,7 @@ Subcommand add_extract(CLI::App& app) {
                     "Write all files into DIR itself, not into a directory per image");
   command->add_flag("-k,--keep-old-files", options->keep,
                     "Keep a file that exists, with a warning, instead of replacing it");
-  return {command, [options](std::ostream& out, std::ostream& err) {
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_extract(*options, out, err);
           }};
 }

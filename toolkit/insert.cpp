@@ -1,16 +1,21 @@
-// talvenrode insert <d88file> -o <out.d88> [-C DIR] [--flat] [--grow] [-n]: puts the
+// talvenrode insert <d88file> [-o <out.d88>] [-C DIR] [--flat] [--grow] [-n]: puts the
 // files edited below DIR back into the disks of the game, into a new D88 file, and writes
 // nothing at all when any of them breaks a rule.
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "d88/d88_file.h"
-#include "insert/inserter.h"
+#include "disk/catalogue.h"
+#include "disk/game_disk.h"
+#include "insert/insert_plan.h"
+#include "platform/output_path.h"
 #include "platform/replace_file.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
@@ -24,14 +29,53 @@ namespace fs = std::filesystem;
 struct InsertCommandOptions {
   std::string input;
   std::string output;
+  bool output_given = false;
   std::string directory;  // empty: the working directory
   bool flat = false;
   bool grow = false;
   bool dry_run = false;
 };
 
-std::string sector_name(const Refusal& refusal) {
-  return "track " + std::to_string(refusal.track) + " sector " + std::to_string(refusal.sector);
+/// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::string sector_name(const SectorFault& fault) {
+  return "track " + std::to_string(fault.track) + " sector " + std::to_string(fault.sector);
+}
+
+std::string catalogue_name() {
+  return "the catalogue (track " + std::to_string(kCatalogueTrack) + ")";
+}
+
+/// What an overwrite lands on: its bytes and whose they are.
+std::string overwritten(const Overwrites& overwrites, const std::string& root) {
+  std::vector<std::string> names;
+  if (overwrites.catalogue) names.push_back(catalogue_name());
+  for (const std::string& other : overwrites.others) names.push_back(root + shown_path(other));
+  const int more = overwrites.more + (overwrites.catalogue && names.size() > kOthersNamed ? 1 : 0);
+  if (names.size() > kOthersNamed) names.resize(kOthersNamed);
+  if (more > 0) names.push_back(grouped(static_cast<std::uint64_t>(more)) + " more");
+  return "would overwrite " +
+         counted(static_cast<std::uint64_t>(overwrites.overlap), "byte", "bytes") + " of " +
+         listed(names);
+}
+
+/// What rule 2 allows: its room, and with --grow, when that would let it through, more.
+std::string room_advice(const Refusal& refusal) {
+  const auto room = static_cast<std::uint64_t>(refusal.room().room);
+  const std::string text = counted(refusal.size, "byte does", "bytes do") +
+                           " not fit its room of " + counted(room, "byte", "bytes");
+  const auto most = static_cast<std::uint64_t>(refusal.room().grow_room);
+  if (most <= room) return text + "; no free bytes follow it, for --grow to take";
+  if (refusal.size <= most) return text + "; with --grow it may have up to " + grouped(most);
+  return text + "; even --grow lets it have no more than " + grouped(most);
 }
 
 /// The message for `refusal`; `root` goes before the paths of files.
@@ -44,25 +88,19 @@ std::string describe(const Refusal& refusal, const std::string& root) {
       return file + counted(refusal.size, "byte is", "bytes are") +
              " more than a catalogue entry can give a file (" + grouped(kMaxFileSize) + ")";
     case RefusalKind::kNoRoom:
-      return file + counted(refusal.size, "byte does", "bytes do") + " not fit its room of " +
-             counted(static_cast<std::uint64_t>(refusal.room), "byte", "bytes") +
-             (refusal.free_after > 0 ? "; --grow lets it use the next " +
-                                           counted(static_cast<std::uint64_t>(refusal.free_after),
-                                                   "free byte", "free bytes")
-                                     : "; no free bytes follow it");
+      return file + room_advice(refusal);
     case RefusalKind::kOverwritesFile:
-      return file + "would overwrite " + root + shown_path(refusal.other);
     case RefusalKind::kOverwritesCatalogue:
-      return file + "would overwrite the catalogue (track " + std::to_string(kCatalogueTrack) + ")";
+      return file + overwritten(refusal.overwrites(), root);
     case RefusalKind::kMissingSector:
-      return file + "needs " + sector_name(refusal) + ", which the disk does not have";
+      return file + "needs " + sector_name(refusal.sector()) + ", which the disk does not have";
     case RefusalKind::kShortSector:
       return file + "needs " +
-             counted(static_cast<std::uint64_t>(refusal.needed), "byte", "bytes") + " of " +
-             sector_name(refusal) + ", which holds " +
-             grouped(static_cast<std::uint64_t>(refusal.length));
+             counted(static_cast<std::uint64_t>(refusal.sector().needed), "byte", "bytes") +
+             " of " + sector_name(refusal.sector()) + ", which holds " +
+             grouped(static_cast<std::uint64_t>(refusal.sector().holds));
     case RefusalKind::kOutsideImage:
-      return file + "the data of " + sector_name(refusal) + " lies outside its disk image";
+      return file + "the data of " + sector_name(refusal.sector()) + " lies outside its disk image";
     case RefusalKind::kReadsBackWrong:
       return file + "would not read back as written";
     case RefusalKind::kChangesFile:
@@ -70,13 +108,103 @@ std::string describe(const Refusal& refusal, const std::string& root) {
     case RefusalKind::kChangesCatalogue:
       return "image " + std::to_string(refusal.image) +
              ": its catalogue would change beyond the sizes of the files written";
-    case RefusalKind::kSameDiskNumber:
+    case RefusalKind::kSameDiskNumber: {
+      const SameDiskNumber& same = refusal.same_disk_number();
       return "cannot insert with --flat: " +
-             image_label(refusal.other_image, refusal.other_image_name.c_str()) + " and " +
-             image_label(refusal.image, refusal.image_name.c_str()) + " are both disk " +
-             std::to_string(refusal.disk_number) + ", whose files have the same names";
+             image_label(same.other_image, same.other_image_name.c_str()) + " and " +
+             image_label(refusal.image, same.image_name.c_str()) + " are both disk " +
+             std::to_string(same.disk_number) +
+             ", whose files have the same names; without --flat each image's files have a "
+             "directory of their own";
+    }
   }
   return file;
+}
+
+std::string name_in(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string not_read(const NotRead& file, const std::string& root) {
+  const std::string path = root + shown_path(file.path);
+  switch (file.why) {
+    case NotRead::Why::kCase:
+      return path + " is not read: names are upper case (" + name_in(file.read_path) + ")";
+    case NotRead::Why::kPlace:
+      return path + " is not read: that file is read from " + root + shown_path(file.read_path);
+    case NotRead::Why::kNoSuchSlot:
+      break;
+  }
+  return path + ": no used slot has this name; it is left out";
+}
+
+/// Says what the edit directory holds instead of the files read, and what to type.
+std::string mismatch(const LayoutMismatch& found, const InsertCommandOptions& options) {
+  const bool many = found.count > 1;
+  std::string text = (options.directory.empty() ? std::string("the working directory")
+                                                : shown_path(options.directory)) +
+                     " holds " + shown_path(found.first) +
+                     (many ? " and " + counted(static_cast<std::uint64_t>(found.count - 1),
+                                               "more file", "more files")
+                           : std::string());
+  const bool flat_found = options.flat != found.other_layout;
+  if (!found.deeper.empty()) text += " one directory down";
+  if (found.other_layout) {
+    if (!found.deeper.empty()) text += ",";
+    text += flat_found ? (found.deeper.empty() ? " at its top, as" : " as")
+                       : " in directories per image, as";
+    text += flat_found ? " extract --flat writes " : " extract writes ";
+    text += many ? "them" : "it";
+    if (!flat_found) text += " without --flat";
+  }
+  if (found.other_case) {
+    text += std::string(found.other_layout || !found.deeper.empty() ? "," : "") +
+            (many ? " whose names differ" : " whose name differs") +
+            " from the output names in case";
+  }
+  std::vector<std::string> advice;
+  if (!found.deeper.empty())
+    advice.push_back("use -C " + shown_root(options.directory) + shown_path(found.deeper));
+  if (found.other_layout) advice.push_back(flat_found ? "add --flat" : "drop --flat");
+  if (found.other_case) {
+    advice.push_back(std::string(many ? "give them" : "give it") + " upper-case names (" +
+                     name_in(found.first_read) + ")");
+  }
+  return text + "; " + listed(advice);
+}
+
+/// The output as messages name it.
+std::string shown_output(const InsertCommandOptions& options, const OutputPath& output) {
+  if (output.standard_output) return "standard output";
+  return shown_path(options.output);
+}
+
+/// Why the output path is refused, before anything else is done.
+std::string output_refused(const OutputPath& output, const InsertCommandOptions& options) {
+  const std::string name = shown_path(options.output);
+  const std::string target = shown_path(output.target.u8string());
+  const std::string led = output.through_link ? "it leads to " + target + ", which" : "";
+  switch (output.problem) {
+    case OutputProblem::kEmptyName:
+      return "will not write \"\": it is an empty name";
+    case OutputProblem::kDirectoryName:
+      return "will not write " + name + ": a name ending in a separator names a directory";
+    case OutputProblem::kNotRegular:
+      return "will not write " + name + ": " + (output.through_link ? led : "it") + " is " +
+             file_kind_name(output.kind) + ", not a regular file";
+    case OutputProblem::kTerminal:
+      return "will not write the D88 file to standard output: it is a terminal";
+    case OutputProblem::kCannotFollow:
+      return "cannot follow the link " + target + ": " + reason(output.error);
+    case OutputProblem::kCannotCreate:
+      return "cannot create " +
+             (output.through_link ? target + " (where " + name + " leads)" : name) + ": " +
+             reason(output.error);
+    case OutputProblem::kNone:
+      break;
+  }
+  return "cannot write " + name;
 }
 
 std::string replace_failure(const ReplaceResult& result, const std::string& output_name) {
@@ -84,6 +212,9 @@ std::string replace_failure(const ReplaceResult& result, const std::string& outp
   switch (result.failed) {
     case ReplaceStep::kCreate:
       return "cannot create a temporary file beside " + output + ": " + reason(result.error);
+    case ReplaceStep::kKeep:
+      return "cannot give a temporary file beside " + output + " the mode of " + output + ": " +
+             reason(result.error);
     case ReplaceStep::kRename:
       return "cannot replace " + output + ": " + reason(result.error);
     case ReplaceStep::kWrite:
@@ -95,63 +226,139 @@ std::string replace_failure(const ReplaceResult& result, const std::string& outp
   return "cannot write " + output + ": " + reason(result.error);
 }
 
+std::string read_failure(const ReadFailure& failure, const InsertCommandOptions& options) {
+  if (failure.path.empty()) {
+    return "cannot read directory " +
+           shown_path(options.directory.empty() ? std::string(".") : options.directory) + ": " +
+           reason(failure.error);
+  }
+  const std::string path = shown_root(options.directory) + shown_path(failure.path);
+  if (failure.error == 0) {
+    return "cannot read " + path + ": it is " + file_kind_name(failure.kind) +
+           ", not a regular file";
+  }
+  return "cannot read " + path + ": " + reason(failure.error);
+}
+
 /// Says every warning, failure and refusal of `plan`; false when there was any but a warning.
 bool report_problems(const InsertPlan& plan, const InsertCommandOptions& options,
-                     Messages& messages) {
+                     const std::string& output, Messages& messages) {
   const std::string root = shown_root(options.directory);
-  for (const std::string& stray : plan.strays) {
-    messages.warning(root + shown_path(stray) + ": no used slot has this name; it is left out");
-  }
-  for (const ReadFailure& failure : plan.failures) {
-    messages.error(failure.path.empty()
-                       ? "cannot read directory " +
-                             shown_path(options.directory.empty() ? "." : options.directory) +
-                             ": " + reason(failure.error)
-                       : "cannot read " + root + shown_path(failure.path) + ": " +
-                             reason(failure.error));
-  }
+  for (const NotRead& file : plan.layout.not_read) messages.warning(not_read(file, root));
+  for (const ReadFailure& failure : plan.failures) messages.error(read_failure(failure, options));
+  if (plan.layout.mismatched) messages.error(mismatch(plan.layout.mismatch, options));
   for (const Refusal& refusal : plan.refusals) messages.error(describe(refusal, root));
   if (plan.ok()) return true;
-  messages.error("nothing written to " + shown_path(options.output));
+  messages.error(output.empty() ? std::string("nothing written") : "nothing written to " + output);
   return false;
 }
 
-std::string summary(const InsertPlan& plan, const InsertCommandOptions& options) {
+std::string summary(const InsertPlan& plan, const InsertCommandOptions& options,
+                    const std::string& output) {
   const std::string root = shown_root(options.directory);
+  const Layout layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
   std::string text;
   for (const FileChange& change : plan.changes) {
-    text += root + shown_path(change.path) + ": " +
+    text += root + shown_path(change.path(layout)) + ": " +
             grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " +
             counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes") + "\n";
   }
-  text += std::string(options.dry_run ? "would write " : "wrote ") + shown_path(options.output) +
-          ": " + counted(plan.changes.size(), "file", "files") + " changed, " +
+  const std::string written = output.empty() ? "a new D88 file" : output;
+  text += std::string(options.dry_run ? "would write " : "wrote ") + written + ": " +
+          counted(plan.changes.size(), "file", "files") + " changed, " +
           grouped(static_cast<std::uint64_t>(plan.unchanged)) + " unchanged, " +
-          grouped(static_cast<std::uint64_t>(plan.absent)) + " not present\n";
-  return text;
+          grouped(static_cast<std::uint64_t>(plan.absent)) + " not present";
+  if (!plan.layout.not_read.empty())
+    text += ", " + grouped(plan.layout.not_read.size()) + " not read";
+  return text + "\n";
+}
+
+/// Warns that the other names of a file with hard links keep the old file.
+void warn_of_links(const OutputPath& output, const InsertCommandOptions& options,
+                   Messages& messages) {
+  if (output.links <= 1) return;
+  const std::uint64_t others = output.links - 1;
+  const std::string name =
+      shown_path(output.through_link ? output.target.u8string() : options.output);
+  messages.warning(name + " has " + counted(others, "more hard link", "more hard links") +
+                   (others == 1 ? ", which keeps" : ", which keep") + " the old file; only " +
+                   name + " gets the new one");
+}
+
+/// Writes the new D88 file where `output` says; false, having said why, if it failed.
+bool write_output(Contents& contents, const OutputPath& output, const InsertCommandOptions& options,
+                  const D88Input& input, std::ostream& out, Messages& messages) {
+  if (output.standard_output) {
+    make_standard_output_binary();
+    errno = 0;
+    int error = 0;
+    for (std::uint64_t at = 0; at < contents.size() && out;) {
+      std::size_t count = 0;
+      const std::uint8_t* bytes = contents.piece(at, count, error);
+      if (bytes == nullptr) {
+        messages.error("cannot read " + input.shown() + ": " + reason(error));
+        return false;
+      }
+      out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+      at += count;
+    }
+    out.flush();
+    if (out) return true;
+    cli::end_if_reader_gone();
+    messages.error("cannot write standard output: " + reason(errno != 0 ? errno : EIO));
+    return false;
+  }
+  const ReplaceResult written = replace_output(output, contents);
+  if (written.ok()) return true;
+  messages.error(
+      replace_failure(written, output.through_link ? output.target.u8string() : options.output));
+  return false;
 }
 
 int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  D88Input d88_input(options.input);
-  if (!d88_input.open(Reading::kWhole, messages)) return kExitError;
-  const std::vector<std::uint8_t>& input = d88_input.bytes();
+  // Before any other work: a path that cannot be written needs no plan.
+  OutputPath output;
+  if (options.output_given) {
+    output = prepare_output(fs::u8path(options.output));
+    if (!output.ok()) {
+      messages.error(output_refused(output, options));
+      return kExitError;
+    }
+  }
+  const std::string shown = options.output_given ? shown_output(options, output) : std::string();
 
+  D88Input input(options.input);
+  if (!input.open(Reading::kToCopy, messages)) return kExitError;
+  d88::D88File& d88 = input.disk();
+  // The images, once; the plan changes them in place. What was read of a pipe is held
+  // already, where the D88 file reads it.
+  std::vector<std::uint8_t> from_file;
+  std::vector<std::uint8_t>& held = input.in_memory() ? input.bytes() : from_file;
+  if (!input.in_memory()) {
+    if (const int error = hold_images(d88, held)) {
+      messages.error("cannot read " + input.shown() + ": " + reason(error));
+      return kExitError;
+    }
+  }
   DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
   InsertOptions insert;
   insert.layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
   insert.grow = options.grow;
-  const InsertPlan plan = plan_insert(input.data(), input.size(), edits, insert);
-  if (!report_problems(plan, options, messages)) return kExitError;
-  if (!options.dry_run) {
-    const ReplaceResult written =
-        replace_file(fs::u8path(options.output), plan.output.data(), plan.output.size());
-    if (!written.ok()) {
-      messages.error(replace_failure(written, options.output));
-      return kExitError;
-    }
+  const InsertPlan plan = plan_insert(d88, held, edits, insert);
+  if (plan.input_error != 0) {
+    messages.error("cannot read " + input.shown() + ": " + reason(plan.input_error));
+    return kExitError;
   }
-  messages.print(out, summary(plan, options));
+  if (!report_problems(plan, options, shown, messages)) return kExitError;
+
+  warn_of_links(output, options, messages);
+  NewD88File contents(d88, held);
+  if (!options.dry_run && !write_output(contents, output, options, input, out, messages)) {
+    return kExitError;
+  }
+  // Standard output holds the D88 file, if it is the output.
+  messages.print(output.standard_output ? err : out, summary(plan, options, shown));
   return messages.failed() ? kExitError : kExitOk;
 }
 
@@ -165,11 +372,13 @@ Subcommand add_insert(CLI::App& app) {
       ->add_option("d88file", options->input,
                    "The D88 file the files came from, or - for standard input")
       ->required();
-  command
-      ->add_option("-o", options->output,
-                   "Write the new D88 file here (may be the input; it is replaced whole)")
-      ->type_name("OUT")
-      ->required();
+  CLI::Option* output =
+      command
+          ->add_option("-o", options->output,
+                       "Write the new D88 file to OUT (may be the input): a regular file is "
+                       "replaced whole and keeps its mode, a link is followed to its file, a "
+                       "directory, FIFO or device is refused, and - is standard output")
+          ->type_name("OUT");
   command
       ->add_option("-C", options->directory,
                    "Read the edited files below DIR instead of the working directory")
@@ -179,8 +388,18 @@ Subcommand add_insert(CLI::App& app) {
   command->add_flag("--grow", options->grow,
                     "Let a file grow past its room into free bytes that follow it");
   command->add_flag("-n,--dry-run", options->dry_run,
-                    "Check everything and say what would change, but write nothing");
-  return {command, [options](std::ostream& out, std::ostream& err) {
+                    "Check everything, OUT too, and say what would change, but write nothing; "
+                    "-o may be left out");
+  command->footer(
+      "A DIR that holds none of the files read, but files laid out otherwise (flat, per image, "
+      "in another case, one directory down), is refused, saying what to type.");
+  command->parse_complete_callback([options, output] {
+    options->output_given = output->count() > 0;
+    if (!options->output_given && !options->dry_run) {
+      throw CLI::RequiredError("-o is required, unless -n is given", CLI::ExitCodes::RequiredError);
+    }
+  });
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_insert(*options, out, err);
           }};
 }

@@ -56,18 +56,20 @@ std::string hex_bytes(const std::string& bytes) {
 
 /// One line of a disk's table, in columns as wide as their widest value.
 std::string row(const std::string& slot, const std::string& name, const std::string& track,
-                const std::string& offset, const std::string& size, const std::string& readable,
-                const std::string& state, const std::string& crc) {
-  char line[128];
-  std::snprintf(line, sizeof line, "  %4s  %-10s  %5s  %6s  %6s  %8s  %-10s  %s\n", slot.c_str(),
-                name.c_str(), track.c_str(), offset.c_str(), size.c_str(), readable.c_str(),
-                state.c_str(), crc.c_str());
+                const std::string& offset, const std::string& size, const std::string& room,
+                const std::string& grow, const std::string& readable, const std::string& state,
+                const std::string& crc) {
+  char line[160];
+  std::snprintf(line, sizeof line, "  %4s  %-10s  %5s  %6s  %6s  %6s  %6s  %8s  %-10s  %s\n",
+                slot.c_str(), name.c_str(), track.c_str(), offset.c_str(), size.c_str(),
+                room.c_str(), grow.c_str(), readable.c_str(), state.c_str(), crc.c_str());
   return line;
 }
 
 std::string table(const std::vector<ImageListing>& images) {
   std::string text;
-  for (const ImageListing& image : images) {
+  for (const ImageListing& listing : images) {
+    const ImageInfo& image = listing.image;
     if (!text.empty()) text += '\n';
     text += "image " + std::to_string(image.index) + " at offset " +
             grouped(static_cast<std::uint64_t>(image.offset)) + ", " +
@@ -75,20 +77,24 @@ std::string table(const std::vector<ImageListing>& images) {
             hex(static_cast<std::uint32_t>(image.media_type), 2) + " (" +
             d88::media_type_name(image.media_type) + ")" + ", name " +
             d88::quoted_name(image.name.c_str()) + ": ";
-    if (image.check != DiskCheck::kGameDisk) {
+    if (!image.is_game_disk()) {
       text += std::string("not a disk of the game, ") + not_a_game_disk_because(image.check) + "\n";
       continue;
     }
-    text += "disk " + std::to_string(image.disk_number) + " of the game, " +
-            counted(image.files.size(), "file", "files") + "\n";
-    if (image.files.empty()) continue;
-    text += row("slot", "name", "track", "offset", "size", "readable", "state", "crc32");
-    for (const FileListing& file : image.files) {
-      text += row(std::to_string(file.slot), file.name, std::to_string(file.entry.start_track),
-                  grouped(static_cast<std::uint64_t>(file.entry.start_offset)),
-                  grouped(static_cast<std::uint64_t>(file.entry.size)),
-                  grouped(static_cast<std::uint64_t>(file.read.readable)),
-                  state_name(file.read.state()), file.read.written ? hex(file.crc32, 8) : "-");
+    text += "disk " + std::to_string(image.disk_number()) + " of the game, " +
+            counted(listing.files.size(), "file", "files") + "\n";
+    if (listing.files.empty()) continue;
+    text += row("slot", "name", "track", "offset", "size", "room", "--grow", "readable", "state",
+                "crc32");
+    for (const FileListing& file : listing.files) {
+      const SlotModel& slot = file.slot;
+      text += row(std::to_string(slot.slot), file.name, std::to_string(slot.entry.start_track),
+                  grouped(static_cast<std::uint64_t>(slot.entry.start_offset)),
+                  grouped(static_cast<std::uint64_t>(slot.entry.size)),
+                  grouped(static_cast<std::uint64_t>(slot.room)),
+                  grouped(static_cast<std::uint64_t>(slot.grow_room)),
+                  grouped(static_cast<std::uint64_t>(slot.read.readable)),
+                  state_name(slot.read.state()), slot.read.written ? hex(file.crc32, 8) : "-");
     }
   }
   return text;
@@ -98,30 +104,34 @@ std::string json(const std::string& input, const std::vector<ImageListing>& imag
                  const std::vector<std::string>& warnings) {
   using Json = nlohmann::ordered_json;
   Json list_of_images = Json::array();
-  for (const ImageListing& image : images) {
+  for (const ImageListing& listing : images) {
+    const ImageInfo& image = listing.image;
     Json entry = {{"index", image.index},
                   {"offset", image.offset},
                   {"size", image.size},
                   {"media", image.media_type},
                   {"name", utf8_from_shift_jis(image.name)},
                   {"name_hex", hex_bytes(image.name)},
-                  {"game_disk", image.check == DiskCheck::kGameDisk}};
-    if (image.check == DiskCheck::kGameDisk) {
-      entry["disk_number"] = image.disk_number;
+                  {"game_disk", image.is_game_disk()}};
+    if (image.is_game_disk()) {
+      entry["disk_number"] = image.disk_number();
     } else {
       entry["why"] = why_key(image.check);
     }
     Json files = Json::array();
-    for (const FileListing& file : image.files) {
-      files.push_back({{"slot", file.slot},
+    for (const FileListing& file : listing.files) {
+      const SlotModel& slot = file.slot;
+      files.push_back({{"slot", slot.slot},
                        {"name", file.name},
                        {"path", file.path},
-                       {"track", file.entry.start_track},
-                       {"offset", file.entry.start_offset},
-                       {"size", file.entry.size},
-                       {"readable", file.read.readable},
-                       {"state", state_name(file.read.state())},
-                       {"crc32", file.read.written ? Json(hex(file.crc32, 8)) : Json(nullptr)}});
+                       {"track", slot.entry.start_track},
+                       {"offset", slot.entry.start_offset},
+                       {"size", slot.entry.size},
+                       {"room", slot.room},
+                       {"grow_room", slot.grow_room},
+                       {"readable", slot.read.readable},
+                       {"state", state_name(slot.read.state())},
+                       {"crc32", slot.read.written ? Json(hex(file.crc32, 8)) : Json(nullptr)}});
     }
     entry["files"] = std::move(files);
     list_of_images.push_back(std::move(entry));
@@ -136,14 +146,14 @@ int run_list(const ListOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   D88Input input(options.input);
   if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
-  d88::D88File& disk = input.disk();
-  if (options.image >= disk.image_count()) {
+  d88::D88File& d88 = input.disk();
+  if (options.image >= d88.image_count()) {
     messages.error(input.shown() + " has no image " + std::to_string(options.image) + " (it has " +
-                   std::to_string(disk.image_count()) + ")");
+                   std::to_string(d88.image_count()) + ")");
     return kExitError;
   }
   std::vector<ImageListing> images;
-  const int error = read_listing(disk, images, options.image);
+  const int error = read_listing(d88, images, options.image);
   if (error != 0) {
     messages.error("cannot read " + input.shown() + ": " + reason(error));
     return kExitError;
@@ -172,8 +182,9 @@ Subcommand add_list(CLI::App& app) {
   command->add_option("--image", options->image, "List only image N, counted from 0")
       ->type_name("N")
       ->check(CLI::Validator(image_number_problem, ""));
-  return {command,
-          [options](std::ostream& out, std::ostream& err) { return run_list(*options, out, err); }};
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
+            return run_list(*options, out, err);
+          }};
 }
 
 }  // namespace talvenrode::toolkit

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include "d88/d88_file.h"
+#include "disk/image_bounds.h"
+#include "disk/layout.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -14,38 +16,29 @@ std::uint32_t crc32_of(const std::uint8_t* bytes, int size) {
 
 }  // namespace
 
-int read_listing(d88::D88File& disk, std::vector<ImageListing>& images, int only) {
-  Catalogue catalogue;
-  CataloguedFileReader reader;
-  for (int i = 0; i < disk.image_count(); ++i) {
+int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only) {
+  const ImageBounds bounds(d88);
+  GameDisk disk;
+  std::vector<std::uint8_t> bytes(kMaxFileSize);
+  for (int i = 0; i < d88.image_count(); ++i) {
     if (only >= 0 && i != only) continue;
-    disk.select_image(i);
-    if (disk.error() != 0) return disk.error();
-    ImageListing image;
-    image.index = i;
-    image.offset = disk.image_offset(i);
-    image.size = disk.disk_size();
-    image.media_type = disk.media_type();
-    image.name = disk.image_name();
-    image.check = read_catalogue(disk, catalogue);
-    if (disk.error() != 0) return disk.error();
-    if (image.check == DiskCheck::kGameDisk) {
-      image.disk_number = catalogue.disk_number();
-      const std::string directory = image_directory_name(i);
-      for (int slot = 0; slot < kSlotCount; ++slot) {
+    ImageListing listing;
+    if (const int error = read_image(d88, i, listing.image)) return error;
+    if (listing.image.is_game_disk()) {
+      if (const int error = disk.build(d88, listing.image, bounds)) return error;
+      for (const SlotModel& slot : disk.slots()) {
         FileListing file;
-        file.entry = catalogue.entry(slot);
-        if (file.entry.size == 0) continue;
+        file.name = output_name(disk.disk_number(), slot.slot);
+        file.path = output_path(Layout::kImageDirectories, i, disk.disk_number(), slot.slot);
         file.slot = slot;
-        file.name = output_name(image.disk_number, slot);
-        file.path = directory + "/" + file.name;
-        file.read = reader.read(disk, file.entry);
-        if (disk.error() != 0) return disk.error();
-        if (file.read.written) file.crc32 = crc32_of(reader.bytes(), file.read.size);
-        image.files.push_back(std::move(file));
+        if (slot.read.written) {
+          if (!disk.read_file(d88, slot, bytes.data())) return d88.error();
+          file.crc32 = crc32_of(bytes.data(), slot.read.size);
+        }
+        listing.files.push_back(std::move(file));
       }
     }
-    images.push_back(std::move(image));
+    images.push_back(std::move(listing));
   }
   return 0;
 }

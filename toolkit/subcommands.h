@@ -17,11 +17,18 @@ using cli::kExitIncomplete;
 using cli::kExitOk;
 using cli::kExitUsage;
 
+/// What a subcommand may need to know of where its standard output goes.
+struct Console {
+  bool out_is_terminal = false;
+  /// The user asked for no colour (NO_COLOR), or the terminal cannot show it.
+  bool no_color = false;
+};
+
 /// A subcommand as its registration added it to the command line.
 struct Subcommand {
   CLI::App* command = nullptr;
   /// Runs the subcommand with what the parse bound to its options; returns the exit status.
-  std::function<int(std::ostream& out, std::ostream& err)> run;
+  std::function<int(std::ostream& out, std::ostream& err, const Console& console)> run;
 };
 
 /// Adds one subcommand, with its options and help texts, to the app. Each lives in a
@@ -31,6 +38,8 @@ using Registration = Subcommand (*)(CLI::App& app);
 Subcommand add_list(CLI::App& app);
 Subcommand add_extract(CLI::App& app);
 Subcommand add_insert(CLI::App& app);
+Subcommand add_map(CLI::App& app);
+Subcommand add_diff(CLI::App& app);
 
 }  // namespace talvenrode::toolkit
 

@@ -129,7 +129,7 @@ Subcommand add_help(CLI::App& app) {
   const auto topic = std::make_shared<std::string>();
   command->add_option("subcommand", *topic, "The subcommand whose options to show")
       ->type_name("SUBCOMMAND");
-  return {command, [&app, command, topic](std::ostream& out, std::ostream& err) {
+  return {command, [&app, command, topic](std::ostream& out, std::ostream& err, const Console&) {
             const CLI::App* about = &app;
             if (!topic->empty()) {
               std::vector<std::string> names;
@@ -155,10 +155,7 @@ Subcommand add_help(CLI::App& app) {
 
 // Every subcommand, in the order help lists them.
 constexpr Registration kSubcommands[] = {
-    add_list,
-    add_extract,
-    add_insert,
-    add_help,
+    add_list, add_extract, add_insert, add_map, add_diff, add_help,
 };
 
 }  // namespace
@@ -183,7 +180,8 @@ CommandLine::~CommandLine() = default;
 
 }  // namespace toolkit
 
-int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const toolkit::Console& console) {
   toolkit::CommandLine command_line;
   CLI::App& app = *command_line.app;
   // argv[0] is skipped: the name to go by is ours, whatever the binary was started as.
@@ -211,7 +209,7 @@ int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostre
     return toolkit::usage_error(err, toolkit::what_is_wrong(app, at, wrong), *at);
   }
   for (const toolkit::Subcommand& subcommand : command_line.subcommands) {
-    if (subcommand.command->parsed()) return subcommand.run(out, err);
+    if (subcommand.command->parsed()) return subcommand.run(out, err, console);
   }
   return toolkit::kExitUsage;  // require_subcommand(1) leaves no way here
 }

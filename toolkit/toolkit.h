@@ -15,8 +15,10 @@ namespace talvenrode {
 
 /// The whole `talvenrode` command: `talvenrode <subcommand> ...` with argv in UTF-8.
 /// Runs the subcommand named, writing what it prints on `out` and its messages on `err`,
-/// and returns the exit status.
-int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+/// and returns the exit status. `console` says whether `out` reaches a terminal, and
+/// whether colour is unwanted there.
+int run_toolkit(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const toolkit::Console& console = {});
 
 namespace toolkit {
 

@@ -1,10 +1,14 @@
-#ifndef D88_TRACK_WALKS_H
-#define D88_TRACK_WALKS_H
+#ifndef D88_SECTOR_WALKS_H
+#define D88_SECTOR_WALKS_H
+
+// What the reader keeps of its sector walks. Only d88_file.cpp includes this.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+
+#include "d88/record_forest.h"
 
 namespace d88 {
 
@@ -23,11 +27,16 @@ class GroupWalk {
   /// Whether the record header at `id` (C, H, R, N bytes) is of this group.
   bool has_id(const std::uint8_t* id) const { return id[0] == c_ && id[1] == h_ && id[3] == n_; }
 
-  /// Takes in a record of this group with `r`, unless an earlier one had that R.
-  void saw(std::uint8_t r, std::int64_t data_offset, int length) {
+  /// Takes in the record of this group at `header`, whose data starts at `data_offset`,
+  /// unless an earlier one had its R.
+  void saw(const std::uint8_t* header, std::int64_t data_offset, int length) {
+    const std::uint8_t r = header[2];
     if (sectors_[r] == 0) {
       sectors_[r] =
           static_cast<std::uint64_t>(data_offset) << 16 | static_cast<std::uint16_t>(length);
+      marks_[r] = static_cast<std::uint32_t>(header[6]) |
+                  static_cast<std::uint32_t>(header[7]) << 8 |
+                  static_cast<std::uint32_t>(header[8]) << 16;
     }
   }
 
@@ -36,12 +45,17 @@ class GroupWalk {
     return sectors_[r] == 0 ? -1 : static_cast<std::int64_t>(sectors_[r] >> 16);
   }
   int length(int r) const { return static_cast<int>(sectors_[r] & 0xFFFF); }
+  /// That record's density, deleted-data mark and status bytes.
+  std::uint8_t density(int r) const { return static_cast<std::uint8_t>(marks_[r]); }
+  std::uint8_t deleted(int r) const { return static_cast<std::uint8_t>(marks_[r] >> 8); }
+  std::uint8_t status(int r) const { return static_cast<std::uint8_t>(marks_[r] >> 16); }
 
  private:
   // Per R, the data's offset and 16-bit length in one word; 0 for none, as no data
   // starts at offset 0. A walk ends within 65,535 records of at most 64 KiB after a
   // start below 4 GiB, so every offset fits in 48 bits.
   std::uint64_t sectors_[256];
+  std::uint32_t marks_[256];  // density | deleted << 8 | status << 16, where sectors_ is set
   std::uint8_t c_, h_, n_;
 };
 
@@ -87,10 +101,12 @@ class TrackWalks {
     return walks_ && stamps_;
   }
 
-  /// The slot of `track` claimed longest ago; forgotten ones have the oldest stamps.
+  /// The slot of `track` claimed longest ago, or the first forgotten one, so that walks
+  /// after a forget reuse the memory walks before it took.
   int oldest(int track) const {
     int oldest = track * kGroupsPerTrack;
-    for (int i = oldest + 1; i < (track + 1) * kGroupsPerTrack; ++i) {
+    for (int i = oldest; i < (track + 1) * kGroupsPerTrack; ++i) {
+      if (stamps_[i] < valid_from_) return i;
       if (stamps_[i] < stamps_[oldest]) oldest = i;
     }
     return oldest;
@@ -104,6 +120,21 @@ class TrackWalks {
   std::uint64_t valid_from_ = 1;
 };
 
+/// Every walk the reader keeps. While walks stay short, as on any real disk, each track's
+/// walks are kept in `tracks` and forgotten with the image. Once walks have read more
+/// records than `share_after`, which only a file made to keep them going makes happen,
+/// they are answered from one forest of every record the file's track starts reach.
+struct SectorWalks {
+  static constexpr std::uint64_t kShareAfter = 1u << 20;
+
+  explicit SectorWalks(int track_count) : tracks(track_count) {}
+
+  TrackWalks tracks;
+  RecordForest forest;
+  bool forest_tried = false;  // built, or failed to build, since the file was opened
+  std::uint64_t share_after = kShareAfter;
+};
+
 }  // namespace d88
 
-#endif  // D88_TRACK_WALKS_H
+#endif  // D88_SECTOR_WALKS_H

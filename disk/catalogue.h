@@ -1,11 +1,10 @@
-#ifndef EXTRACT_CATALOGUE_H
-#define EXTRACT_CATALOGUE_H
+#ifndef DISK_CATALOGUE_H
+#define DISK_CATALOGUE_H
 
 /// The TALVENRODE catalogue
 /// ========================
 ///
-/// Every data track of a game disk holds sectors R = 1..5 of 1024 bytes (N = 3), so a
-/// track carries 5120 bytes. The catalogue is the data of track index 79:
+/// The catalogue is the data of track index 79 (see disk/geometry.h):
 ///
 ///   0x0000  2816  not interpreted
 ///   0x0B00  2048  entry table: 512 entries of 4 bytes; an entry's position is its slot
@@ -20,32 +19,25 @@
 #include <cstdint>
 #include <string>
 
+#include "disk/geometry.h"
+
 namespace d88 {
 class D88File;
 }
 
 namespace talvenrode {
 
-inline constexpr int kFirstDataSector = 1;
-inline constexpr int kLastDataSector = 5;
-inline constexpr int kDataSizeCode = 3;
-inline constexpr int kTrackDataSize = 5120;
 inline constexpr int kCatalogueTrack = 79;
 inline constexpr int kSlotCount = 512;
-
-/// A sector ID: cylinder, head, record number and size code.
-struct SectorId {
-  int c, h, r, n;
-};
-
-/// The first data sector of track index `track`: the game's disks keep cylinder
-/// track >> 1 on head track & 1.
-SectorId first_data_sector(int track);
 
 struct CatalogueEntry {
   int start_track;
   int start_offset;  // in bytes
   int size;          // 0: the slot is empty
+
+  /// Where the file starts on the disk's line of data.
+  Position begin() const { return position_of(start_track, start_offset); }
+  Position end() const { return begin() + size; }
 };
 
 /// One disk's catalogue block, read whole from the catalogue track.
@@ -65,19 +57,20 @@ class Catalogue {
 /// Whether an image is a disk of the game, and if not, why.
 enum class DiskCheck { kGameDisk, kCatalogueUnreadable, kLabelDiffers };
 
-/// Reads the catalogue of the current image of `disk` into `catalogue`, with the game's
-/// sector range set, and tells whether it is a disk of the game.
-DiskCheck read_catalogue(d88::D88File& disk, Catalogue& catalogue);
+/// Reads the catalogue of the current image of `d88` into `catalogue`, and tells whether
+/// it is a disk of the game.
+DiskCheck read_catalogue(d88::D88File& d88, Catalogue& catalogue);
+
+/// Offset in the catalogue block of the first byte of slot `slot`'s entry.
+int entry_offset(int slot);
+inline constexpr int kEntrySize = 4;
 
 /// Offset in the catalogue block of the first byte of slot `slot`'s size field.
 int size_field_offset(int slot);
 
-/// "FILE" + (disk number - 1) in decimal + the slot as three uppercase hex digits.
-std::string output_name(int disk_number, int slot);
-
-/// The output directory of image `index` (counted from 0): three decimal digits, "000".
-std::string image_directory_name(int index);
+/// Offset in the catalogue block of the disk number.
+int disk_number_offset();
 
 }  // namespace talvenrode
 
-#endif  // EXTRACT_CATALOGUE_H
+#endif  // DISK_CATALOGUE_H

@@ -1,0 +1,32 @@
+#ifndef BENCH_CASES_H
+#define BENCH_CASES_H
+
+// The benchmark's cases, in the order it runs them. Each prints its figures beside their
+// targets and returns false only when a run went wrong.
+
+#include "bench/runner.h"
+#include "bench/workload.h"
+
+namespace bench {
+
+/// The classic extractor on 64 disks of `shape`, against the least work its output takes;
+/// its median time and the file's size go into `real` when asked for.
+bool run_extraction_case(const Options& options, const DiskShape& shape, double time_target,
+                         RealCost* real);
+
+/// Every command that reads a D88 file, on each crafted input, against ten times what
+/// extracting a real file costs per byte of input.
+bool run_hostile_cases(const Options& options, const RealCost& real);
+
+/// talvenrode insert putting back every file of the small-files workload, each edited,
+/// against a program that does the same reads and writes and nothing else, and against
+/// talvenrode extract making the same files.
+bool run_insert_case(const Options& options);
+
+/// talvenrode insert refusing files that all collide, on more and more disks: one line a
+/// file, in time per file that stays the same.
+bool run_collision_case(const Options& options);
+
+}  // namespace bench
+
+#endif  // BENCH_CASES_H

@@ -1,0 +1,146 @@
+#include "disk/disk_map.h"
+
+#include <algorithm>
+#include <array>
+
+#include "d88/d88_file.h"
+
+namespace talvenrode {
+
+const char* owner_name(Owner owner) {
+  switch (owner) {
+    case Owner::kFile:
+      return "file";
+    case Owner::kCatalogue:
+      return "catalogue";
+    case Owner::kOverlap:
+      return "overlap";
+    case Owner::kMissing:
+      return "missing";
+    case Owner::kFree:
+      return "free";
+    case Owner::kData:
+      return "data";
+  }
+  return "";
+}
+
+bool is_filler(std::uint8_t byte) { return byte == 0x00 || byte == 0xE5 || byte == 0xFF; }
+
+DiskMap::DiskMap(const GameDisk& disk, d88::D88File& d88) {
+  last_track_ = kCatalogueTrack;
+  for (const SlotModel& slot : disk.slots()) {
+    last_track_ = std::max(last_track_, std::min(track_of(slot.end() - 1), kTrackCount - 1));
+  }
+  for (int t = 0; t <= last_track_ && error_ == 0; ++t) {
+    for (int r = kFirstDataSector; r <= kLastDataSector; ++r) map_sector(disk, d88, t, r);
+  }
+}
+
+namespace {
+
+/// A claim on part of a sector's bytes: [begin, end) into its data, and whose.
+struct Claim {
+  int begin, end;
+  int slot;  // -1: the catalogue
+};
+
+/// Whether the uncovered bytes of each unit of a sector are all one filler.
+std::array<bool, kUnitsPerSector> free_units(const std::uint8_t* bytes, int readable,
+                                             const std::vector<bool>& covered) {
+  std::array<bool, kUnitsPerSector> free{};
+  for (int u = 0; u < kUnitsPerSector; ++u) {
+    int filler = -1;
+    bool uniform = true;
+    for (int i = u * kUnit; i < std::min((u + 1) * kUnit, readable) && uniform; ++i) {
+      if (covered[static_cast<std::size_t>(i)]) continue;
+      if (filler < 0) filler = bytes[i];
+      uniform = bytes[i] == filler && is_filler(bytes[i]);
+    }
+    free[static_cast<std::size_t>(u)] = uniform;
+  }
+  return free;
+}
+
+}  // namespace
+
+void DiskMap::map_sector(const GameDisk& disk, d88::D88File& d88, int track, int r) {
+  const DataSector& sector = disk.sector(track, r);
+  const Position start = position_of(track, (r - kFirstDataSector) * kSectorSize);
+  const int readable = sector.readable();
+
+  std::vector<Claim> claims;
+  if (track == kCatalogueTrack) claims.push_back({0, kSectorSize, -1});
+  for (const SlotModel& slot : disk.slots()) {
+    if (slot.end() <= start || slot.begin() >= start + kSectorSize) continue;
+    claims.push_back({static_cast<int>(std::max(slot.begin(), start) - start),
+                      static_cast<int>(std::min(slot.end(), start + kSectorSize) - start),
+                      slot.slot});
+  }
+  // Tiles break where a claim begins or ends, where the data ends, and between units.
+  std::vector<int> cuts = {0, readable, kSectorSize};
+  for (int u = 1; u < kUnitsPerSector; ++u) cuts.push_back(u * kUnit);
+  std::vector<bool> covered(kSectorSize, false);
+  for (const Claim& claim : claims) {
+    cuts.push_back(claim.begin);
+    cuts.push_back(claim.end);
+    std::fill(covered.begin() + claim.begin, covered.begin() + claim.end, true);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+  std::array<std::uint8_t, kSectorSize> bytes{};
+  if (readable > 0 &&
+      d88.read_bytes(sector.data_offset(), bytes.data(), static_cast<std::size_t>(readable)) <
+          static_cast<std::size_t>(readable)) {
+    error_ = d88.error();
+  }
+  const std::array<bool, kUnitsPerSector> free = free_units(bytes.data(), readable, covered);
+
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    Tile tile;
+    tile.track = track;
+    tile.sector = r;
+    tile.offset = cuts[i];
+    tile.length = cuts[i + 1] - cuts[i];
+    if (tile.offset >= readable) {
+      tile.owner = Owner::kMissing;
+      add(tile);
+      continue;
+    }
+    for (const Claim& claim : claims) {
+      if (claim.begin > tile.offset || claim.end < tile.offset + tile.length) continue;
+      if (claim.slot < 0) {
+        tile.catalogue = true;
+      } else {
+        tile.slots.push_back(claim.slot);
+      }
+    }
+    const std::size_t owners = tile.slots.size() + (tile.catalogue ? 1 : 0);
+    if (owners == 0) {
+      tile.owner =
+          free[static_cast<std::size_t>(tile.offset / kUnit)] ? Owner::kFree : Owner::kData;
+    } else if (owners == 1) {
+      tile.owner = tile.catalogue ? Owner::kCatalogue : Owner::kFile;
+      tile.catalogue = false;
+    } else {
+      tile.owner = Owner::kOverlap;
+    }
+    add(tile);
+  }
+}
+
+void DiskMap::add(const Tile& tile) {
+  if (!tiles_.empty()) {
+    Tile& last = tiles_.back();
+    if (last.track == tile.track && last.sector == tile.sector &&
+        last.offset + last.length == tile.offset && last.owner == tile.owner &&
+        last.slots == tile.slots && last.catalogue == tile.catalogue) {
+      last.length += tile.length;
+      return;
+    }
+  }
+  tiles_.push_back(tile);
+}
+
+}  // namespace talvenrode

@@ -1,0 +1,75 @@
+#ifndef DISK_DISK_MAP_H
+#define DISK_DISK_MAP_H
+
+#include <cstdint>
+#include <vector>
+
+#include "disk/game_disk.h"
+
+namespace d88 {
+class D88File;
+}
+
+namespace talvenrode {
+
+/// Whose a byte of a disk's data is. Every byte the game reads has exactly one.
+enum class Owner {
+  kFile,       // one used slot's extent (what its entry claims) covers it
+  kCatalogue,  // it lies on the catalogue track, and no file covers it
+  kOverlap,    // two or more of the above
+  kMissing,    // the disk has no data there: no such sector, or its data is shorter
+  kFree,       // nothing covers it, and the uncovered bytes of its unit are all one filler
+  kData,       // nothing covers it, but it holds something else (boot code, a save area...)
+};
+
+/// The word the map's readers use for `owner`: "file", "catalogue", "overlap", "missing",
+/// "free" or "data".
+const char* owner_name(Owner owner);
+
+/// The bytes formatting leaves in a sector, which is how free space is told from data:
+/// 0x00, 0xE5 or 0xFF, the whole of a unit's uncovered bytes the same one.
+bool is_filler(std::uint8_t byte);
+
+/// A run of bytes of one data sector with one owner.
+struct Tile {
+  int track = 0;
+  int sector = 0;  // 1..5
+  int offset = 0;  // into the sector's data
+  int length = 0;
+  Owner owner = Owner::kFree;
+  /// kFile: its slot; kOverlap: every slot that claims the bytes, in slot order.
+  std::vector<int> slots;
+  bool catalogue = false;  // kOverlap: the catalogue is one of the owners
+
+  Position position() const {
+    return position_of(track, (sector - kFirstDataSector) * kSectorSize + offset);
+  }
+};
+
+/// The owner of every byte of a disk's data, from track 0 through the last track that any
+/// used slot's extent reaches (at least the catalogue track, at most the last track
+/// index), as one list of tiles in the order the game reads the data: track by track,
+/// sectors 1..5, each sector's bytes from its start. Free space is derived, never kept:
+/// what no entry claims is free or data by the bytes it holds.
+class DiskMap {
+ public:
+  /// Maps `disk`, reading through `d88` the bytes no entry claims. A read error leaves
+  /// the map of what was read before; `error()` says so.
+  DiskMap(const GameDisk& disk, d88::D88File& d88);
+
+  int last_track() const { return last_track_; }
+  const std::vector<Tile>& tiles() const { return tiles_; }
+  int error() const { return error_; }
+
+ private:
+  void map_sector(const GameDisk& disk, d88::D88File& d88, int track, int r);
+  void add(const Tile& tile);
+
+  int last_track_ = 0;
+  std::vector<Tile> tiles_;
+  int error_ = 0;
+};
+
+}  // namespace talvenrode
+
+#endif  // DISK_DISK_MAP_H

@@ -1,0 +1,473 @@
+// The plan: every edited file checked against the rules on the disk model and, when it
+// passes, written into the held bytes at once, keeping what the read-back will need of
+// the bytes it covers.
+
+#include "insert/planner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "disk/catalogue.h"
+#include "disk/layout.h"
+
+namespace talvenrode {
+namespace {
+
+constexpr Position kCatalogueBegin = Position{kCatalogueTrack} * kTrackDataSize;
+constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
+
+}  // namespace
+
+// ---- Bytes kept ------------------------------------------------------------------------
+
+void SavedBytes::keep(std::int64_t offset, const std::uint8_t* bytes, int length) {
+  const std::int64_t end = offset + length;
+  auto it = kept_.lower_bound(offset);
+  if (it != kept_.begin()) --it;
+  for (std::int64_t at = offset; at < end;) {
+    while (it != kept_.end() && it->first + static_cast<std::int64_t>(it->second.size()) <= at) {
+      ++it;
+    }
+    if (it != kept_.end() && it->first <= at) {  // kept already
+      at = it->first + static_cast<std::int64_t>(it->second.size());
+      ++it;
+      continue;
+    }
+    const std::int64_t next = it != kept_.end() ? std::min(it->first, end) : end;
+    kept_.emplace_hint(it, at,
+                       std::vector<std::uint8_t>(bytes + (at - offset), bytes + (next - offset)));
+    at = next;
+  }
+}
+
+void SavedBytes::put_into(std::int64_t offset, std::uint8_t* dest, int length) const {
+  const std::int64_t end = offset + length;
+  auto it = kept_.upper_bound(offset);
+  if (it != kept_.begin()) --it;
+  for (; it != kept_.end() && it->first < end; ++it) {
+    const std::int64_t from = std::max(offset, it->first);
+    const std::int64_t to = std::min(end, it->first + static_cast<std::int64_t>(it->second.size()));
+    if (from < to) {
+      std::memcpy(dest + (from - offset), it->second.data() + (from - it->first),
+                  static_cast<std::size_t>(to - from));
+    }
+  }
+}
+
+bool SavedBytes::any_in(std::int64_t offset, int length) const {
+  const std::int64_t end = offset + length;
+  auto it = kept_.upper_bound(offset);
+  if (it != kept_.begin()) --it;
+  for (; it != kept_.end() && it->first < end; ++it) {
+    if (it->first + static_cast<std::int64_t>(it->second.size()) > offset) return true;
+  }
+  return false;
+}
+
+// ---- The plan -------------------------------------------------------------------------
+
+void Planner::run() {
+  {
+    // The catalogues, once the disks are modelled, are the models'.
+    std::vector<ImageInfo> games;
+    if (!read_images(games) || !check_layout_of_edits(games)) return;
+    check_disk_numbers(games);
+    if (!model_images(games)) return;
+  }
+  index_claims();
+  for (std::size_t image = 0; image < images_.size(); ++image) {
+    if (!images_[image].skipped) plan_image(image);
+  }
+  if (!writes_.empty()) read_back();
+  if (d88_.error() != 0) plan_.input_error = d88_.error();
+}
+
+bool Planner::read_images(std::vector<ImageInfo>& games) {
+  for (int i = 0; i < d88_.image_count(); ++i) {
+    ImageInfo info;
+    plan_.input_error = read_image(d88_, i, info);
+    if (plan_.input_error != 0) return false;
+    if (info.is_game_disk()) games.push_back(std::move(info));
+  }
+  return true;
+}
+
+/// What an image's slot is called in the layout.
+std::string Planner::path_of(std::size_t image, int slot) const {
+  const PlannedImage& planned = images_[image];
+  return output_path(options_.layout, planned.index(), planned.before.disk_number(), slot);
+}
+
+// Before the disks are modelled, so that what it holds of the edit directory is gone
+// again when the models take their room.
+bool Planner::check_layout_of_edits(const std::vector<ImageInfo>& games) {
+  std::vector<std::string> read;
+  for (const ImageInfo& image : games) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (image.catalogue.entry(slot).size == 0) continue;
+      read.push_back(output_path(options_.layout, image.index, image.disk_number(), slot));
+    }
+  }
+  plan_.layout = check_layout(edits_, read, options_.layout);
+  if (plan_.layout.error != 0) {
+    plan_.failures.push_back({std::string(), plan_.layout.error});
+    return false;
+  }
+  return !plan_.layout.mismatched;
+}
+
+void Planner::check_disk_numbers(const std::vector<ImageInfo>& games) {
+  if (options_.layout != Layout::kFlat) return;
+  const auto name_of = [&games](int index) {
+    return std::find_if(games.begin(), games.end(),
+                        [index](const ImageInfo& image) { return image.index == index; })
+        ->name;
+  };
+  for (const NameClash& clash : name_clashes(games)) {
+    Refusal refusal;
+    refusal.kind = RefusalKind::kSameDiskNumber;
+    refusal.image = clash.second;
+    refusal.figures =
+        SameDiskNumber{clash.first, clash.disk_number, name_of(clash.second), name_of(clash.first)};
+    refuse(refusal);
+    skipped_.insert(clash.first);
+    skipped_.insert(clash.second);
+  }
+}
+
+bool Planner::model_images(const std::vector<ImageInfo>& games) {
+  images_.reserve(games.size());
+  for (const ImageInfo& info : games) {
+    images_.emplace_back();
+    PlannedImage& image = images_.back();
+    plan_.input_error = image.before.build(d88_, info, bounds_);
+    if (plan_.input_error != 0) return false;
+    image.name = info.name;
+    image.writes.assign(kSlotCount, -1);
+    image.skipped = skipped_.count(info.index) != 0;
+  }
+  return true;
+}
+
+void Planner::index_claims() {
+  std::size_t pieces = 0;
+  for (const PlannedImage& image : images_) {
+    for (const SlotModel& slot : image.before.slots()) pieces += slot.piece_count;
+  }
+  claims_.reserve(pieces);
+  // As many writes as slots at most, and as many of their pieces as they have now, most
+  // likely: room only touched as it is taken.
+  std::size_t slots = 0;
+  for (const PlannedImage& image : images_) slots += image.before.slots().size();
+  writes_.reserve(slots);
+  plan_.changes.reserve(slots);
+  piece_landings_.reserve(pieces);
+  field_landings_.reserve(slots);
+  for (std::size_t image = 0; image < images_.size(); ++image) {
+    for (const SlotModel& slot : images_[image].before.slots()) {
+      for (const Piece& piece : images_[image].before.pieces(slot)) {
+        claims_.push_back({piece.file_offset, static_cast<std::uint16_t>(piece.length),
+                           static_cast<std::uint16_t>(slot.slot),
+                           static_cast<std::uint32_t>(image)});
+      }
+    }
+  }
+  std::sort(claims_.begin(), claims_.end(),
+            [](const Claim& a, const Claim& b) { return a.offset < b.offset; });
+}
+
+void Planner::plan_image(std::size_t image) {
+  for (const SlotModel& slot : images_[image].before.slots()) plan_file(image, slot);
+}
+
+void Planner::read_original(const PlannedImage& image, const SlotModel& slot,
+                            std::uint8_t* out) const {
+  image.before.read_file(d88_, slot, out);
+  for (const Piece& piece : image.before.pieces(slot)) {
+    originals_.put_into(piece.file_offset, out + (piece.position - slot.begin()), piece.length);
+  }
+}
+
+void Planner::plan_file(std::size_t index, const SlotModel& slot) {
+  PlannedImage& image = images_[index];
+  const std::string path = path_of(index, slot.slot);
+  edits_.read(path, edited_);
+  if (edited_.status == EditedFile::Status::kAbsent) {
+    ++plan_.absent;
+    return;
+  }
+  if (edited_.status == EditedFile::Status::kFailed) {
+    plan_.failures.push_back({path, edited_.error, edited_.kind});
+    return;
+  }
+  const auto old_size = static_cast<std::size_t>(slot.entry.size);
+  old_bytes_.resize(old_size);
+  read_original(image, slot, old_bytes_.data());
+  if (slot.read.written && edited_.size == old_size &&
+      std::memcmp(edited_.bytes.data(), old_bytes_.data(), old_size) == 0) {
+    ++plan_.unchanged;
+    return;
+  }
+
+  Refusal file;  // what every refusal of this file says
+  file.path = path;
+  file.image = image.index();
+  file.size = edited_.size;
+  Write write;
+  std::vector<Span>& pieces = pieces_at_hand_;
+  if (!check_size(file) || !check_room(index, slot, file) ||
+      !map_write(image, slot, file, write, pieces)) {
+    return;
+  }
+  const int new_size = static_cast<int>(edited_.size);
+  write.image = static_cast<std::uint32_t>(index);
+  write.slot = slot.slot;
+  plan_.changes.push_back(
+      {image.index(), image.before.disk_number(), slot.slot, slot.entry.size, new_size});
+  image.writes[static_cast<std::size_t>(slot.slot)] = static_cast<int>(writes_.size());
+  writes_.push_back(std::move(write));
+  apply(writes_.size() - 1, pieces, edited_.bytes.data());
+}
+
+bool Planner::check_size(const Refusal& file) {
+  if (file.size >= 1 && file.size <= kMaxFileSize) return true;
+  Refusal refusal = file;
+  refusal.kind = file.size == 0 ? RefusalKind::kEmpty : RefusalKind::kTooLarge;
+  refuse(refusal);
+  return false;
+}
+
+std::int64_t covered(std::vector<Span>& spans) {
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.offset < b.offset; });
+  std::size_t kept = 0;
+  for (const Span& span : spans) {
+    if (kept > 0 && span.offset <= spans[kept - 1].end()) {
+      Span& last = spans[kept - 1];
+      last.length = static_cast<int>(std::max(last.end(), span.end()) - last.offset);
+    } else {
+      spans[kept++] = span;
+    }
+  }
+  spans.resize(kept);
+  std::int64_t bytes = 0;
+  for (const Span& span : spans) bytes += span.length;
+  return bytes;
+}
+
+bool Planner::check_room(std::size_t index, const SlotModel& slot, const Refusal& file) {
+  const PlannedImage& image = images_[index];
+  if (file.size <= static_cast<std::uint64_t>(slot.room)) return true;
+  Refusal refusal = file;
+  if (!options_.grow) {
+    refusal.kind = RefusalKind::kNoRoom;
+    refusal.figures = RoomFigures{slot.room, slot.grow_room};
+    refuse(refusal);
+    return false;
+  }
+  // Places on the disk's line that the growth takes from other files and the catalogue.
+  const Position from = slot.begin() + slot.room;
+  const Position to = slot.begin() + static_cast<Position>(file.size);
+  std::vector<Span> hits;
+  const auto hit = [&hits, from, to](Position begin, Position end) {
+    const Position first = std::max(begin, from);
+    const Position last = std::min(end, to);
+    if (first >= last) return false;
+    hits.push_back({first, static_cast<int>(last - first)});
+    return true;
+  };
+  Overwrites overwrites;
+  overwrites.catalogue = hit(kCatalogueBegin, kCatalogueEnd);
+  int files = 0;
+  for (const SlotModel& other : image.before.slots()) {
+    if (other.slot == slot.slot || !hit(other.begin(), other.end())) continue;
+    if (overwrites.others.size() < kOthersNamed) {
+      overwrites.others.push_back(path_of(index, other.slot));
+    }
+    ++files;
+  }
+  if (hits.empty()) return true;
+  overwrites.more = files - static_cast<int>(overwrites.others.size());
+  overwrites.overlap = covered(hits);
+  refusal.kind = files > 0 ? RefusalKind::kOverwritesFile : RefusalKind::kOverwritesCatalogue;
+  refusal.figures = std::move(overwrites);
+  refuse(refusal);
+  return false;
+}
+
+bool Planner::map_write(const PlannedImage& image, const SlotModel& slot, const Refusal& file,
+                        Write& write, std::vector<Span>& pieces) {
+  const RunCheck run =
+      image.before.check_write(slot.entry.start_track, slot.begin(), static_cast<int>(file.size));
+  Refusal refusal = file;
+  if (!run.ok()) {
+    refusal.kind = run.fault == RunFault::kMissingSector ? RefusalKind::kMissingSector
+                   : run.fault == RunFault::kShortSector ? RefusalKind::kShortSector
+                                                         : RefusalKind::kOutsideImage;
+    refusal.figures = SectorFault{run.track, run.sector, run.holds, run.needed};
+    refuse(refusal);
+    return false;
+  }
+  // The catalogue was read whole, so its sectors are there and long enough; a size field
+  // lies at an even offset, so both its bytes lie in one sector.
+  const std::vector<Piece>& catalogue = image.before.catalogue_pieces();
+  const int at = size_field_offset(slot.slot);
+  write.size_field =
+      catalogue[static_cast<std::size_t>(at / kSectorSize)].file_offset + at % kSectorSize;
+  if (!image.before.inside_image(write.size_field, 2)) {
+    refusal.kind = RefusalKind::kOutsideImage;
+    refusal.figures = SectorFault{kCatalogueTrack, at / kSectorSize + kFirstDataSector, 0, 0};
+    refuse(refusal);
+    return false;
+  }
+  pieces.clear();
+  for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
+  return true;
+}
+
+std::vector<Span> Planner::pieces_of(std::size_t write) const {
+  const Write& planned = writes_[write];
+  const GameDisk& disk = images_[planned.image].before;
+  const SlotModel& slot = *disk.slot(planned.slot);
+  const RunCheck run =
+      disk.check_write(slot.entry.start_track, slot.begin(), plan_.changes[write].new_size);
+  std::vector<Span> pieces;
+  for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
+  return pieces;
+}
+
+void Planner::apply(std::size_t write, const std::vector<Span>& pieces, const std::uint8_t* bytes) {
+  const Write& planned = writes_[write];
+  for (const Span& piece : pieces) {
+    put(write, piece, bytes, false);
+    bytes += piece.length;
+  }
+  const int size = plan_.changes[write].new_size;
+  const std::uint8_t field[2] = {static_cast<std::uint8_t>(size),
+                                 static_cast<std::uint8_t>(size >> 8)};
+  put(write, {planned.size_field, 2}, field, true);
+}
+
+void Planner::put(std::size_t write, Span span, const std::uint8_t* bytes, bool size_field) {
+  std::uint8_t* held = held_.data();
+  // An earlier write's bytes under it, where they differ, are what that write still
+  // expects to read back there.
+  const auto shadow = [&](const Landing& earlier) {
+    if (earlier.write == write) return;
+    const std::int64_t from = std::max(span.offset, earlier.offset);
+    const std::int64_t to = std::min(span.end(), earlier.span().end());
+    const auto length = static_cast<std::size_t>(to - from);
+    if (std::memcmp(held + from, bytes + (from - span.offset), length) == 0) return;
+    std::unique_ptr<SavedBytes>& shadowed = writes_[earlier.write].shadowed;
+    if (!shadowed) shadowed = std::make_unique<SavedBytes>();
+    shadowed->keep(from, held + from, static_cast<int>(length));
+  };
+  piece_landings_.each_on(span, shadow);
+  field_landings_.each_on(span, shadow);
+  // The original bytes under it that other slots read; kept once, before any write.
+  const Write& planned = writes_[write];
+  auto claim =
+      std::lower_bound(claims_.begin(), claims_.end(), span.offset - kSectorSize,
+                       [](const Claim& c, std::int64_t offset) { return c.offset < offset; });
+  for (; claim != claims_.end() && claim->offset < span.end(); ++claim) {
+    if (claim->image == planned.image && claim->slot == planned.slot) continue;
+    const std::int64_t from = std::max(span.offset, claim->offset);
+    const std::int64_t to = std::min(span.end(), claim->offset + claim->length);
+    if (from < to) originals_.keep(from, held + from, static_cast<int>(to - from));
+  }
+  std::memcpy(held + span.offset, bytes, static_cast<std::size_t>(span.length));
+  const Landing landing{span.offset, static_cast<std::uint32_t>(write),
+                        static_cast<std::uint16_t>(span.length), size_field};
+  (size_field ? field_landings_ : piece_landings_).add(landing);
+}
+
+// ---- Where writes landed ----------------------------------------------------------------
+
+void Landings::add(const Landing& landing) {
+  if (sorted_.empty() || landing.offset >= sorted_.back().offset) {
+    sorted_.push_back(landing);
+    return;
+  }
+  waiting_.push_back(landing);
+  // Sorting them in costs the landings kept so far; as many wait first, so it stays linear.
+  if (waiting_.size() * waiting_.size() > sorted_.size() && waiting_.size() > 64) sort_in();
+}
+
+void Landings::sort_in() {
+  const auto by_place = [](const Landing& a, const Landing& b) { return a.offset < b.offset; };
+  std::sort(waiting_.begin(), waiting_.end(), by_place);
+  const std::size_t middle = sorted_.size();
+  sorted_.insert(sorted_.end(), waiting_.begin(), waiting_.end());
+  std::inplace_merge(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(middle),
+                     sorted_.end(), by_place);
+  waiting_.clear();
+}
+
+void Landings::reserve(std::size_t count) { sorted_.reserve(count); }
+
+const std::vector<Landing>& Landings::all() {
+  sort_in();
+  return sorted_;
+}
+
+void Planner::refuse(const Refusal& refusal) {
+  // One refusal per file; one per rule for an image.
+  const int rule = refusal.path.empty() ? static_cast<int>(refusal.kind) : -1;
+  if (refused_.emplace(refusal.image, refusal.path, rule).second) {
+    plan_.refusals.push_back(refusal);
+  }
+}
+
+// ---- What the plan makes ---------------------------------------------------------------
+
+int hold_images(d88::D88File& d88, std::vector<std::uint8_t>& held) {
+  const std::int64_t file_size = d88.file_size();
+  std::int64_t end = 0;
+  for (int i = 0; i < d88.image_count(); ++i) {
+    const std::int64_t size = std::max<std::int64_t>(d88.recorded_size(i), d88::kImageHeaderSize);
+    end = std::max(end, std::int64_t{d88.image_offset(i)} + size);
+  }
+  if (file_size >= 0) end = std::min(end, file_size);
+  held.resize(static_cast<std::size_t>(end));
+  if (d88.read_bytes(0, held.data(), held.size()) < held.size()) {
+    return d88.error() != 0 ? d88.error() : EIO;
+  }
+  d88.read_start_from(held.data(), held.size());
+  return 0;
+}
+
+InsertPlan plan_insert(d88::D88File& d88, std::vector<std::uint8_t>& held, EditedFiles& edits,
+                       const InsertOptions& options) {
+  InsertPlan plan;
+  Planner(d88, held, edits, options, plan).run();
+  return plan;
+}
+
+NewD88File::NewD88File(d88::D88File& d88, const std::vector<std::uint8_t>& held)
+    : d88_(d88),
+      held_(held),
+      size_(std::max<std::uint64_t>(
+          held.size(), static_cast<std::uint64_t>(std::max<std::int64_t>(d88.file_size(), 0)))) {}
+
+const std::uint8_t* NewD88File::piece(std::uint64_t offset, std::size_t& count, int& error) {
+  if (offset < held_.size()) {
+    count = held_.size() - static_cast<std::size_t>(offset);
+    return held_.data() + offset;
+  }
+  constexpr std::size_t kChunk = 1 << 20;
+  chunk_.resize(kChunk);
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size_ - offset));
+  count = d88_.read_bytes(static_cast<std::int64_t>(offset), chunk_.data(), wanted);
+  if (count == 0) {
+    error = d88_.error() != 0 ? d88_.error() : EIO;
+    return nullptr;
+  }
+  return chunk_.data();
+}
+
+void NewD88File::written() { d88_.close(); }
+
+}  // namespace talvenrode

@@ -1,0 +1,211 @@
+// The read-back: once every accepted file is written into the held bytes, each disk is
+// modelled again from them and every used slot read as extraction would: each file
+// written must read back as written, every other as before, and each catalogue must
+// differ only in the sizes written. What does not is blamed on the writes that land on it.
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "disk/catalogue.h"
+#include "insert/planner.h"
+
+namespace talvenrode {
+namespace {
+
+bool overlap(const Span& a, const Span& b) { return a.offset < b.end() && b.offset < a.end(); }
+
+template <typename PieceList>
+std::vector<Span> spans_of(const PieceList& pieces) {
+  std::vector<Span> spans;
+  for (const Piece& piece : pieces) spans.push_back({piece.file_offset, piece.length});
+  return spans;
+}
+
+bool same_spans(const Pieces& pieces, const std::vector<Span>& spans) {
+  return pieces.size() == spans.size() &&
+         std::equal(pieces.begin(), pieces.end(), spans.begin(), [](const Piece& p, const Span& s) {
+           return p.file_offset == s.offset && p.length == s.length;
+         });
+}
+
+}  // namespace
+
+void Planner::read_back() {
+  // The walks were of the bytes before the writes.
+  d88_.forget_walks();
+  for (std::size_t image = 0; image < images_.size(); ++image) {
+    if (!images_[image].skipped && !read_back_image(image)) return;
+  }
+  blame();
+}
+
+bool Planner::read_back_image(std::size_t index) {
+  const PlannedImage& image = images_[index];
+  ImageInfo expected;
+  expected.index = image.index();
+  expected.name = image.name;
+  expected.check = DiskCheck::kGameDisk;
+  expected.catalogue = image.before.catalogue();
+  for (const SlotModel& slot : image.before.slots()) {
+    const int write = image.writes[static_cast<std::size_t>(slot.slot)];
+    if (write < 0) continue;
+    const int size = plan_.changes[static_cast<std::size_t>(write)].new_size;
+    expected.catalogue.data()[size_field_offset(slot.slot)] = static_cast<std::uint8_t>(size);
+    expected.catalogue.data()[size_field_offset(slot.slot) + 1] =
+        static_cast<std::uint8_t>(size >> 8);
+  }
+  ImageInfo found;
+  plan_.input_error = read_image(d88_, image.index(), found);
+  if (plan_.input_error != 0) return false;
+  if (!found.is_game_disk() ||
+      std::memcmp(found.catalogue.data(), expected.catalogue.data(), kTrackDataSize) != 0) {
+    Refusal refusal;
+    refusal.kind = RefusalKind::kChangesCatalogue;
+    refusal.image = image.index();
+    victims_.push_back({refusal, spans_of(image.before.catalogue_pieces()), -1, false});
+  }
+
+  // The files as the catalogue should now list them, whatever the disk's own says.
+  GameDisk after;
+  plan_.input_error = after.build(d88_, expected, bounds_);
+  if (plan_.input_error != 0) return false;
+  for (const SlotModel& slot : image.before.slots()) {
+    const int write = image.writes[static_cast<std::size_t>(slot.slot)];
+    const SlotModel* now = after.slot(slot.slot);
+    Refusal refusal;
+    refusal.path = path_of(index, slot.slot);
+    refusal.image = image.index();
+    if (write >= 0) {
+      if (now != nullptr && reads_as_written(after, *now, static_cast<std::size_t>(write))) {
+        continue;
+      }
+      refusal.kind = RefusalKind::kReadsBackWrong;
+      victims_.push_back({refusal, pieces_of(static_cast<std::size_t>(write)), write, true});
+    } else if (now == nullptr || !reads_as_before(image, after, slot, *now)) {
+      refusal.kind = RefusalKind::kChangesFile;
+      victims_.push_back(
+          {refusal, spans_of(image.before.pieces_of(slot.begin(), slot.end())), -1, true});
+    }
+  }
+  return true;
+}
+
+bool Planner::reads_as_written(const GameDisk& after, const SlotModel& now, std::size_t index) {
+  const Write& write = writes_[index];
+  if (now.read.state() != FileState::kIntact) return false;
+  const auto size = static_cast<std::size_t>(now.entry.size);
+  new_bytes_.resize(size);
+  std::size_t at = 0;
+  for (const Span& piece : pieces_of(index)) {
+    std::memcpy(new_bytes_.data() + at, held_.data() + piece.offset,
+                static_cast<std::size_t>(piece.length));
+    if (write.shadowed)
+      write.shadowed->put_into(piece.offset, new_bytes_.data() + at, piece.length);
+    at += static_cast<std::size_t>(piece.length);
+  }
+  old_bytes_.resize(size);
+  after.read_file(d88_, now, old_bytes_.data());
+  return std::memcmp(old_bytes_.data(), new_bytes_.data(), size) == 0;
+}
+
+bool Planner::reads_as_before(const PlannedImage& image, const GameDisk& after,
+                              const SlotModel& was, const SlotModel& now) {
+  if (now.read.written != was.read.written || now.read.readable != was.read.readable) return false;
+  if (!was.read.written) return true;
+  // Read from where it lay, which no write touched: so it reads as it did.
+  const Pieces before = image.before.pieces(was);
+  const bool untouched = std::none_of(before.begin(), before.end(), [this](const Piece& p) {
+    return originals_.any_in(p.file_offset, p.length);
+  });
+  if (untouched && same_spans(after.pieces(now), spans_of(before))) return true;
+  const auto size = static_cast<std::size_t>(was.entry.size);
+  old_bytes_.resize(size);
+  read_original(image, was, old_bytes_.data());
+  new_bytes_.resize(size);
+  after.read_file(d88_, now, new_bytes_.data());
+  return std::memcmp(old_bytes_.data(), new_bytes_.data(), size) == 0;
+}
+
+/// Refuses each write that lands on what reads back wrong as overwriting it, once, naming
+/// the first few of its victims; a victim that no write lands on is refused itself. Linear
+/// in the writes that land on each victim: victims are taken one at a time, and what a
+/// write lands on is kept as merged spans.
+void Planner::blame() {
+  if (victims_.empty()) return;
+  // Where every write landed, by offset.
+  std::vector<Landing> footprints = piece_landings_.all();
+  const std::vector<Landing>& fields = field_landings_.all();
+  footprints.insert(footprints.end(), fields.begin(), fields.end());
+  std::sort(footprints.begin(), footprints.end(),
+            [](const Landing& a, const Landing& b) { return a.offset < b.offset; });
+
+  struct Blame {
+    std::vector<std::string> named;
+    int files = 0;
+    bool catalogue = false;
+    std::vector<Span> hits;
+    std::size_t merged = 0;  // the size of `hits` when last merged
+  };
+  std::vector<Blame> blames(writes_.size());
+  std::vector<std::size_t> last_victim(writes_.size(), victims_.size());
+  std::vector<Refusal> refusals;
+  for (std::size_t v = 0; v < victims_.size(); ++v) {
+    const Victim& victim = victims_[v];
+    bool blamed = false;
+    for (const Span& hit : victim.pieces) {
+      // No footprint is longer than a sector.
+      auto it = std::lower_bound(
+          footprints.begin(), footprints.end(), hit.offset - kSectorSize,
+          [](const Landing& landing, std::int64_t offset) { return landing.offset < offset; });
+      for (; it != footprints.end() && it->offset < hit.end(); ++it) {
+        if (static_cast<int>(it->write) == victim.except ||
+            (it->size_field && !victim.size_fields) || !overlap(it->span(), hit)) {
+          continue;
+        }
+        blamed = true;
+        Blame& blame = blames[static_cast<std::size_t>(it->write)];
+        const std::int64_t from = std::max(it->offset, hit.offset);
+        const std::int64_t to = std::min(it->span().end(), hit.end());
+        blame.hits.push_back({from, static_cast<int>(to - from)});
+        if (blame.hits.size() > 2 * blame.merged + 16) {
+          covered(blame.hits);
+          blame.merged = blame.hits.size();
+        }
+        if (last_victim[static_cast<std::size_t>(it->write)] == v) continue;
+        last_victim[static_cast<std::size_t>(it->write)] = v;
+        if (victim.otherwise.kind == RefusalKind::kChangesCatalogue) {
+          blame.catalogue = true;
+          continue;
+        }
+        if (blame.named.size() < kOthersNamed) blame.named.push_back(victim.otherwise.path);
+        ++blame.files;
+      }
+    }
+    if (!blamed) refusals.push_back(victim.otherwise);
+  }
+  for (std::size_t w = 0; w < writes_.size(); ++w) {
+    Blame& blame = blames[w];
+    if (blame.files == 0 && !blame.catalogue) continue;
+    const FileChange& change = plan_.changes[w];
+    Refusal refusal;
+    refusal.path = change.path(options_.layout);
+    refusal.image = change.image;
+    refusal.size = static_cast<std::uint64_t>(change.new_size);
+    Overwrites overwrites;
+    overwrites.others = blame.named;
+    overwrites.more = blame.files - static_cast<int>(blame.named.size());
+    overwrites.catalogue = blame.catalogue;
+    overwrites.overlap = covered(blame.hits);
+    refusal.kind =
+        blame.files > 0 ? RefusalKind::kOverwritesFile : RefusalKind::kOverwritesCatalogue;
+    refusal.figures = std::move(overwrites);
+    refusals.push_back(refusal);
+  }
+  std::stable_sort(refusals.begin(), refusals.end(), [](const Refusal& a, const Refusal& b) {
+    return std::tie(a.image, a.path) < std::tie(b.image, b.path);
+  });
+  for (const Refusal& refusal : refusals) refuse(refusal);
+}
+
+}  // namespace talvenrode

@@ -1,0 +1,79 @@
+#ifndef INSERT_REFUSAL_H
+#define INSERT_REFUSAL_H
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace talvenrode {
+
+/// Why a file, or a disk, is refused: the rule it breaks.
+enum class RefusalKind {
+  kEmpty,                // rule 1: a size of 0 would mark the slot empty
+  kTooLarge,             // rule 1: more than a size field can say
+  kNoRoom,               // rule 2: larger than its room, and growing is not allowed
+  kOverwritesFile,       // rules 2 and 4: its bytes would land on other files
+  kOverwritesCatalogue,  // rules 2 and 4: its bytes would land on the catalogue alone
+  kMissingSector,        // rule 3: the disk has no such sector
+  kShortSector,          // rule 3: that sector holds fewer bytes than the run takes
+  kOutsideImage,         // rule 3: that sector's data lies outside the file's image
+  kReadsBackWrong,       // rule 4: written, it would not extract as written
+  kChangesFile,          // rule 4: not written, it would not extract as before
+  kChangesCatalogue,     // rule 4: the image's catalogue would change beyond the sizes
+  kSameDiskNumber,       // rule 5: two images are the same disk number
+};
+
+/// As many of the files a write would overwrite as a refusal names; the rest are counted.
+inline constexpr std::size_t kOthersNamed = 2;
+
+/// kNoRoom: what the file may have where it lies.
+struct RoomFigures {
+  int room = 0;       // the largest size it may have in place
+  int grow_room = 0;  // the largest size --grow finds room for
+};
+
+/// The overwrite kinds: the first few files whose bytes the write would land on, in slot
+/// order, and how many more there are; whether it lands on the catalogue too; and how
+/// many of its bytes land on any of them.
+struct Overwrites {
+  std::vector<std::string> others;
+  int more = 0;
+  bool catalogue = false;
+  std::int64_t overlap = 0;
+};
+
+/// The sector kinds: the sector at fault.
+struct SectorFault {
+  int track = -1;
+  int sector = -1;
+  int holds = 0;   // kShortSector: the bytes it holds
+  int needed = 0;  // the bytes the run takes from it
+};
+
+/// kSameDiskNumber: the earlier image with the number, and both names.
+struct SameDiskNumber {
+  int other_image = -1;
+  int disk_number = 0;
+  std::string image_name;
+  std::string other_image_name;
+};
+
+/// A refusal: what every one says (the file, its image, its new size, the rule), and the
+/// figures of its own rule.
+struct Refusal {
+  RefusalKind kind = RefusalKind::kEmpty;
+  std::string path;        // the file refused, as EditedFiles names it; empty for an image
+  int image = -1;          // the image it is on, counted from 0
+  std::uint64_t size = 0;  // the file's new size
+  std::variant<std::monostate, RoomFigures, Overwrites, SectorFault, SameDiskNumber> figures;
+
+  const RoomFigures& room() const { return std::get<RoomFigures>(figures); }
+  const Overwrites& overwrites() const { return std::get<Overwrites>(figures); }
+  const SectorFault& sector() const { return std::get<SectorFault>(figures); }
+  const SameDiskNumber& same_disk_number() const { return std::get<SameDiskNumber>(figures); }
+};
+
+}  // namespace talvenrode
+
+#endif  // INSERT_REFUSAL_H

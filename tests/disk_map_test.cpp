@@ -1,0 +1,189 @@
+// The owners of every byte of a disk, as the map gives them, against an independent look
+// at each byte: which entries claim it, whether a plain sector read reaches it, and what
+// the unclaimed bytes of its unit hold. On disks built to have every kind of owner.
+
+#include "disk/disk_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "d88/d88_file.h"
+#include "fuzz/seeds.h"
+#include "testing/image_builder.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::GameDiskBuilder;
+using talvenrode::DiskMap;
+using talvenrode::GameDisk;
+using talvenrode::Owner;
+using talvenrode::Tile;
+
+struct Shape {
+  std::string name;
+  Bytes file;
+};
+
+std::vector<Shape> shapes() {
+  d88test::ImageBuilder image = GameDiskBuilder()
+                                    .file(0, 0, 0, d88test::pattern(700, 1))  // a unit's tail
+                                    .entry(1, 0, 1, 300)                      // overlaps slot 0
+                                    .file(2, 78, 0x12, d88test::pattern(1500, 2))  // into track 79
+                                    .file(3, 3, 0, d88test::pattern(6000, 3))      // over a gap
+                                    .file(4, 90, 0, d88test::pattern(200, 4))      // no such track
+                                    .image();
+  // Free space in each filler, data beside it, and a unit half filler, half data.
+  auto& track1 = image.track_at(1).records();
+  std::fill(track1[0].data.begin(), track1[0].data.end(), 0xE5);
+  std::fill(track1[1].data.begin(), track1[1].data.end(), 0xFF);
+  track1[2].data[700] = 0x41;
+  std::fill(track1[3].data.begin(), track1[3].data.begin() + 128, 0xE5);
+  // A missing sector, a short one, one with a status byte, one marked deleted, and a
+  // track stored backwards.
+  auto& track3 = image.track_at(3).records();
+  track3.erase(track3.begin() + 1);
+  image.track_at(4).records()[2].data.resize(100);
+  auto& track5 = image.track_at(5).records();
+  std::reverse(track5.begin(), track5.end());
+  image.track_at(6).records()[1].status = 0xB0;
+  image.track_at(6).records()[2].deleted = 0x10;
+  std::vector<Shape> shapes = {{"every kind of owner", image.build()}};
+  for (const auto& [name, bytes] : fuzz::extraction_seeds()) shapes.push_back({name, bytes});
+  return shapes;
+}
+
+/// The owner of every byte of `disk` up to `last_track`, one byte at a time: a byte's owner
+/// in the map's words, and for a file or an overlap its claimants.
+std::vector<std::string> byte_owners(d88::D88File& d88, const GameDisk& disk, int last_track) {
+  std::vector<std::string> owners;
+  for (int t = 0; t <= last_track; ++t) {
+    for (int r = 1; r <= 5; ++r) {
+      Bytes data(1024, 0);
+      const int got = d88.read_sector(t, talvenrode::data_sector(t, r), data.data(), 1024);
+      std::vector<std::string> claims(1024);
+      std::vector<bool> claimed(1024, false);
+      for (int j = 0; j < 1024; ++j) {
+        const talvenrode::Position at = talvenrode::position_of(t, (r - 1) * 1024 + j);
+        int count = t == 79 ? 1 : 0;
+        for (const talvenrode::SlotModel& slot : disk.slots()) {
+          if (slot.begin() <= at && at < slot.end()) {
+            claims[j] += " " + std::to_string(slot.slot);
+            ++count;
+          }
+        }
+        if (t == 79 && count > 1) claims[j] += " catalogue";
+        claimed[j] = count > 0;
+        if (count == 1) claims[j] = t == 79 ? "catalogue" : "file" + claims[j];
+        if (count > 1) claims[j] = "overlap" + claims[j];
+      }
+      for (int j = 0; j < 1024; ++j) {
+        if (j >= got) {
+          owners.push_back("missing");
+        } else if (claimed[j]) {
+          owners.push_back(claims[j]);
+        } else {
+          const int unit = j / 256 * 256;
+          std::vector<std::uint8_t> unclaimed;
+          for (int i = unit; i < std::min(unit + 256, got); ++i) {
+            if (!claimed[i]) unclaimed.push_back(data[i]);
+          }
+          const bool one = std::all_of(unclaimed.begin(), unclaimed.end(),
+                                       [&](std::uint8_t b) { return b == unclaimed[0]; });
+          const std::uint8_t b = unclaimed[0];
+          owners.push_back(one && (b == 0x00 || b == 0xE5 || b == 0xFF) ? "free" : "data");
+        }
+      }
+    }
+  }
+  return owners;
+}
+
+/// The same, from the map's tiles.
+std::vector<std::string> tile_owners(const DiskMap& map) {
+  std::vector<std::string> owners;
+  for (const Tile& tile : map.tiles()) {
+    std::string owner = talvenrode::owner_name(tile.owner);
+    for (const int slot : tile.slots) owner += " " + std::to_string(slot);
+    if (tile.catalogue) owner += " catalogue";
+    owners.insert(owners.end(), static_cast<std::size_t>(tile.length), owner);
+  }
+  return owners;
+}
+
+TEST(DiskMap, EveryByteHasTheOwnerAnIndependentLookGives) {
+  for (const Shape& shape : shapes()) {
+    SCOPED_TRACE(shape.name);
+    d88::D88File d88;
+    ASSERT_TRUE(d88.open_memory(shape.file.data(), shape.file.size()));
+    const talvenrode::ImageBounds bounds(d88);
+    for (int i = 0; i < d88.image_count(); ++i) {
+      talvenrode::ImageInfo image;
+      ASSERT_EQ(talvenrode::read_image(d88, i, image), 0);
+      if (!image.is_game_disk()) continue;
+      SCOPED_TRACE("image " + std::to_string(i));
+      GameDisk disk;
+      ASSERT_EQ(disk.build(d88, image, bounds), 0);
+      const DiskMap map(disk, d88);
+      ASSERT_EQ(map.error(), 0);
+      const std::vector<std::string> expected = byte_owners(d88, disk, map.last_track());
+      const std::vector<std::string> got = tile_owners(map);
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t at = 0; at < got.size(); ++at) {
+        if (got[at] != expected[at]) {
+          ADD_FAILURE() << "track " << at / 5120 << " sector " << at % 5120 / 1024 + 1 << " byte "
+                        << at % 1024 << ": the map says " << got[at] << ", expected "
+                        << expected[at];
+          break;
+        }
+      }
+    }
+  }
+}
+
+TEST(DiskMap, TellsFreeSpaceFromDataAndNamesTheDamage) {
+  const Shape shape = shapes().front();
+  d88::D88File d88;
+  ASSERT_TRUE(d88.open_memory(shape.file.data(), shape.file.size()));
+  talvenrode::ImageInfo image;
+  ASSERT_EQ(talvenrode::read_image(d88, 0, image), 0);
+  GameDisk disk;
+  ASSERT_EQ(disk.build(d88, image, talvenrode::ImageBounds(d88)), 0);
+  const DiskMap map(disk, d88);
+  EXPECT_EQ(map.last_track(), 90);
+  const auto owner_at = [&map](int track, int sector, int offset) {
+    for (const Tile& tile : map.tiles()) {
+      if (tile.track == track && tile.sector == sector && tile.offset <= offset &&
+          offset < tile.offset + tile.length) {
+        return std::string(talvenrode::owner_name(tile.owner));
+      }
+    }
+    return std::string("none");
+  };
+  EXPECT_EQ(owner_at(1, 1, 0), "free");    // 0xE5
+  EXPECT_EQ(owner_at(1, 2, 0), "free");    // 0xFF
+  EXPECT_EQ(owner_at(1, 3, 0), "free");    // 0x00
+  EXPECT_EQ(owner_at(1, 3, 512), "data");  // a unit with one byte of something else
+  EXPECT_EQ(owner_at(1, 3, 512 + 255), "data");
+  EXPECT_EQ(owner_at(1, 4, 0), "data");  // half 0xE5, half 0x00
+  EXPECT_EQ(owner_at(0, 1, 0), "file");
+  EXPECT_EQ(owner_at(0, 1, 256), "overlap");  // slots 0 and 1
+  EXPECT_EQ(owner_at(0, 1, 700), "free");     // past slot 0's end, in its last unit
+  EXPECT_EQ(owner_at(79, 1, 0), "overlap");   // slot 2 runs into the catalogue
+  EXPECT_EQ(owner_at(79, 2, 0), "catalogue");
+  EXPECT_EQ(owner_at(3, 2, 0), "missing");
+  EXPECT_EQ(owner_at(4, 3, 99), "free");
+  EXPECT_EQ(owner_at(4, 3, 100), "missing");
+  EXPECT_EQ(owner_at(90, 1, 0), "missing");  // a file where the disk has no track
+  // Damage is the sectors' own: their bytes keep their owners.
+  EXPECT_EQ(disk.sector(6, 2).status(), 0xB0);
+  EXPECT_EQ(disk.sector(6, 3).deleted(), 0x10);
+  EXPECT_FALSE(disk.sector(6, 2).clean());
+  EXPECT_TRUE(disk.sector(6, 1).clean());
+  EXPECT_EQ(owner_at(6, 2, 0), "free");
+}
+
+}  // namespace

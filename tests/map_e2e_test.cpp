@@ -1,0 +1,358 @@
+// End-to-end tests of talvenrode map and diff: the real binary in a fresh directory,
+// compared by its exact output bytes, its exit status and the files it leaves.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "testing/console_text.h"
+#include "testing/image_builder.h"
+#include "testing/run_command.h"
+#include "testing/temp_dir.h"
+#include "testing/tree.h"
+#include "tests/expect_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88test::Bytes;
+using d88test::GameDiskBuilder;
+using d88test::ImageBuilder;
+using d88test::Tree;
+using d88test::tree_of;
+using Json = nlohmann::json;
+
+/// A small disk of the game with a file, an overlap, data, damage and a missing sector,
+/// then an image that is not a disk of the game, then another disk of the game.
+Bytes small_disks() {
+  ImageBuilder game = GameDiskBuilder()
+                          .name("SMALL")
+                          .file(0, 0, 0, d88test::pattern(300, 1))
+                          .entry(1, 0, 1, 100)  // into slot 0
+                          .file(2, 0, 4, d88test::pattern(1024, 2))
+                          .image();
+  game.track_at(0).records()[2].data[0] = 0x41;
+  game.track_at(0).records()[3].status = 0xB0;
+  auto& track1 = game.track_at(1).records();
+  track1.erase(track1.begin() + 1);
+  return d88test::concat({game.build(), ImageBuilder().name("OTHER").build(),
+                          GameDiskBuilder().name("SECOND").disk_number(2).build()});
+}
+
+/// Sets or clears an environment variable for the programs the test starts.
+void set_environment(const char* name, const char* value) {
+#if defined(_WIN32)
+  _putenv_s(name, value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+
+class MapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(work());
+    set_environment("NO_COLOR", nullptr);
+  }
+  void TearDown() override { set_environment("NO_COLOR", nullptr); }
+
+  fs::path work() const { return temp_.path() / "work"; }
+  std::string input() const { return (temp_.path() / "input.d88").u8string(); }
+  void write_input(const Bytes& bytes) { ASSERT_TRUE(d88test::write_file(input(), bytes)); }
+
+  CommandResult run(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    return run_command(TALVENRODE_PATH, args, work(), options);
+  }
+  std::string not_mapped(const std::string& image) const {
+    return "talvenrode: " + input() + ": " + image +
+           " is not a disk of the game (the catalogue track cannot be read in full); it has no "
+           "map\n";
+  }
+
+  TempDir temp_;
+};
+
+std::string free_rows(int first, int last) {
+  std::string rows;
+  for (int t = first; t <= last; ++t) {
+    char row[40];
+    std::snprintf(row, sizeof row, "%5d  .... .... .... .... ....\n", t);
+    rows += row;
+  }
+  return rows;
+}
+
+TEST_F(MapTest, TheTerminalMapOfEachDiskOfTheGame) {
+  write_input(small_disks());
+  const CommandResult result = run({"map", input()});
+  EXPECT_EQ(result.status, 0);
+  const std::string legend =
+      ". free  : data  # catalogue  ! overlap  - missing  * damaged sector\n";
+  const std::string catalogue = "   79  #### #### #### #### ####\n";
+  EXPECT_EQ(result.out, console_text("image 0 \"SMALL\"\n"
+                                     "disk 1 of the game, 3 files, tracks 0 to 79\n"
+                                     "track  R1   R2   R3   R4   R5\n"
+                                     "    0  A!.. CCCC :... ....*....\n"
+                                     "    1  .... ---- .... .... ....\n" +
+                                     free_rows(2, 78) + catalogue + legend +
+                                     "mark  name        slot  track  offset   size   room  --grow\n"
+                                     "   A  FILE0000       0      0       0    300    512    1024\n"
+                                     "   B  FILE0001       1      0     256    100    256     768\n"
+                                     "   C  FILE0002       2      0    1024   1024   1024    5120\n"
+                                     "* track 0 sector 4: status 0xb0, deleted mark 0x00\n"
+                                     "! track 0 sector 1 bytes 256-299: FILE0000, FILE0001\n"
+                                     "\n"
+                                     "image 2 \"SECOND\"\n"
+                                     "disk 2 of the game, 0 files, tracks 0 to 79\n"
+                                     "track  R1   R2   R3   R4   R5\n" +
+                                     free_rows(0, 78) + catalogue + legend));
+  EXPECT_EQ(result.err, console_text(not_mapped("image 1 \"OTHER\"")));
+  expect_tree(tree_of(work()), {});
+}
+
+TEST_F(MapTest, ColourOnlyOnATerminalAndNeverWithNoColorOrNever) {
+  write_input(small_disks());
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    bool terminal;
+    const char* no_color;  // null: not set
+    bool colour;
+  } cases[] = {
+      {"a terminal", {}, true, nullptr, true},
+      {"a terminal, NO_COLOR set", {}, true, "1", false},
+      {"a terminal, NO_COLOR empty", {}, true, "", true},
+      {"a terminal, --color never", {"--color", "never"}, true, nullptr, false},
+      {"a terminal, --color always, NO_COLOR set", {"--color", "always"}, true, "1", false},
+      {"a pipe", {}, false, nullptr, false},
+      {"a pipe, --color auto", {"--color", "auto"}, false, nullptr, false},
+      {"a pipe, --color always", {"--color", "always"}, false, nullptr, true},
+      {"a pipe, --color always, NO_COLOR set", {"--color", "always"}, false, "1", false},
+  };
+  const std::string plain = run({"map", input()}).out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+#if defined(_WIN32)
+    if (c.terminal) continue;  // a POSIX pseudo-terminal drives these
+#endif
+    set_environment("NO_COLOR", c.no_color);
+    RunOptions options;
+    options.output_terminal = c.terminal;
+    std::vector<std::string> args = {"map", input()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandResult result = run(args, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.find("\x1b[") != std::string::npos, c.colour);
+    // Colour adds escapes and nothing else; a terminal ends lines in CR LF.
+    std::string seen;
+    for (std::size_t at = 0; at < result.out.size(); ++at) {
+      if (result.out[at] == '\x1b') {
+        at = result.out.find('m', at);
+        continue;
+      }
+      if (c.terminal && result.out[at] == '\r') continue;
+      seen += result.out[at];
+    }
+    EXPECT_EQ(seen, plain);
+  }
+}
+
+TEST_F(MapTest, JsonGivesTheMapsOfTheDisksAskedFor) {
+  write_input(small_disks());
+  const CommandResult all = run({"map", input(), "--json"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.err, console_text(not_mapped("image 1 \"OTHER\"")));
+  const Json json = Json::parse(all.out);
+  EXPECT_EQ(json["file"], input());
+  ASSERT_EQ(json["images"].size(), 2u);
+  EXPECT_EQ(json["images"][0]["index"], 0);
+  EXPECT_EQ(json["images"][1]["index"], 2);
+  EXPECT_EQ(json["images"][1]["name"], "SECOND");
+  EXPECT_EQ(json["images"][1]["disk_number"], 2);
+  EXPECT_EQ(json["images"][0]["tracks"].size(), 80u);
+  EXPECT_EQ(json["images"][0]["tracks"][0]["sectors"][3]["status"], 0xB0);
+  EXPECT_EQ(json["images"][0]["tracks"][1]["sectors"][1],
+            Json({{"sector", 2},
+                  {"found", false},
+                  {"runs", {{{"offset", 0}, {"length", 1024}, {"owner", "missing"}}}}}));
+
+  const CommandResult second = run({"map", input(), "--json", "--image", "2"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.err, "");
+  const Json only = Json::parse(second.out);
+  ASSERT_EQ(only["images"].size(), 1u);
+  EXPECT_EQ(only["images"][0], json["images"][1]);
+}
+
+TEST_F(MapTest, AFileWithNoDiskOfTheGameSaysSo) {
+  write_input(ImageBuilder().name("OTHER").build());
+  const std::string note = not_mapped("image 0 \"OTHER\"");
+  const std::string none = input() + " holds no disk of the game\n";
+  const CommandResult text = run({"map", input()});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, console_text(none));
+  EXPECT_EQ(text.err, console_text(note));
+
+  const CommandResult json = run({"map", input(), "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(Json::parse(json.out), Json({{"file", input()}, {"images", Json::array()}}));
+  EXPECT_EQ(json.err, console_text(note));
+
+  const CommandResult svg = run({"map", input(), "--svg", "map.svg"});
+  EXPECT_EQ(svg.status, 0);
+  EXPECT_EQ(svg.out, console_text(none));
+  const Bytes picture = d88test::read_file(work() / "map.svg");
+  EXPECT_NE(std::string(picture.begin(), picture.end()).find("holds no disk of the game"),
+            std::string::npos);
+}
+
+TEST_F(MapTest, TheSvgIsTheSameOnEveryRunAndGoesWhereItIsAsked) {
+  write_input(small_disks());
+  const CommandResult first = run({"map", input(), "--svg", "a.svg"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, "");
+  EXPECT_EQ(first.err, console_text(not_mapped("image 1 \"OTHER\"")));
+  const CommandResult again = run({"map", "--svg", "b.svg", input()});
+  EXPECT_EQ(again.status, 0);
+  const Bytes svg = d88test::read_file(work() / "a.svg");
+  ASSERT_GT(svg.size(), 1000u);
+  EXPECT_EQ(std::string(svg.begin(), svg.begin() + 5), "<?xml");
+  expect_tree(tree_of(work()), {{"a.svg", svg}, {"b.svg", svg}});
+
+  // The same bytes on standard output, LF line ends on every platform.
+  const CommandResult out = run({"map", input(), "--svg", "-"});
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.out, std::string(svg.begin(), svg.end()));
+}
+
+TEST_F(MapTest, AnSvgPathThatCannotBeWrittenIsRefusedBeforeAnything) {
+  write_input(small_disks());
+  fs::create_directory(work() / "folder");
+  const Bytes d88 = d88test::read_file(input());
+  struct Case {
+    std::string what, path, err;
+  };
+  std::vector<Case> cases = {
+      {"the D88 file itself", input(),
+       "talvenrode: will not overwrite " + input() + ": it is the D88 file being read\n"},
+      {"a directory", "folder",
+       "talvenrode: will not write folder: it is a directory, not a regular file\n"},
+      {"a name of a directory", "new/",
+       "talvenrode: will not write new/: a name ending in a separator names a directory\n"},
+      {"a missing directory", "absent/map.svg",
+       std::string("talvenrode: cannot create absent/map.svg: ") + std::strerror(ENOENT) + "\n"},
+  };
+#if !defined(_WIN32)
+  // Beside the work directory, whose tree the test reads.
+  const std::string fifo = (temp_.path() / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(input(), work() / "link.svg");
+  cases.push_back({"a FIFO, which must not hold the run up", fifo,
+                   "talvenrode: will not write " + fifo + ": it is a FIFO, not a regular file\n"});
+  cases.push_back({"a link to the D88 file", "link.svg",
+                   "talvenrode: will not overwrite link.svg: it is the D88 file being read\n"});
+#endif
+  const Tree there = tree_of(work());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CommandResult result = run({"map", input(), "--svg", c.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text(c.err));
+    expect_tree(tree_of(work()), there);
+    EXPECT_EQ(d88test::read_file(input()), d88);
+  }
+}
+
+TEST_F(MapTest, AnSvgThroughALinkReplacesItsTargetAndKeepsItsMode) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "std::filesystem of the mingw-w64 runtime makes no symbolic links on Windows, "
+                  "and a Windows file has no mode bits";
+#else
+  write_input(small_disks());
+  fs::create_directory(work() / "maps");
+  ASSERT_TRUE(d88test::write_file(work() / "maps" / "disk.svg", Bytes(3, 'x')));
+  ASSERT_EQ(chmod((work() / "maps" / "disk.svg").c_str(), 0640), 0);
+  fs::create_symlink("maps/disk.svg", work() / "link.svg");
+  const CommandResult result = run({"map", input(), "--svg", "link.svg"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(fs::is_symlink(work() / "link.svg"));
+  const Bytes svg = d88test::read_file(work() / "maps" / "disk.svg");
+  EXPECT_EQ(std::string(svg.begin(), svg.begin() + 5), "<?xml");
+  struct stat status {};
+  ASSERT_EQ(stat((work() / "maps" / "disk.svg").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(fs::directory_iterator(work() / "maps")->path().filename(), "disk.svg");
+#endif
+}
+
+TEST_F(MapTest, ImagesThatCannotBeMappedAndWrongCommandLines) {
+  write_input(small_disks());
+  const std::string usage =
+      "Usage: talvenrode map <d88file> [--image N] [--json] [--svg FILE] [--color WHEN]\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--image", "1"},
+       1,
+       "talvenrode: " + input() +
+           ": image 1 \"OTHER\" is not a disk of the game (the catalogue track cannot be read "
+           "in full); it has no map\n"},
+      {{"--image", "3"}, 1, "talvenrode: " + input() + " has no image 3 (it has 3)\n"},
+      {{"--image", "-1"}, 2, "talvenrode: --image: not an image number: -1\n" + usage},
+      {{"--json", "--svg", "x.svg"}, 2, "talvenrode: --json excludes --svg\n" + usage},
+      {{"--color", "sometimes"},
+       2,
+       "talvenrode: --color: not auto, always or never: sometimes\n" + usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> args = {"map", input()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandResult result = run(args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text(c.err));
+    expect_tree(tree_of(work()), {});
+  }
+  const CommandResult help = run({"map", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find(console_text(usage)), std::string::npos) << help.out;
+}
+
+TEST_F(MapTest, OutputThatCannotBeWrittenFailsTheRun) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no /dev/full";
+#else
+  write_input(small_disks());
+  RunOptions full;
+  full.output_file = "/dev/full";
+  for (const auto& args : std::vector<std::vector<std::string> >{
+           {"map", input()}, {"map", input(), "--json"}, {"map", input(), "--svg", "-"}}) {
+    SCOPED_TRACE(args.back());
+    const CommandResult result = run(args, full);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, not_mapped("image 1 \"OTHER\"") +
+                              "talvenrode: cannot write standard output: " + std::strerror(ENOSPC) +
+                              "\n");
+  }
+#endif
+}
+
+}  // namespace

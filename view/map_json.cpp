@@ -1,0 +1,86 @@
+#include "view/map_json.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace talvenrode::view {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string hex_bytes(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
+    text += pair;
+  }
+  return text;
+}
+
+Json run_json(const MapImage& image, const Tile& tile) {
+  Json run = {{"offset", tile.offset}, {"length", tile.length}, {"owner", owner_name(tile.owner)}};
+  if (tile.owner == Owner::kFile) {
+    run["slot"] = tile.slots.front();
+    run["name"] = image.file(tile.slots.front())->name;
+  } else if (tile.owner == Owner::kOverlap) {
+    Json owners = Json::array();
+    for (const int slot : tile.slots) owners.push_back(image.file(slot)->name);
+    if (tile.catalogue) owners.push_back("catalogue");
+    run["owners"] = std::move(owners);
+  }
+  return run;
+}
+
+Json sector_json(const MapSector& sector) {
+  Json json = {{"sector", sector.sector}, {"found", sector.found}};
+  if (sector.found) {
+    json["length"] = sector.length;
+    json["status"] = sector.status;
+    json["deleted"] = sector.deleted;
+  }
+  json["runs"] = Json::array();
+  return json;
+}
+
+Json image_json(const MapImage& image) {
+  Json files = Json::array();
+  for (const MapFile& file : image.files) {
+    files.push_back({{"slot", file.slot},
+                     {"name", file.name},
+                     {"track", file.entry.start_track},
+                     {"offset", file.entry.start_offset},
+                     {"size", file.entry.size},
+                     {"room", file.room},
+                     {"grow_room", file.grow_room}});
+  }
+  Json tracks = Json::array();
+  for (const Tile& tile : image.tiles) {
+    if (tracks.empty() || tracks.back()["track"] != tile.track) {
+      tracks.push_back({{"track", tile.track}, {"sectors", Json::array()}});
+    }
+    Json& sectors = tracks.back()["sectors"];
+    if (sectors.empty() || sectors.back()["sector"] != tile.sector) {
+      sectors.push_back(sector_json(image.sector(tile.track, tile.sector)));
+    }
+    sectors.back()["runs"].push_back(run_json(image, tile));
+  }
+  return {{"index", image.index},
+          {"name", image.name_utf8},
+          {"name_hex", hex_bytes(image.name)},
+          {"disk_number", image.disk_number},
+          {"files", std::move(files)},
+          {"tracks", std::move(tracks)}};
+}
+
+}  // namespace
+
+std::string map_json(const MapDocument& document) {
+  Json images = Json::array();
+  for (const MapImage& image : document.images) images.push_back(image_json(image));
+  const Json json = {{"file", document.file}, {"images", std::move(images)}};
+  // The path may hold any bytes on POSIX; they become U+FFFD rather than an exception.
+  return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace talvenrode::view

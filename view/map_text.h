@@ -1,0 +1,22 @@
+#ifndef VIEW_MAP_TEXT_H
+#define VIEW_MAP_TEXT_H
+
+#include <string>
+
+#include "view/map_model.h"
+
+namespace talvenrode::view {
+
+/// Columns the terminal map never goes past.
+inline constexpr int kTerminalColumns = 80;
+
+/// The maps of `document` for a terminal, each line at most 80 columns: per image a row
+/// per track, a cell per 256-byte unit showing its owner's mark, a `*` after each damaged
+/// sector, and under it a legend of the marks, every file's mark with its place, size and
+/// room, and the damaged sectors and overlaps in words. `colour` adds the style table's
+/// colours as terminal escapes.
+std::string map_text(const MapDocument& document, bool colour);
+
+}  // namespace talvenrode::view
+
+#endif  // VIEW_MAP_TEXT_H
