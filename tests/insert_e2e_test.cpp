@@ -720,13 +720,13 @@ std::vector<OutputCase> output_cases() {
      [](const fs::path& dir) { fs::create_directory(dir / "out.d88"); },
      "out.d88",
      1,
-     "talvenrode: will not write out.d88: it is a directory, not a regular file\n",
+     "talvenrode: will not overwrite out.d88: it is a directory, not a regular file\n",
      {{"game.d88", kOld}, {"out.d88/", {}}}},
     {"a directory, named with a separator at the end",
      [](const fs::path& dir) { fs::create_directory(dir / "out.d88"); },
      "out.d88/",
      1,
-     "talvenrode: will not write out.d88/: it is a directory, not a regular file\n",
+     "talvenrode: will not overwrite out.d88/: it is a directory, not a regular file\n",
      {{"game.d88", kOld}, {"out.d88/", {}}}},
     {"a name with a separator at the end",
      nothing,
@@ -852,7 +852,7 @@ std::vector<OutputCase> output_cases() {
      [](const fs::path& dir) { mkfifo((dir / "out.d88").c_str(), 0600); },
      "out.d88",
      1,
-     "talvenrode: will not write out.d88: it is a FIFO, not a regular file\n",
+     "talvenrode: will not overwrite out.d88: it is a FIFO, not a regular file\n",
      {{"game.d88", kOld}, {"out.d88|fifo", {}}}},
     {"a link to a FIFO",
      [](const fs::path& dir) {
@@ -861,7 +861,7 @@ std::vector<OutputCase> output_cases() {
      },
      "out.d88",
      1,
-     "talvenrode: will not write out.d88: it leads to fifo, which is a FIFO, not a regular "
+     "talvenrode: will not overwrite out.d88: it leads to fifo, which is a FIFO, not a regular "
      "file\n",
      {{"game.d88", kOld}, {"fifo|fifo", {}}, {"out.d88@", text("fifo")}}},
     {"standard output on a terminal",
@@ -887,20 +887,21 @@ TEST_F(InsertOutputTest, ADeviceNodeIsLeftAlone) {
 #else
   if (geteuid() != 0) GTEST_SKIP() << "making a device node with mknod needs root";
   const dev_t full = makedev(1, 7);  // as /dev/full
-  run_case({"a device node",
-            [full](const fs::path& dir) {
-              ASSERT_EQ(mknod((dir / "out.d88").c_str(), S_IFCHR | 0600, full), 0)
-                  << std::strerror(errno);
-            },
-            "out.d88",
-            1,
-            "talvenrode: will not write out.d88: it is a character device, not a regular file\n",
-            {{"game.d88", kOld}, {"out.d88|char", {}}},
-            [full](const fs::path& dir) {
-              struct stat status {};
-              ASSERT_EQ(stat((dir / "out.d88").c_str(), &status), 0);
-              EXPECT_EQ(status.st_rdev, full);
-            }});
+  run_case(
+      {"a device node",
+       [full](const fs::path& dir) {
+         ASSERT_EQ(mknod((dir / "out.d88").c_str(), S_IFCHR | 0600, full), 0)
+             << std::strerror(errno);
+       },
+       "out.d88",
+       1,
+       "talvenrode: will not overwrite out.d88: it is a character device, not a regular file\n",
+       {{"game.d88", kOld}, {"out.d88|char", {}}},
+       [full](const fs::path& dir) {
+         struct stat status {};
+         ASSERT_EQ(stat((dir / "out.d88").c_str(), &status), 0);
+         EXPECT_EQ(status.st_rdev, full);
+       }});
 #endif
 }
 

@@ -547,11 +547,21 @@ TEST_F(ToolkitTest, QuirksOfRealFilesAreReadPast) {
 TEST_F(ToolkitTest, StandardInputGivesWhatTheFileGives) {
   const Mixed mixed;
   write_input(mixed.d88);
-  const std::vector<std::vector<std::string>> commands = {
-      {"list", "<in>"},
-      {"list", "--json", "<in>"},
-      {"extract", "<in>", "-C", "out"},
-      {"insert", "<in>", "-n", "-o", "new.d88"}};
+  // For diff, the other side: the first image of the input, changed in one byte.
+  const std::string other = (temp_.path() / "other.d88").u8string();
+  Bytes changed(mixed.d88.begin(), mixed.d88.begin() + static_cast<long>(mixed.first_size));
+  changed[changed.size() - 1] ^= 0xFF;
+  ASSERT_TRUE(d88test::write_file(other, changed));
+  const std::vector<std::vector<std::string>> commands = {{"list", "<in>"},
+                                                          {"list", "--json", "<in>"},
+                                                          {"extract", "<in>", "-C", "out"},
+                                                          {"insert", "<in>", "-n", "-o", "new.d88"},
+                                                          {"map", "<in>"},
+                                                          {"map", "--json", "<in>"},
+                                                          {"map", "<in>", "--svg", "map.svg"},
+                                                          {"diff", "<in>", other},
+                                                          {"diff", other, "<in>"},
+                                                          {"diff", "--json", "<in>", other}};
   for (std::vector<std::string> args : commands) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     const auto in = std::find(args.begin(), args.end(), "<in>");
@@ -564,19 +574,40 @@ TEST_F(ToolkitTest, StandardInputGivesWhatTheFileGives) {
     const CommandResult from_pipe = run_piped(args, mixed.d88);
     EXPECT_EQ(from_pipe.status, from_file.status);
     std::string err = from_file.err;
-    for (std::size_t at; (at = err.find(native(input()))) != std::string::npos;) {
-      err.replace(at, native(input()).size(), "standard input");
+    std::string out = from_file.out;
+    for (std::string* text : {&err, &out}) {
+      for (std::size_t at; (at = text->find(native(input()))) != std::string::npos;) {
+        text->replace(at, native(input()).size(), "standard input");
+      }
     }
     EXPECT_EQ(from_pipe.err, err);
     if (args[1] == "--json") {
+      // The file is named as the command line names it.
       Json expected = Json::parse(from_file.out);
-      expected["file"] = "-";
+      for (auto& [key, value] : expected.items()) {
+        if (value == input()) value = "-";
+      }
       EXPECT_EQ(Json::parse(from_pipe.out), expected);
     } else {
-      EXPECT_EQ(from_pipe.out, from_file.out);
+      EXPECT_EQ(from_pipe.out, out);
     }
     expect_tree(tree_of(work()), file_tree);
   }
+}
+
+TEST_F(ToolkitTest, DiffReadsStandardInputForOneSideOnly) {
+  const Sample sample;
+  write_input(sample.d88);
+  const CommandResult result = run_piped({"diff", "-", "-"}, sample.d88);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, console_text("talvenrode: cannot read standard input for both D88 files; "
+                                     "name one of them by its path\n"));
+  // Without the refusal, the second read would find standard input at its end.
+  const CommandResult one = run_piped({"diff", "-", input()}, sample.d88);
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, "");
+  EXPECT_EQ(one.err, "");
 }
 
 TEST_F(ToolkitTest, InsertThroughAPipeCopiesTrailingBytesAsFarAsTheImagesReach) {

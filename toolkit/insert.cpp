@@ -191,7 +191,7 @@ std::string output_refused(const OutputPath& output, const InsertCommandOptions&
     case OutputProblem::kDirectoryName:
       return "will not write " + name + ": a name ending in a separator names a directory";
     case OutputProblem::kNotRegular:
-      return "will not write " + name + ": " + (output.through_link ? led : "it") + " is " +
+      return "will not overwrite " + name + ": " + (output.through_link ? led : "it") + " is " +
              file_kind_name(output.kind) + ", not a regular file";
     case OutputProblem::kTerminal:
       return "will not write the D88 file to standard output: it is a terminal";

@@ -10,16 +10,6 @@ namespace talvenrode::toolkit {
 
 std::string reason(int error) { return std::strerror(error); }
 
-std::string grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-std::string counted(std::uint64_t number, const char* one, const char* many) {
-  return grouped(number) + " " + (number == 1 ? one : many);
-}
-
 std::string shown_path(const std::string& path) {
 #if defined(_WIN32)
   std::string shown = path;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/numbers.h"
 #include "platform/error_number.h"
 
 namespace talvenrode::toolkit {
@@ -13,12 +14,8 @@ namespace talvenrode::toolkit {
 /// The text of an errno value, as strerror gives it.
 std::string reason(int error);
 
-/// `number` in decimal with a comma between groups of three digits, as every number in
-/// the toolkit's English is written: 1,536.
-std::string grouped(std::uint64_t number);
-
-/// `number`, grouped, and the word for one or for many: "1 file", "1,024 bytes".
-std::string counted(std::uint64_t number, const char* one, const char* many);
+using cli::counted;
+using cli::grouped;
 
 /// `path` (UTF-8, with "/" or the platform's own separators) as a message shows it: with
 /// the platform's own separator between its parts, and only that one.
