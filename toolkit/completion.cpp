@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "toolkit/suggestions.h"
+#include "toolkit/toolkit.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -29,9 +30,18 @@ std::string arm(const std::string& patterns, const std::string& statement, int d
   return indent + "  " + patterns + ")\n" + indent + "    " + statement + " ;;\n";
 }
 
+/// The words `option` of `subcommand` takes, or none.
+std::vector<std::string> choices_of(const Subcommand& subcommand, const CLI::Option* option) {
+  for (const Choices& choices : subcommand.choices) {
+    if (choices.option == option) return choices.words;
+  }
+  return {};
+}
+
 }  // namespace
 
-std::string bash_completion(const CLI::App& app) {
+std::string bash_completion(const CommandLine& command_line) {
+  const CLI::App& app = *command_line.app;
   const std::string program = app.get_name();
   const std::vector<const CLI::App*> commands = app.get_subcommands({});
   std::vector<std::string> names;
@@ -43,7 +53,8 @@ std::string bash_completion(const CLI::App& app) {
   std::string arguments;  // what else each subcommand takes
   options += arm("\"\"", "_talvenrode_words \"" + joined(option_names(app), " ") + "\"", 4);
   arguments += arm("\"\"", offering("SUBCOMMAND", subcommands));
-  for (const CLI::App* command : commands) {
+  for (const Subcommand& subcommand : command_line.subcommands) {
+    const CLI::App* command = subcommand.command;
     const std::string name = command->get_name();
     std::string positional = offering("", subcommands);
     for (const CLI::Option* option : command->get_options()) {
@@ -61,8 +72,11 @@ std::string bash_completion(const CLI::App& app) {
       for (const std::string& long_name : option->get_lnames()) {
         patterns.push_back("\"" + name + " --" + long_name + "\"");
       }
-      values += arm(joined(patterns, "|"),
-                    offering(option->get_type_name(), subcommands) + "\n      return");
+      const std::vector<std::string> words = choices_of(subcommand, option);
+      const std::string offered = words.empty()
+                                      ? offering(option->get_type_name(), subcommands)
+                                      : "_talvenrode_words \"" + joined(words, " ") + "\"";
+      values += arm(joined(patterns, "|"), offered + "\n      return");
     }
     options += arm(name, "_talvenrode_words \"" + joined(option_names(*command), " ") + "\"", 4);
     arguments += arm(name, positional);

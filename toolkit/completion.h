@@ -3,16 +3,15 @@
 
 #include <string>
 
-namespace CLI {
-class App;
-}
-
 namespace talvenrode::toolkit {
 
-/// A bash completion script for the command `app` describes: its subcommands, the options
-/// of each, and for each value what it names (a directory for DIR, nothing to complete for
-/// N, a subcommand for SUBCOMMAND, otherwise a file).
-std::string bash_completion(const CLI::App& app);
+struct CommandLine;
+
+/// A bash completion script for the command `command_line` describes: its subcommands,
+/// the options of each, and for each value what it names (one of the words of an option
+/// with choices, a directory for DIR, nothing to complete for N, a subcommand for
+/// SUBCOMMAND, otherwise a file).
+std::string bash_completion(const CommandLine& command_line);
 
 }  // namespace talvenrode::toolkit
 

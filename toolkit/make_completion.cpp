@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   }
   const talvenrode::toolkit::CommandLine command_line;
   std::ofstream file(argv[1], std::ios::binary);
-  file << talvenrode::toolkit::bash_completion(*command_line.app);
+  file << talvenrode::toolkit::bash_completion(command_line);
   file.close();
   if (!file) {
     std::cerr << "talvenrode-make-completion: cannot write " << argv[1] << "\n";

@@ -2,6 +2,7 @@
 // byte of each disk of the game is, as a picture for the terminal, SVG or JSON.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,8 +45,10 @@ std::string image_number_problem(std::string& text) {
   return digits ? std::string() : "not an image number: " + text;
 }
 
+const std::vector<std::string> kWhen = {"auto", "always", "never"};
+
 std::string colour_problem(std::string& text) {
-  const bool known = text == "auto" || text == "always" || text == "never";
+  const bool known = std::find(kWhen.begin(), kWhen.end(), text) != kWhen.end();
   return known ? std::string() : "not auto, always or never: " + text;
 }
 
@@ -224,15 +227,19 @@ Subcommand add_map(CLI::App& app) {
                        "Write the map as an SVG image to FILE (- for standard output) instead")
           ->type_name("FILE")
           ->excludes(json);
-  command
-      ->add_option("--color", options->color,
-                   "Colour the map: auto (on a terminal, unless NO_COLOR is set), always, never")
-      ->type_name("WHEN")
-      ->check(CLI::Validator(colour_problem, ""));
-  return {command, [options, svg](std::ostream& out, std::ostream& err, const Console& console) {
+  CLI::Option* color =
+      command
+          ->add_option(
+              "--color", options->color,
+              "Colour the map: auto (on a terminal, unless NO_COLOR is set), always, never")
+          ->type_name("WHEN")
+          ->check(CLI::Validator(colour_problem, ""));
+  return {command,
+          [options, svg](std::ostream& out, std::ostream& err, const Console& console) {
             options->svg_given = svg->count() > 0;
             return run_map(*options, out, err, console);
-          }};
+          },
+          {{color, kWhen}}};
 }
 
 }  // namespace talvenrode::toolkit
