@@ -269,7 +269,7 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
       {{"--json", "extract", "game.d88"},
        2,
        kErr,
-       "talvenrode: --json is not an option of extract; it goes after list or map or diff\n"},
+       "talvenrode: --json is not an option of extract; it goes after list, map or diff\n"},
       {{"--grow", "extract", "game.d88"}, 2, kErr, kExtractUsage},
       {{"extract", "game.d88", "--falt"},
        2,

@@ -93,6 +93,16 @@ struct Before {
   bool option = false;
 };
 
+/// "a", "a or b", "a, b or c".
+std::string one_of(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " or " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string nearest(const std::string& typed, const std::vector<std::string>& names) {
@@ -215,12 +225,11 @@ Arrangement arrange(const CLI::App& app, const std::vector<std::string>& args) {
   for (const Before& item : before) {
     if (option_of(*command, item.name) != nullptr) continue;
     result.complaint = item.name + " is not an option of " + command->get_name();
-    std::string owners;
+    std::vector<std::string> owners;
     for (const CLI::App* other : commands) {
-      if (option_of(*other, item.name) == nullptr) continue;
-      owners += (owners.empty() ? "" : " or ") + other->get_name();
+      if (option_of(*other, item.name) != nullptr) owners.push_back(other->get_name());
     }
-    if (!owners.empty()) result.complaint += "; it goes after " + owners;
+    if (!owners.empty()) result.complaint += "; it goes after " + one_of(owners);
     result.usage_of = command;
     return result;
   }
