@@ -353,6 +353,28 @@ TEST_F(ToolkitTest, HelpSaysWhatHelpOptionsSay) {
   }
 }
 
+// The README shows each subcommand's options as its help gives them, so that the two
+// cannot drift apart.
+TEST_F(ToolkitTest, TheReadmeShowsTheHelpOfEachSubcommand) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the README is the same on every platform; the Linux build compares it";
+#else
+  const Bytes readme = d88test::read_file(TALVENRODE_README);
+  ASSERT_FALSE(readme.empty());
+  const std::string text(readme.begin(), readme.end());
+  for (const char* subcommand : {"list", "extract", "insert", "map", "diff"}) {
+    SCOPED_TRACE(subcommand);
+    const CommandResult help = run({"help", subcommand});
+    ASSERT_EQ(help.status, 0);
+    std::string shown = help.out;
+    while (shown.size() > 1 && shown[shown.size() - 2] == '\n') shown.pop_back();
+    const std::string block =
+        "```\n$ talvenrode help " + std::string(subcommand) + "\n" + shown + "```\n";
+    EXPECT_NE(text.find(block), std::string::npos) << block;
+  }
+#endif
+}
+
 TEST_F(ToolkitTest, UsageErrorsExitTwo) {
   const struct {
     std::vector<std::string> args;

@@ -162,8 +162,8 @@ constexpr Registration kSubcommands[] = {
 
 CommandLine::CommandLine()
     : app(std::make_unique<CLI::App>(
-          "Lists, extracts and puts back the files of TALVENRODE's disks in a D88 disk image "
-          "file.",
+          "Lists, extracts, maps, compares and puts back the files of TALVENRODE's disks in D88 "
+          "disk image files.",
           kProgramName)) {
   // Set before the subcommands are added, which take them over: the usage lines, and no
   // Windows-style options, so that a path such as /disks/game.d88 stays a path.
