@@ -21,6 +21,7 @@
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
 #include "tests/expect_tree.h"
+#include "tests/message_text.h"
 
 namespace {
 
@@ -274,7 +275,8 @@ TEST_F(MapTest, AnSvgPathThatCannotBeWrittenIsRefusedBeforeAnything) {
     const CommandResult result = run({"map", input(), "--svg", c.path});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console_text(c.err));
+    // Paths in messages have the platform's own separators.
+    EXPECT_EQ(result.err, console_message(c.err));
     expect_tree(tree_of(work()), there);
     EXPECT_EQ(d88test::read_file(input()), d88);
   }
