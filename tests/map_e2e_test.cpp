@@ -282,6 +282,26 @@ TEST_F(MapTest, AnSvgPathThatCannotBeWrittenIsRefusedBeforeAnything) {
   }
 }
 
+TEST_F(MapTest, AnSvgIsNotWrittenOverTheFileStandardInputReads) {
+  write_input(small_disks());
+  const Bytes d88 = d88test::read_file(input());
+  RunOptions from_file;
+  from_file.input_file = input();  // as after < input.d88
+  const CommandResult result = run({"map", "-", "--svg", input()}, from_file);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, console_text("talvenrode: will not overwrite " + input() +
+                                     ": it is the D88 file being read\n"));
+  EXPECT_EQ(d88test::read_file(input()), d88);
+  // Through a pipe, standard input is no file an SVG could take the place of.
+  RunOptions piped;
+  piped.input = std::string(d88.begin(), d88.end());
+  const CommandResult through_pipe = run({"map", "-", "--svg", input()}, piped);
+  EXPECT_EQ(through_pipe.status, 0) << through_pipe.err;
+  const Bytes svg = d88test::read_file(input());
+  EXPECT_EQ(std::string(svg.begin(), svg.begin() + 5), "<?xml");
+}
+
 TEST_F(MapTest, AnSvgThroughALinkReplacesItsTargetAndKeepsItsMode) {
 #if defined(_WIN32)
   GTEST_SKIP() << "std::filesystem of the mingw-w64 runtime makes no symbolic links on Windows, "
