@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classic/messages.h"
+#include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/guarded_run.h"
 #include "d88/d88_file.h"
@@ -44,6 +45,7 @@ class ConsolePrinter : public ExtractionEvents {
   /// Standard output that could not be written is a failure too; it is said once.
   void check_output() {
     if (out_ || out_reported_) return;
+    cli::end_if_reader_gone();
     const int error = errno != 0 ? errno : EIO;
     out_reported_ = true;
     complain("cannot write", "standard output", std::strerror(error));
@@ -78,6 +80,8 @@ class ConsolePrinter : public ExtractionEvents {
             (std::string("it is ") + file_kind_name(result.kind) + ", not a regular file").c_str());
       case OutputFailure::kCannotWrite:
         return complain("cannot write", path, std::strerror(result.error));
+      case OutputFailure::kExists:  // not asked for here
+        return complain("cannot create", path, std::strerror(EEXIST));
       case OutputFailure::kCannotCreate:
       case OutputFailure::kNone:
         return complain("cannot create", path, std::strerror(result.error));
@@ -93,6 +97,9 @@ class ConsolePrinter : public ExtractionEvents {
   }
   void say(const std::string& line) {
     errno = 0;
+    // The flush the tie makes, made first, so that a pipe whose reader has gone ends the
+    // run before the line, as SIGPIPE does.
+    if (out_ && !out_.flush()) cli::end_if_reader_gone();
     err_ << line;
     // The error stream is tied to the output: writing it flushes pending output first.
     check_output();

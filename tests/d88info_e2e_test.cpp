@@ -307,12 +307,15 @@ TEST_F(D88InfoTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows has no /dev/full, and a closed standard output is not a file there";
 #endif
+  RunOptions full;
+  full.output_file = "/dev/full";
+  RunOptions closed;
+  closed.output_closed = true;
   const struct {
     const char* what;
     RunOptions options;
     int error;
-  } outputs[] = {{"full device", {ErrorStream::kSeparate, "/dev/full", false}, ENOSPC},
-                 {"closed", {ErrorStream::kSeparate, {}, true}, EBADF}};
+  } outputs[] = {{"full device", full, ENOSPC}, {"closed", closed, EBADF}};
   for (const auto& output : outputs) {
     SCOPED_TRACE(output.what);
     for (const auto& args : std::vector<std::vector<std::string>>{

@@ -104,7 +104,7 @@ TEST_F(DiffTest, AfterAnInsertExactlyTheFilesWrittenAreNamed) {
                                      crc32_hex(before_0) + " -> " + crc32_hex(grown) +
                                      ", track 0 offset 0\n"
                                      "image 2 \"TWO\":\n"
-                                     "  FILE1005: size 2000, crc32 " +
+                                     "  FILE1005: size 2,000, crc32 " +
                                      crc32_hex(before_5) + " -> " + crc32_hex(changed) +
                                      ", track 3 offset 0\n"));
   EXPECT_EQ(result.err, "");
@@ -173,7 +173,7 @@ TEST_F(DiffTest, EachKindOfDifferenceInItsOwnWords) {
     file_1[512 + 10] ^= 1;  // FILE0001 starts half way into sector 1
     cases.push_back({"bytes in a file's room, a file's byte and a status byte", b,
                      "image 0 \"ONE\":\n"
-                     "  FILE0001: size 1500, crc32 " +
+                     "  FILE0001: size 1,500, crc32 " +
                          before + " -> " + crc32_hex(file_1) +
                          ", track 0 offset 512\n"
                          "  track 0 sector 1: bytes 400-415 differ\n"

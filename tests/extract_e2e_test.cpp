@@ -509,12 +509,15 @@ TEST_F(ExtractTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
 #endif
   const ThreeFiles files;
   write_input(files.d88);
+  RunOptions full;
+  full.output_file = "/dev/full";
+  RunOptions closed;
+  closed.output_closed = true;
   const struct {
     const char* what;
     RunOptions options;
     int error;
-  } cases[] = {{"full device", {ErrorStream::kSeparate, "/dev/full", false}, ENOSPC},
-               {"closed", {ErrorStream::kSeparate, {}, true}, EBADF}};
+  } cases[] = {{"full device", full, ENOSPC}, {"closed", closed, EBADF}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(work());

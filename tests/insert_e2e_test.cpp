@@ -26,6 +26,7 @@
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
 #include "tests/expect_tree.h"
+#include "tests/message_text.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST_F(InsertTest, ExtractingTheOutputGivesTheEditedFiles) {
 
     const CommandResult result = insert(trip.options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, console_text(trip.out));
+    EXPECT_EQ(result.out, console_message(trip.out));
     EXPECT_EQ(result.err, "");
     extract("out.d88", "again");
     expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
@@ -218,9 +219,9 @@ TEST_F(InsertTest, DryRunSaysWhatWouldChangeAndWritesNothing) {
   prepare(game_disk().build(), {{"000/FILE0000", pattern(500, 1)}});
   const CommandResult result = insert({"-n"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("work/000/FILE0000: 300 -> 500 bytes\n"
-                                     "would write out.d88: 1 file changed, 5 unchanged, 0 not "
-                                     "present\n"));
+  EXPECT_EQ(result.out, console_message("work/000/FILE0000: 300 -> 500 bytes\n"
+                                        "would write out.d88: 1 file changed, 5 unchanged, 0 not "
+                                        "present\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(others(), std::vector<std::string>{});
 }
@@ -229,9 +230,9 @@ TEST_F(InsertTest, OutputMayBeTheInput) {
   prepare(game_disk().build(), {{"000/FILE0003", pattern(90, 40)}});
   const CommandResult result = insert({}, "game.d88");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("work/000/FILE0003: 100 -> 90 bytes\n"
-                                     "wrote game.d88: 1 file changed, 5 unchanged, 0 not "
-                                     "present\n"));
+  EXPECT_EQ(result.out, console_message("work/000/FILE0003: 100 -> 90 bytes\n"
+                                        "wrote game.d88: 1 file changed, 5 unchanged, 0 not "
+                                        "present\n"));
   EXPECT_EQ(others(), std::vector<std::string>{});
   extract("game.d88", "again");
   expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
@@ -245,15 +246,17 @@ TEST_F(InsertTest, UnchangedFilesGiveACopyAndStrayNamesAWarning) {
   fs::remove(dir() / "work/000/FILE0003");
   const CommandResult result = insert();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("wrote out.d88: 0 files changed, 5 unchanged, 1 not present, "
-                                     "3 not read\n"));
-  EXPECT_EQ(result.err,
-            console_text("talvenrode: warning: work/000/FILE0099: no used slot has this name; it "
-                         "is left out\n"
-                         "talvenrode: warning: work/007/FILE0000 is not read: that file is read "
-                         "from work/000/FILE0000\n"
-                         "talvenrode: warning: work/FILE0001 is not read: that file is read from "
-                         "work/000/FILE0001\n"));
+  EXPECT_EQ(result.out,
+            console_message("wrote out.d88: 0 files changed, 5 unchanged, 1 not present, "
+                            "3 not read\n"));
+  EXPECT_EQ(
+      result.err,
+      console_message("talvenrode: warning: work/000/FILE0099: no used slot has this name; it "
+                      "is left out\n"
+                      "talvenrode: warning: work/007/FILE0000 is not read: that file is read "
+                      "from work/000/FILE0000\n"
+                      "talvenrode: warning: work/FILE0001 is not read: that file is read from "
+                      "work/000/FILE0001\n"));
   EXPECT_TRUE(read("out.d88") == read("game.d88"));
 }
 
@@ -270,8 +273,8 @@ TEST_F(InsertTest, NonAsciiPathsWork) {
 
   const CommandResult result = talvenrode({"insert", input, "-o", output, "-C", work});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text(work + "/000/FILE0000: 300 -> 400 bytes\nwrote " + output +
-                                     ": 1 file changed, 5 unchanged, 0 not present\n"));
+  EXPECT_EQ(result.out, console_message(work + "/000/FILE0000: 300 -> 400 bytes\nwrote " + output +
+                                        ": 1 file changed, 5 unchanged, 0 not present\n"));
   EXPECT_EQ(result.err, "");
   extract(output, "again");
   expect_tree(tree_of(dir() / "again"), tree_of(at(work)));
@@ -371,7 +374,8 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     fs::remove_all(dir() / "work");
     fs::remove(dir() / "out.d88");
     prepare(refusal.d88, refusal.edits, refusal.extracted);
-    const std::string err = console_text(refusal.err + "talvenrode: nothing written to out.d88\n");
+    const std::string err =
+        console_message(refusal.err + "talvenrode: nothing written to out.d88\n");
 
     CommandResult result = insert(refusal.options);
     EXPECT_EQ(result.status, 1);
@@ -391,7 +395,7 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              console_text(refusal.err + "talvenrode: nothing written to standard output\n"));
+              console_message(refusal.err + "talvenrode: nothing written to standard output\n"));
   }
 }
 
@@ -401,15 +405,16 @@ TEST_F(InsertTest, MissingOutputIsAUsageErrorButForADryRun) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
-            console_text("talvenrode: -o is required, unless -n is given\n"
-                         "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] "
-                         "[--grow] [--dry-run]\n"));
+            console_message("talvenrode: -o is required, unless -n is given\n"
+                            "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] "
+                            "[--grow] [-n]\n"));
 
   result = talvenrode({"insert", "game.d88", "-C", "work", "-n"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("work/000/FILE0000: 300 -> 400 bytes\n"
-                                     "would write a new D88 file: 1 file changed, 5 unchanged, 0 "
-                                     "not present\n"));
+  EXPECT_EQ(result.out,
+            console_message("work/000/FILE0000: 300 -> 400 bytes\n"
+                            "would write a new D88 file: 1 file changed, 5 unchanged, 0 "
+                            "not present\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(others(), std::vector<std::string>{});
 }
@@ -532,8 +537,8 @@ TEST_F(InsertTest, EditsInAnotherLayoutAreRefusedAndStrayNamesNamed) {
 
     const CommandResult result = insert(c.options);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, console_text(c.out));
-    EXPECT_EQ(result.err, console_text(c.err));
+    EXPECT_EQ(result.out, console_message(c.out));
+    EXPECT_EQ(result.err, console_message(c.err));
     EXPECT_EQ(others(),
               c.status == 0 ? std::vector<std::string>{"out.d88"} : std::vector<std::string>{});
     if (c.status == 0) {
@@ -577,7 +582,7 @@ TEST_F(InsertTest, EditedFilesThatAreNoRegularFilesAreRefused) {
         TALVENRODE_PATH, {"insert", "game.d88", "-o", "out.d88", "-C", "work"}, dir(), options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console_text(c.err + "talvenrode: nothing written to out.d88\n"));
+    EXPECT_EQ(result.err, console_message(c.err + "talvenrode: nothing written to out.d88\n"));
     EXPECT_EQ(others(), std::vector<std::string>{});
   }
 }
@@ -669,9 +674,9 @@ class InsertOutputTest : public InsertTest {
         EXPECT_TRUE(Bytes(result.out.begin(), result.out.end()) == kNew)
             << d88test::byte_differences(Bytes(result.out.begin(), result.out.end()), kNew);
       } else {
-        EXPECT_EQ(result.out, console_text(out));
+        EXPECT_EQ(result.out, console_message(out));
       }
-      EXPECT_EQ(result.err, console_text(err));
+      EXPECT_EQ(result.err, console_message(err));
       if (dry) {
         expect_tree(outside_work(), before);
       } else {
@@ -715,13 +720,13 @@ std::vector<OutputCase> output_cases() {
      [](const fs::path& dir) { fs::create_directory(dir / "out.d88"); },
      "out.d88",
      1,
-     "talvenrode: will not write out.d88: it is a directory, not a regular file\n",
+     "talvenrode: will not overwrite out.d88: it is a directory, not a regular file\n",
      {{"game.d88", kOld}, {"out.d88/", {}}}},
     {"a directory, named with a separator at the end",
      [](const fs::path& dir) { fs::create_directory(dir / "out.d88"); },
      "out.d88/",
      1,
-     "talvenrode: will not write out.d88/: it is a directory, not a regular file\n",
+     "talvenrode: will not overwrite out.d88/: it is a directory, not a regular file\n",
      {{"game.d88", kOld}, {"out.d88/", {}}}},
     {"a name with a separator at the end",
      nothing,
@@ -847,7 +852,7 @@ std::vector<OutputCase> output_cases() {
      [](const fs::path& dir) { mkfifo((dir / "out.d88").c_str(), 0600); },
      "out.d88",
      1,
-     "talvenrode: will not write out.d88: it is a FIFO, not a regular file\n",
+     "talvenrode: will not overwrite out.d88: it is a FIFO, not a regular file\n",
      {{"game.d88", kOld}, {"out.d88|fifo", {}}}},
     {"a link to a FIFO",
      [](const fs::path& dir) {
@@ -856,7 +861,7 @@ std::vector<OutputCase> output_cases() {
      },
      "out.d88",
      1,
-     "talvenrode: will not write out.d88: it leads to fifo, which is a FIFO, not a regular "
+     "talvenrode: will not overwrite out.d88: it leads to fifo, which is a FIFO, not a regular "
      "file\n",
      {{"game.d88", kOld}, {"fifo|fifo", {}}, {"out.d88@", text("fifo")}}},
     {"standard output on a terminal",
@@ -882,20 +887,21 @@ TEST_F(InsertOutputTest, ADeviceNodeIsLeftAlone) {
 #else
   if (geteuid() != 0) GTEST_SKIP() << "making a device node with mknod needs root";
   const dev_t full = makedev(1, 7);  // as /dev/full
-  run_case({"a device node",
-            [full](const fs::path& dir) {
-              ASSERT_EQ(mknod((dir / "out.d88").c_str(), S_IFCHR | 0600, full), 0)
-                  << std::strerror(errno);
-            },
-            "out.d88",
-            1,
-            "talvenrode: will not write out.d88: it is a character device, not a regular file\n",
-            {{"game.d88", kOld}, {"out.d88|char", {}}},
-            [full](const fs::path& dir) {
-              struct stat status {};
-              ASSERT_EQ(stat((dir / "out.d88").c_str(), &status), 0);
-              EXPECT_EQ(status.st_rdev, full);
-            }});
+  run_case(
+      {"a device node",
+       [full](const fs::path& dir) {
+         ASSERT_EQ(mknod((dir / "out.d88").c_str(), S_IFCHR | 0600, full), 0)
+             << std::strerror(errno);
+       },
+       "out.d88",
+       1,
+       "talvenrode: will not overwrite out.d88: it is a character device, not a regular file\n",
+       {{"game.d88", kOld}, {"out.d88|char", {}}},
+       [full](const fs::path& dir) {
+         struct stat status {};
+         ASSERT_EQ(stat((dir / "out.d88").c_str(), &status), 0);
+         EXPECT_EQ(status.st_rdev, full);
+       }});
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "d88/d88_file.h"
 #include "disk/catalogue.h"
 #include "disk/game_disk.h"
@@ -35,17 +36,6 @@ struct InsertCommandOptions {
   bool dry_run = false;
 };
 
-/// `number` in decimal with a comma between groups of three digits: 1,536.
-std::string grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-std::string counted(std::uint64_t number, const char* one, const char* many) {
-  return grouped(number) + " " + (number == 1 ? one : many);
-}
-
 /// "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& items) {
   std::string text;
@@ -68,7 +58,7 @@ std::string catalogue_name() {
 std::string overwritten(const Overwrites& overwrites, const std::string& root) {
   std::vector<std::string> names;
   if (overwrites.catalogue) names.push_back(catalogue_name());
-  for (const std::string& other : overwrites.others) names.push_back(root + other);
+  for (const std::string& other : overwrites.others) names.push_back(root + shown_path(other));
   const int more = overwrites.more + (overwrites.catalogue && names.size() > kOthersNamed ? 1 : 0);
   if (names.size() > kOthersNamed) names.resize(kOthersNamed);
   if (more > 0) names.push_back(grouped(static_cast<std::uint64_t>(more)) + " more");
@@ -90,7 +80,7 @@ std::string room_advice(const Refusal& refusal) {
 
 /// The message for `refusal`; `root` goes before the paths of files.
 std::string describe(const Refusal& refusal, const std::string& root) {
-  const std::string file = root + refusal.path + ": ";
+  const std::string file = root + shown_path(refusal.path) + ": ";
   switch (refusal.kind) {
     case RefusalKind::kEmpty:
       return file + "it is empty, and a size of 0 would mark its slot empty";
@@ -137,27 +127,27 @@ std::string name_in(const std::string& path) {
 }
 
 std::string not_read(const NotRead& file, const std::string& root) {
+  const std::string path = root + shown_path(file.path);
   switch (file.why) {
     case NotRead::Why::kCase:
-      return root + file.path + " is not read: names are upper case (" + name_in(file.read_path) +
-             ")";
+      return path + " is not read: names are upper case (" + name_in(file.read_path) + ")";
     case NotRead::Why::kPlace:
-      return root + file.path + " is not read: that file is read from " + root + file.read_path;
+      return path + " is not read: that file is read from " + root + shown_path(file.read_path);
     case NotRead::Why::kNoSuchSlot:
       break;
   }
-  return root + file.path + ": no used slot has this name; it is left out";
+  return path + ": no used slot has this name; it is left out";
 }
 
 /// Says what the edit directory holds instead of the files read, and what to type.
 std::string mismatch(const LayoutMismatch& found, const InsertCommandOptions& options) {
   const bool many = found.count > 1;
-  std::string text =
-      (options.directory.empty() ? std::string("the working directory") : options.directory) +
-      " holds " + found.first +
-      (many ? " and " +
-                  counted(static_cast<std::uint64_t>(found.count - 1), "more file", "more files")
-            : std::string());
+  std::string text = (options.directory.empty() ? std::string("the working directory")
+                                                : shown_path(options.directory)) +
+                     " holds " + shown_path(found.first) +
+                     (many ? " and " + counted(static_cast<std::uint64_t>(found.count - 1),
+                                               "more file", "more files")
+                           : std::string());
   const bool flat_found = options.flat != found.other_layout;
   if (!found.deeper.empty()) text += " one directory down";
   if (found.other_layout) {
@@ -175,7 +165,7 @@ std::string mismatch(const LayoutMismatch& found, const InsertCommandOptions& op
   }
   std::vector<std::string> advice;
   if (!found.deeper.empty())
-    advice.push_back("use -C " + shown_root(options.directory) + found.deeper);
+    advice.push_back("use -C " + shown_root(options.directory) + shown_path(found.deeper));
   if (found.other_layout) advice.push_back(flat_found ? "add --flat" : "drop --flat");
   if (found.other_case) {
     advice.push_back(std::string(many ? "give them" : "give it") + " upper-case names (" +
@@ -187,13 +177,13 @@ std::string mismatch(const LayoutMismatch& found, const InsertCommandOptions& op
 /// The output as messages name it.
 std::string shown_output(const InsertCommandOptions& options, const OutputPath& output) {
   if (output.standard_output) return "standard output";
-  return options.output;
+  return shown_path(options.output);
 }
 
 /// Why the output path is refused, before anything else is done.
 std::string output_refused(const OutputPath& output, const InsertCommandOptions& options) {
-  const std::string& name = options.output;
-  const std::string target = output.target.u8string();
+  const std::string name = shown_path(options.output);
+  const std::string target = shown_path(output.target.u8string());
   const std::string led = output.through_link ? "it leads to " + target + ", which" : "";
   switch (output.problem) {
     case OutputProblem::kEmptyName:
@@ -201,7 +191,7 @@ std::string output_refused(const OutputPath& output, const InsertCommandOptions&
     case OutputProblem::kDirectoryName:
       return "will not write " + name + ": a name ending in a separator names a directory";
     case OutputProblem::kNotRegular:
-      return "will not write " + name + ": " + (output.through_link ? led : "it") + " is " +
+      return "will not overwrite " + name + ": " + (output.through_link ? led : "it") + " is " +
              file_kind_name(output.kind) + ", not a regular file";
     case OutputProblem::kTerminal:
       return "will not write the D88 file to standard output: it is a terminal";
@@ -217,7 +207,8 @@ std::string output_refused(const OutputPath& output, const InsertCommandOptions&
   return "cannot write " + name;
 }
 
-std::string replace_failure(const ReplaceResult& result, const std::string& output) {
+std::string replace_failure(const ReplaceResult& result, const std::string& output_name) {
+  const std::string output = shown_path(output_name);
   switch (result.failed) {
     case ReplaceStep::kCreate:
       return "cannot create a temporary file beside " + output + ": " + reason(result.error);
@@ -238,10 +229,10 @@ std::string replace_failure(const ReplaceResult& result, const std::string& outp
 std::string read_failure(const ReadFailure& failure, const InsertCommandOptions& options) {
   if (failure.path.empty()) {
     return "cannot read directory " +
-           (options.directory.empty() ? std::string(".") : options.directory) + ": " +
+           shown_path(options.directory.empty() ? std::string(".") : options.directory) + ": " +
            reason(failure.error);
   }
-  const std::string path = shown_root(options.directory) + failure.path;
+  const std::string path = shown_root(options.directory) + shown_path(failure.path);
   if (failure.error == 0) {
     return "cannot read " + path + ": it is " + file_kind_name(failure.kind) +
            ", not a regular file";
@@ -268,7 +259,7 @@ std::string summary(const InsertPlan& plan, const InsertCommandOptions& options,
   const Layout layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
   std::string text;
   for (const FileChange& change : plan.changes) {
-    text += root + change.path(layout) + ": " +
+    text += root + shown_path(change.path(layout)) + ": " +
             grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " +
             counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes") + "\n";
   }
@@ -287,7 +278,8 @@ void warn_of_links(const OutputPath& output, const InsertCommandOptions& options
                    Messages& messages) {
   if (output.links <= 1) return;
   const std::uint64_t others = output.links - 1;
-  const std::string name = output.through_link ? output.target.u8string() : options.output;
+  const std::string name =
+      shown_path(output.through_link ? output.target.u8string() : options.output);
   messages.warning(name + " has " + counted(others, "more hard link", "more hard links") +
                    (others == 1 ? ", which keeps" : ", which keep") + " the old file; only " +
                    name + " gets the new one");
@@ -295,7 +287,7 @@ void warn_of_links(const OutputPath& output, const InsertCommandOptions& options
 
 /// Writes the new D88 file where `output` says; false, having said why, if it failed.
 bool write_output(Contents& contents, const OutputPath& output, const InsertCommandOptions& options,
-                  std::ostream& out, Messages& messages) {
+                  const D88Input& input, std::ostream& out, Messages& messages) {
   if (output.standard_output) {
     make_standard_output_binary();
     errno = 0;
@@ -304,7 +296,7 @@ bool write_output(Contents& contents, const OutputPath& output, const InsertComm
       std::size_t count = 0;
       const std::uint8_t* bytes = contents.piece(at, count, error);
       if (bytes == nullptr) {
-        messages.error("cannot read " + options.input + ": " + reason(error));
+        messages.error("cannot read " + input.shown() + ": " + reason(error));
         return false;
       }
       out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
@@ -312,6 +304,7 @@ bool write_output(Contents& contents, const OutputPath& output, const InsertComm
     }
     out.flush();
     if (out) return true;
+    cli::end_if_reader_gone();
     messages.error("cannot write standard output: " + reason(errno != 0 ? errno : EIO));
     return false;
   }
@@ -335,12 +328,18 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   }
   const std::string shown = options.output_given ? shown_output(options, output) : std::string();
 
-  d88::D88File d88;
-  if (!open_d88_input(options.input, d88, messages)) return kExitError;
-  std::vector<std::uint8_t> held;  // the images, once; the plan changes them in place
-  if (const int error = hold_images(d88, held)) {
-    messages.error("cannot read " + options.input + ": " + reason(error));
-    return kExitError;
+  D88Input input(options.input);
+  if (!input.open(Reading::kToCopy, messages)) return kExitError;
+  d88::D88File& d88 = input.disk();
+  // The images, once; the plan changes them in place. What was read of a pipe is held
+  // already, where the D88 file reads it.
+  std::vector<std::uint8_t> from_file;
+  std::vector<std::uint8_t>& held = input.in_memory() ? input.bytes() : from_file;
+  if (!input.in_memory()) {
+    if (const int error = hold_images(d88, held)) {
+      messages.error("cannot read " + input.shown() + ": " + reason(error));
+      return kExitError;
+    }
   }
   DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
   InsertOptions insert;
@@ -348,14 +347,14 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   insert.grow = options.grow;
   const InsertPlan plan = plan_insert(d88, held, edits, insert);
   if (plan.input_error != 0) {
-    messages.error("cannot read " + options.input + ": " + reason(plan.input_error));
+    messages.error("cannot read " + input.shown() + ": " + reason(plan.input_error));
     return kExitError;
   }
   if (!report_problems(plan, options, shown, messages)) return kExitError;
 
   warn_of_links(output, options, messages);
   NewD88File contents(d88, held);
-  if (!options.dry_run && !write_output(contents, output, options, out, messages)) {
+  if (!options.dry_run && !write_output(contents, output, options, input, out, messages)) {
     return kExitError;
   }
   // Standard output holds the D88 file, if it is the output.
@@ -367,9 +366,11 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
 
 Subcommand add_insert(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
-      "insert", "Puts files edited after an extract back into the disks of a D88 file.");
+      "insert", "Put files edited after an extract back into a copy of the D88 file");
   const auto options = std::make_shared<InsertCommandOptions>();
-  command->add_option("d88file", options->input, "The D88 file the files were extracted from")
+  command
+      ->add_option("d88file", options->input,
+                   "The D88 file the files came from, or - for standard input")
       ->required();
   CLI::Option* output =
       command
