@@ -3,23 +3,21 @@
 // nothing at all when any of them breaks a rule.
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/console.h"
 #include "d88/d88_file.h"
 #include "disk/catalogue.h"
 #include "disk/game_disk.h"
 #include "insert/insert_plan.h"
 #include "platform/output_path.h"
-#include "platform/replace_file.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
 #include "toolkit/subcommands.h"
+#include "toolkit/whole_output.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -174,58 +172,6 @@ std::string mismatch(const LayoutMismatch& found, const InsertCommandOptions& op
   return text + "; " + listed(advice);
 }
 
-/// The output as messages name it.
-std::string shown_output(const InsertCommandOptions& options, const OutputPath& output) {
-  if (output.standard_output) return "standard output";
-  return shown_path(options.output);
-}
-
-/// Why the output path is refused, before anything else is done.
-std::string output_refused(const OutputPath& output, const InsertCommandOptions& options) {
-  const std::string name = shown_path(options.output);
-  const std::string target = shown_path(output.target.u8string());
-  const std::string led = output.through_link ? "it leads to " + target + ", which" : "";
-  switch (output.problem) {
-    case OutputProblem::kEmptyName:
-      return "will not write \"\": it is an empty name";
-    case OutputProblem::kDirectoryName:
-      return "will not write " + name + ": a name ending in a separator names a directory";
-    case OutputProblem::kNotRegular:
-      return "will not overwrite " + name + ": " + (output.through_link ? led : "it") + " is " +
-             file_kind_name(output.kind) + ", not a regular file";
-    case OutputProblem::kTerminal:
-      return "will not write the D88 file to standard output: it is a terminal";
-    case OutputProblem::kCannotFollow:
-      return "cannot follow the link " + target + ": " + reason(output.error);
-    case OutputProblem::kCannotCreate:
-      return "cannot create " +
-             (output.through_link ? target + " (where " + name + " leads)" : name) + ": " +
-             reason(output.error);
-    case OutputProblem::kNone:
-      break;
-  }
-  return "cannot write " + name;
-}
-
-std::string replace_failure(const ReplaceResult& result, const std::string& output_name) {
-  const std::string output = shown_path(output_name);
-  switch (result.failed) {
-    case ReplaceStep::kCreate:
-      return "cannot create a temporary file beside " + output + ": " + reason(result.error);
-    case ReplaceStep::kKeep:
-      return "cannot give a temporary file beside " + output + " the mode of " + output + ": " +
-             reason(result.error);
-    case ReplaceStep::kRename:
-      return "cannot replace " + output + ": " + reason(result.error);
-    case ReplaceStep::kWrite:
-    case ReplaceStep::kFlush:
-    case ReplaceStep::kClose:
-    case ReplaceStep::kNone:
-      break;
-  }
-  return "cannot write " + output + ": " + reason(result.error);
-}
-
 std::string read_failure(const ReadFailure& failure, const InsertCommandOptions& options) {
   if (failure.path.empty()) {
     return "cannot read directory " +
@@ -273,48 +219,6 @@ std::string summary(const InsertPlan& plan, const InsertCommandOptions& options,
   return text + "\n";
 }
 
-/// Warns that the other names of a file with hard links keep the old file.
-void warn_of_links(const OutputPath& output, const InsertCommandOptions& options,
-                   Messages& messages) {
-  if (output.links <= 1) return;
-  const std::uint64_t others = output.links - 1;
-  const std::string name =
-      shown_path(output.through_link ? output.target.u8string() : options.output);
-  messages.warning(name + " has " + counted(others, "more hard link", "more hard links") +
-                   (others == 1 ? ", which keeps" : ", which keep") + " the old file; only " +
-                   name + " gets the new one");
-}
-
-/// Writes the new D88 file where `output` says; false, having said why, if it failed.
-bool write_output(Contents& contents, const OutputPath& output, const InsertCommandOptions& options,
-                  const D88Input& input, std::ostream& out, Messages& messages) {
-  if (output.standard_output) {
-    make_standard_output_binary();
-    errno = 0;
-    int error = 0;
-    for (std::uint64_t at = 0; at < contents.size() && out;) {
-      std::size_t count = 0;
-      const std::uint8_t* bytes = contents.piece(at, count, error);
-      if (bytes == nullptr) {
-        messages.error("cannot read " + input.shown() + ": " + reason(error));
-        return false;
-      }
-      out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-      at += count;
-    }
-    out.flush();
-    if (out) return true;
-    cli::end_if_reader_gone();
-    messages.error("cannot write standard output: " + reason(errno != 0 ? errno : EIO));
-    return false;
-  }
-  const ReplaceResult written = replace_output(output, contents);
-  if (written.ok()) return true;
-  messages.error(
-      replace_failure(written, output.through_link ? output.target.u8string() : options.output));
-  return false;
-}
-
 int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   // Before any other work: a path that cannot be written needs no plan.
@@ -322,11 +226,12 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   if (options.output_given) {
     output = prepare_output(fs::u8path(options.output));
     if (!output.ok()) {
-      messages.error(output_refused(output, options));
+      messages.error(output_refused(output, options.output, "the D88 file"));
       return kExitError;
     }
   }
-  const std::string shown = options.output_given ? shown_output(options, output) : std::string();
+  const std::string shown =
+      options.output_given ? shown_output(output, options.output) : std::string();
 
   D88Input input(options.input);
   if (!input.open(Reading::kToCopy, messages)) return kExitError;
@@ -352,9 +257,10 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   }
   if (!report_problems(plan, options, shown, messages)) return kExitError;
 
-  warn_of_links(output, options, messages);
+  warn_of_links(output, options.output, messages);
   NewD88File contents(d88, held);
-  if (!options.dry_run && !write_output(contents, output, options, input, out, messages)) {
+  if (!options.dry_run &&
+      !write_whole_output(contents, output, options.output, input.shown(), out, messages)) {
     return kExitError;
   }
   // Standard output holds the D88 file, if it is the output.

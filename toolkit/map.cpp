@@ -19,6 +19,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/shift_jis.h"
 #include "toolkit/subcommands.h"
+#include "toolkit/whole_output.h"
 #include "view/map_json.h"
 #include "view/map_model.h"
 #include "view/map_svg.h"
@@ -57,58 +58,13 @@ bool wants_colour(const MapOptions& options, const Console& console) {
   return options.color == "always" || console.out_is_terminal;
 }
 
-/// Why the SVG's path is refused, before anything is read.
-std::string output_refused(const OutputPath& output, const std::string& name_given) {
-  const std::string name = shown_path(name_given);
-  const std::string target = shown_path(output.target.u8string());
-  switch (output.problem) {
-    case OutputProblem::kEmptyName:
-      return "will not write \"\": it is an empty name";
-    case OutputProblem::kDirectoryName:
-      return "will not write " + name + ": a name ending in a separator names a directory";
-    case OutputProblem::kNotRegular:
-      return "will not overwrite " + name + ": " +
-             (output.through_link ? "it leads to " + target + ", which" : std::string("it")) +
-             " is " + file_kind_name(output.kind) + ", not a regular file";
-    case OutputProblem::kCannotFollow:
-      return "cannot follow the link " + target + ": " + reason(output.error);
-    case OutputProblem::kCannotCreate:
-      return "cannot create " +
-             (output.through_link ? target + " (where " + name + " leads)" : name) + ": " +
-             reason(output.error);
-    case OutputProblem::kTerminal:  // an SVG is text; standard output may be a terminal
-    case OutputProblem::kNone:
-      break;
-  }
-  return "cannot write " + name;
-}
-
-std::string replace_failure(const ReplaceResult& result, const std::string& output_name) {
-  const std::string output = shown_path(output_name);
-  switch (result.failed) {
-    case ReplaceStep::kCreate:
-      return "cannot create a temporary file beside " + output + ": " + reason(result.error);
-    case ReplaceStep::kKeep:
-      return "cannot give a temporary file beside " + output + " the mode of " + output + ": " +
-             reason(result.error);
-    case ReplaceStep::kRename:
-      return "cannot replace " + output + ": " + reason(result.error);
-    case ReplaceStep::kWrite:
-    case ReplaceStep::kFlush:
-    case ReplaceStep::kClose:
-    case ReplaceStep::kNone:
-      break;
-  }
-  return "cannot write " + output + ": " + reason(result.error);
-}
-
 /// Where the SVG goes, refused if it cannot be written there, or if it would take the
 /// place of the D88 file. False, having said why, if it is refused.
 bool prepare_svg(const MapOptions& options, const D88Input& input, OutputPath& output,
                  Messages& messages) {
   output = prepare_output(fs::u8path(options.svg));
   if (!output.ok() && output.problem != OutputProblem::kTerminal) {
-    messages.error(output_refused(output, options.svg));
+    messages.error(output_refused(output, options.svg, "the SVG"));
     return false;
   }
   std::error_code ignored;
@@ -123,18 +79,9 @@ bool prepare_svg(const MapOptions& options, const D88Input& input, OutputPath& o
 
 bool write_svg(const std::string& svg, const OutputPath& output, const MapOptions& options,
                std::ostream& out, Messages& messages) {
-  if (output.standard_output) {
-    // The same bytes as in a file, LF line ends on Windows too.
-    make_standard_output_binary();
-    messages.print(out, svg);
-    return !messages.failed();
-  }
-  const ReplaceResult written =
-      replace_output(output, reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
-  if (written.ok()) return true;
-  messages.error(
-      replace_failure(written, output.through_link ? output.target.u8string() : options.svg));
-  return false;
+  // The same bytes to standard output as to a file: LF line ends on Windows too.
+  BytesContents contents(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
+  return write_whole_output(contents, output, options.svg, "the SVG", out, messages);
 }
 
 /// The maps of the images asked for; false, having said why, when the D88 file could not
