@@ -20,8 +20,8 @@
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
-#include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/command_test.h"
 #include "tests/expect_tree.h"
 #include "tests/unreadable_inputs.h"
 
@@ -56,25 +56,16 @@ using d88test::describe;
 using d88test::Tree;
 using d88test::tree_of;
 
-class ExtractTest : public ::testing::Test {
+class ExtractTest : public CommandTest {
  protected:
-  void SetUp() override { fs::create_directory(work()); }
+  ExtractTest() : CommandTest(TALVENRODE_EXTRACT_PATH) {}
 
-  fs::path work() const { return temp_.path() / "work"; }
-  std::string input() const { return (temp_.path() / "input.d88").string(); }
-  void write_input(const Bytes& bytes) { ASSERT_TRUE(d88test::write_file(input(), bytes)); }
-
-  CommandResult run(const std::vector<std::string>& args) {
-    return run_command(TALVENRODE_EXTRACT_PATH, args, work());
-  }
   /// Runs on the input file with `extra` arguments after its path.
   CommandResult extract(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args{input()};
     args.insert(args.end(), extra.begin(), extra.end());
     return run(args);
   }
-
-  TempDir temp_;
 };
 
 // ---- Command line ---------------------------------------------------------------------
@@ -191,8 +182,7 @@ TEST_F(ExtractTest, FlatModeWritesEverythingIntoTheWorkingDirectory) {
 TEST_F(ExtractTest, ComplaintsKeepTheirPlaceAmongTheProgressLines) {
   const Sample sample;
   write_input(sample.d88);
-  const CommandResult result =
-      run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), ErrorStream::kIntoOutput);
+  const CommandResult result = run({input()}, ErrorStream::kIntoOutput);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, console_text(std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne +
                                      "\n[OTHER] -> 001\n" + not_a_game_disk(2) +
@@ -303,7 +293,7 @@ TEST_F(ExtractTest, OutputFileThatCannotBeWrittenIsRemoved) {
   write_input(files.d88);
   RunOptions limited;
   limited.file_size_limit = 512;  // FILE0000 has 700 bytes
-  const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), limited);
+  const CommandResult result = run({input()}, limited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, console_text(kThreeFilesLines));
   EXPECT_EQ(result.err, console_text(std::string("talvenrode-extract: cannot write "
@@ -414,7 +404,7 @@ TEST_F(ExtractTest, SomethingInTheWayOfAnOutputIsReportedAndLeftAlone) {
     ASSERT_TRUE(c.make(work() / c.path));
     RunOptions how;
     how.timeout_seconds = 60;  // opened for writing, a FIFO would wait for a reader
-    const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), how);
+    const CommandResult result = run({input()}, how);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, console_text(c.out));
     EXPECT_EQ(result.err, console_text(c.err));
@@ -429,8 +419,7 @@ TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeIsListedButNotWritten) {
                        GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, f).build()}));
   ASSERT_TRUE(d88test::write_file((work() / "000").string(), Bytes(3, 0)));
 
-  const CommandResult result =
-      run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), ErrorStream::kIntoOutput);
+  const CommandResult result = run({input()}, ErrorStream::kIntoOutput);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, console_text(std::string("\n[ONE] -> 000\n") +
                                      "talvenrode-extract: cannot create directory 000: " +
@@ -522,7 +511,7 @@ TEST_F(ExtractTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
     SCOPED_TRACE(c.what);
     fs::remove_all(work());
     fs::create_directory(work());
-    const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), c.options);
+    const CommandResult result = run({input()}, c.options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, std::string("talvenrode-extract: cannot write standard output: ") +
                               std::strerror(c.error) + "\n");
@@ -544,8 +533,7 @@ TEST_F(ExtractTest, ControlBytesOfANameAreEscapedOnATerminalOnly) {
 
   RunOptions on_terminal;
   on_terminal.output_terminal = true;
-  const CommandResult shown =
-      run_command(TALVENRODE_EXTRACT_PATH, {input(), "-d"}, work(), on_terminal);
+  const CommandResult shown = run({input(), "-d"}, on_terminal);
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(shown.out,
             "\r\n[A\\x1b[2J\\x07\\x7f\x83Z]\r\n" + slot.substr(0, slot.size() - 1) + "\r\n");

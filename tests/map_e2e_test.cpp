@@ -18,8 +18,9 @@
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
-#include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/command_test.h"
+#include "tests/expect_json.h"
 #include "tests/expect_tree.h"
 #include "tests/message_text.h"
 
@@ -63,28 +64,17 @@ void set_environment(const char* name, const char* value) {
 #endif
 }
 
-class MapTest : public ::testing::Test {
+class MapTest : public CommandTest {
  protected:
-  void SetUp() override {
-    fs::create_directory(work());
-    set_environment("NO_COLOR", nullptr);
-  }
+  MapTest() : CommandTest(TALVENRODE_PATH) {}
+  void SetUp() override { set_environment("NO_COLOR", nullptr); }
   void TearDown() override { set_environment("NO_COLOR", nullptr); }
 
-  fs::path work() const { return temp_.path() / "work"; }
-  std::string input() const { return (temp_.path() / "input.d88").u8string(); }
-  void write_input(const Bytes& bytes) { ASSERT_TRUE(d88test::write_file(input(), bytes)); }
-
-  CommandResult run(const std::vector<std::string>& args, const RunOptions& options = {}) {
-    return run_command(TALVENRODE_PATH, args, work(), options);
-  }
   std::string not_mapped(const std::string& image) const {
     return "talvenrode: " + input() + ": " + image +
            " is not a disk of the game (the catalogue track cannot be read in full); it has no "
            "map\n";
   }
-
-  TempDir temp_;
 };
 
 std::string free_rows(int first, int last) {
@@ -197,7 +187,7 @@ TEST_F(MapTest, JsonGivesTheMapsOfTheDisksAskedFor) {
   EXPECT_EQ(second.err, "");
   const Json only = Json::parse(second.out);
   ASSERT_EQ(only["images"].size(), 1u);
-  EXPECT_EQ(only["images"][0], json["images"][1]);
+  EXPECT_TRUE(same_json(only["images"][0], json["images"][1]));
 }
 
 TEST_F(MapTest, AFileWithNoDiskOfTheGameSaysSo) {
@@ -211,7 +201,8 @@ TEST_F(MapTest, AFileWithNoDiskOfTheGameSaysSo) {
 
   const CommandResult json = run({"map", input(), "--json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(Json::parse(json.out), Json({{"file", input()}, {"images", Json::array()}}));
+  EXPECT_TRUE(
+      same_json(Json::parse(json.out), Json({{"file", input()}, {"images", Json::array()}})));
   EXPECT_EQ(json.err, console_text(note));
 
   const CommandResult svg = run({"map", input(), "--svg", "map.svg"});

@@ -25,6 +25,7 @@
 #include "disk/layout.h"
 #include "fuzz/seeds.h"
 #include "testing/image_builder.h"
+#include "tests/expect_json.h"
 #include "tests/message_text.h"
 #include "view/map_json.h"
 #include "view/map_model.h"
@@ -256,8 +257,8 @@ TEST(MapJson, GivesEachSectorsRecordFields) {
 TEST(MapJson, AFileWithNoDiskOfTheGameHasNoImages) {
   MapDocument document;
   document.file = "other.d88";
-  EXPECT_EQ(Json::parse(talvenrode::view::map_json(document)),
-            Json({{"file", "other.d88"}, {"images", Json::array()}}));
+  EXPECT_TRUE(same_json(Json::parse(talvenrode::view::map_json(document)),
+                        Json({{"file", "other.d88"}, {"images", Json::array()}})));
 }
 
 // ---- SVG -------------------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/expect_json.h"
 #include "tests/expect_tree.h"
 #include "tests/message_text.h"
 #include "tests/unreadable_inputs.h"
@@ -64,28 +65,6 @@ Bytes cut_short(const Bytes& bytes, std::size_t readable) {
   Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(readable));
   cut.resize(bytes.size(), 0);
   return cut;
-}
-
-/// Fails with the path of each value in `got` that differs from `expected`.
-void expect_json(const Json& got, const Json& expected, const std::string& where = "") {
-  if (expected.is_object() && got.is_object()) {
-    for (const auto& [key, value] : expected.items()) {
-      if (!got.contains(key)) {
-        ADD_FAILURE() << where << "." << key << " missing; expected " << value.dump();
-      } else {
-        expect_json(got[key], value, where + "." + key);
-      }
-    }
-    for (const auto& [key, value] : got.items()) {
-      if (!expected.contains(key)) ADD_FAILURE() << where << "." << key << " not expected";
-    }
-  } else if (expected.is_array() && got.is_array() && expected.size() == got.size()) {
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      expect_json(got[i], expected[i], where + "[" + std::to_string(i) + "]");
-    }
-  } else {
-    EXPECT_EQ(got, expected) << where << ": got " << got.dump() << ", expected " << expected.dump();
-  }
 }
 
 /// Two disks of the game and between them an image that is not one.
@@ -789,8 +768,8 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
     EXPECT_EQ(result.err, "");
     const Json got = Json::parse(result.out, nullptr, false);
     ASSERT_FALSE(got.is_discarded()) << "not UTF-8 JSON:\n" << result.out;
-    expect_json(got,
-                {{"file", shown}, {"images", {first, second, third}}, {"warnings", Json::array()}});
+    EXPECT_TRUE(same_json(
+        got, {{"file", shown}, {"images", {first, second, third}}, {"warnings", Json::array()}}));
   }
 }
 
