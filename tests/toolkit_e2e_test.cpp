@@ -154,7 +154,8 @@ TEST_F(ToolkitTest, HelpAndVersion) {
       {{"list", "--help"}, "Usage: talvenrode list <d88file> [--json]\n"},
       {{"extract", "-h"}, "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n"},
       {{"insert", "--help"},
-       "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [--dry-run]\n"},
+       "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [--relocate] "
+       "[--reserve TRACKS] [--add] [--dry-run]\n"},
       {{"--version"}, "talvenrode " TALVENRODE_VERSION "\n"},
   };
   for (const auto& c : cases) {
