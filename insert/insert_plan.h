@@ -26,8 +26,9 @@
 ///         claims a byte of it, the disk has all of it, and it holds one filler byte only;
 ///       - lies on tracks 0..78, on a track not reserved, in a sector whose status and
 ///         deleted mark are 0, within its image;
-///       - holds no byte that a used slot of any disk is read from, nor a catalogue's,
-///         nor one that a file written in the same plan takes;
+///       - holds no byte that a used slot of any disk is read from (records may lie in
+///         the data of others, and tracks of one image in another), nor one that a file
+///         written in the same plan takes;
 ///     and every sector of its first unit's track before that unit is whole, as a read
 ///     takes them all. Per image the files written where they lie go first, then those
 ///     placed, in slot order, each taking the first run that fits;

@@ -15,18 +15,6 @@ namespace {
 
 constexpr int kUnitsPerTrack = kTrackDataSize / kUnit;
 
-/// Whether any of `spans`, sorted by offset and none longer than a sector, overlaps `span`.
-template <typename Spans, typename Length>
-bool any_on(const Spans& spans, Span span, Length length_of) {
-  auto it = std::lower_bound(
-      spans.begin(), spans.end(), span.offset - kSectorSize,
-      [](const auto& other, std::int64_t offset) { return other.offset < offset; });
-  for (; it != spans.end() && it->offset < span.end(); ++it) {
-    if (it->offset + length_of(*it) > span.offset) return true;
-  }
-  return false;
-}
-
 /// The slot an output name gives when it names one of disk `disk_number` past the
 /// catalogue's last, or -1.
 int slot_past_the_catalogue(const std::string& name, int disk_number) {
@@ -150,9 +138,17 @@ void Planner::place_files(std::size_t index, std::vector<ToPlace>& to_place) {
   unit_offsets_.clear();
 }
 
+// A sector is the data sector of one track only, so a unit of tracks 0..78 is never a
+// catalogue's; but the records of one track may lie in the data of another's, and the
+// tracks of one image in another's.
 bool Planner::holds_what_others_read(Span span) const {
-  return any_on(claims_, span, [](const Claim& claim) { return claim.length; }) ||
-         any_on(catalogues_, span, [](const Span& other) { return other.length; });
+  auto claim = std::lower_bound(
+      claims_.begin(), claims_.end(), span.offset - kSectorSize,
+      [](const Claim& other, std::int64_t offset) { return other.offset < offset; });
+  for (; claim != claims_.end() && claim->offset < span.end(); ++claim) {
+    if (claim->offset + claim->length > span.offset) return true;
+  }
+  return false;
 }
 
 bool Planner::make_free_runs(std::size_t index) {

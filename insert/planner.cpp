@@ -187,14 +187,6 @@ void Planner::index_claims() {
   }
   std::sort(claims_.begin(), claims_.end(),
             [](const Claim& a, const Claim& b) { return a.offset < b.offset; });
-  if (!options_.relocate && !options_.add) return;
-  for (const PlannedImage& image : images_) {
-    for (const Piece& piece : image.before.catalogue_pieces()) {
-      if (piece.length > 0) catalogues_.push_back({piece.file_offset, piece.length});
-    }
-  }
-  std::sort(catalogues_.begin(), catalogues_.end(),
-            [](const Span& a, const Span& b) { return a.offset < b.offset; });
 }
 
 void Planner::plan_image(std::size_t index) {

@@ -242,7 +242,6 @@ class Planner {
 
   std::set<std::pair<int, int>> new_files_;  // image and empty slot of each file to add
   std::vector<Refusal> past_the_catalogue_;  // files to add at names of no slot
-  std::vector<Span> catalogues_;             // where every image's catalogue lies, by offset
   std::unique_ptr<FreeRuns> free_runs_;      // of the image being placed into
   std::vector<std::pair<std::int64_t, int>> unit_offsets_;  // its usable units, by offset
 };

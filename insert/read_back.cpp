@@ -75,11 +75,14 @@ bool Planner::read_back_image(std::size_t index) {
   GameDisk after;
   plan_.input_error = after.build(d88_, expected, bounds_);
   if (plan_.input_error != 0) return false;
-  for (const SlotModel& slot : image.before.slots()) {
-    const int write = image.writes[static_cast<std::size_t>(slot.slot)];
-    const SlotModel* now = after.slot(slot.slot);
+  // Every slot used before or written now, the files added among them.
+  for (int number = 0; number < kSlotCount; ++number) {
+    const SlotModel* was = image.before.slot(number);
+    const int write = image.writes[static_cast<std::size_t>(number)];
+    if (was == nullptr && write < 0) continue;
+    const SlotModel* now = after.slot(number);
     Refusal refusal;
-    refusal.path = path_of(index, slot.slot);
+    refusal.path = path_of(index, number);
     refusal.image = image.index();
     if (write >= 0) {
       if (now != nullptr && reads_as_written(after, *now, static_cast<std::size_t>(write))) {
@@ -87,23 +90,11 @@ bool Planner::read_back_image(std::size_t index) {
       }
       refusal.kind = RefusalKind::kReadsBackWrong;
       victims_.push_back({refusal, pieces_of(static_cast<std::size_t>(write)), write, true});
-    } else if (now == nullptr || !reads_as_before(image, after, slot, *now)) {
+    } else if (now == nullptr || !reads_as_before(image, after, *was, *now)) {
       refusal.kind = RefusalKind::kChangesFile;
       victims_.push_back(
-          {refusal, spans_of(image.before.pieces_of(slot.begin(), slot.end())), -1, true});
+          {refusal, spans_of(image.before.pieces_of(was->begin(), was->end())), -1, true});
     }
-  }
-  // The files added, which the catalogue did not list before.
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const int write = image.writes[static_cast<std::size_t>(slot)];
-    if (write < 0 || image.before.slot(slot) != nullptr) continue;
-    const SlotModel* now = after.slot(slot);
-    if (now != nullptr && reads_as_written(after, *now, static_cast<std::size_t>(write))) continue;
-    Refusal refusal;
-    refusal.kind = RefusalKind::kReadsBackWrong;
-    refusal.path = path_of(index, slot);
-    refusal.image = image.index();
-    victims_.push_back({refusal, pieces_of(static_cast<std::size_t>(write)), write, true});
   }
   return true;
 }

@@ -430,7 +430,8 @@ struct PlaceCase {
   talvenrode::InsertOptions options;
   std::vector<std::string> lines;  // the changes in the order written, or the refusals
   MakeD88 d88 = [](const GameDiskBuilder& disk) { return disk.build(); };
-  GameDiskBuilder disk = packed();
+  GameDiskBuilder disk = packed();  // image `image` of the D88 file, where files are placed
+  int image = 0;
 };
 
 std::vector<PlaceCase> place_cases() {
@@ -449,6 +450,52 @@ std::vector<PlaceCase> place_cases() {
             .build();
     return d88test::concat({first, second});
   };
+  // Image 1, its track 0 full, borrows image 0's track 1, where its file lies at offset
+  // 1,024: that track's free units are image 0's, not image 1's to place files in.
+  GameDiskBuilder borrower;
+  borrower.name("B")
+      .disk_number(2)
+      .file(0, 1, 4, pattern(300, 40))
+      .file(1, 0, 0, pattern(5120, 41));
+  const MakeD88 lending = [](const GameDiskBuilder& disk) {
+    const Bytes first = packed().build();
+    const Bytes second =
+        disk.image()
+            .track_offset(1, track_entry(first, 1) - static_cast<std::int32_t>(first.size()))
+            .build();
+    return d88test::concat({first, second});
+  };
+  // Image 1's catalogue is image 0's, so its entries lie in image 0's bytes.
+  const MakeD88 borrowed_catalogue = [](const GameDiskBuilder& disk) {
+    const Bytes first = disk.build();
+    const Bytes second =
+        GameDiskBuilder()
+            .name("B")
+            .file(0, 5, 0, pattern(100, 4))
+            .image()
+            .track_offset(79, track_entry(first, 79) - static_cast<std::int32_t>(first.size()))
+            .build();
+    return d88test::concat({first, second});
+  };
+  // Track 5's records lie in the data of track 1's sectors 2 and 3: a sector 1 of 1,024
+  // bytes, which slot 4 is read from, then a record of zeros where track 1 has free units.
+  // A file placed there with a header at that record's place gives track 5 a sector 2,
+  // and slot 5, which is read from it, bytes it had none of.
+  const MakeD88 nested = [](const GameDiskBuilder& disk) {
+    d88test::ImageBuilder image = disk.image();
+    const std::uint8_t header[16] = {2, 1, 1, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x04};
+    Bytes& data = image.track_at(1).records()[1].data;
+    std::copy(std::begin(header), std::end(header), data.begin() + 240);
+    const Bytes built = image.build();
+    image.track_offset(5, track_entry(built, 1) + 16 + 1024 + 16 + 240);
+    return image.build();
+  };
+  Bytes header_at_the_zeros = pattern(1000, 50);
+  const std::uint8_t sector_2[16] = {2, 1, 2, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01};
+  std::copy(std::begin(sector_2), std::end(sector_2), header_at_the_zeros.begin() + 512 + 240);
+  // What it takes past its room holds only zeros, as free units do.
+  Bytes grown_by_zeros = pattern(1024, 53);
+  grown_by_zeros.resize(2000, 0);
   const MakeD88 full_to_the_catalogue = [](const GameDiskBuilder& disk) {
     d88test::ImageBuilder image = disk.image();
     put_data(image, 1, 4, 16);
@@ -523,8 +570,8 @@ std::vector<PlaceCase> place_cases() {
        {{"000/FILE0002", pattern(600, 52)}, {"000/FILE0000", pattern(1000, 50)}},
        relocating(),
        {moved_first + "1/1024", "FILE0002 500 -> 600 moved from 0/4608 to 1/2048"}},
-      {"a file grown where it lies takes its free bytes first",
-       {{"000/FILE0000", pattern(1000, 50)}, {"000/FILE0003", pattern(2000, 53)}},
+      {"a file grown where it lies takes its free bytes first, zeros or not",
+       {{"000/FILE0000", pattern(1000, 50)}, {"000/FILE0003", grown_by_zeros}},
        relocating({}, true),
        {"FILE0003 1000 -> 2000", moved_first + "1/2048"}},
       {"moved, though --grow would let it grow where it lies",
@@ -548,6 +595,14 @@ std::vector<PlaceCase> place_cases() {
        {{"000/FILE0000", pattern(4352, 50)}},
        relocating(tracks(2, 78)),
        {"no free run 000/FILE0000 needs 17 largest 4096 at 1/1024 outside reserved"}},
+      {"the first of the longest free runs is named",
+       {{"000/FILE0000", pattern(4352, 50)}},
+       relocating(tracks(3, 78)),
+       {"no free run 000/FILE0000 needs 17 largest 4096 at 1/1024 outside reserved"},
+       bent([](d88test::ImageBuilder& image) {
+         put_data(image, 2, 0, 1);
+         put_data(image, 2, 17, 3);
+       })},
       {"no unit free at all",
        {{"000/FILE0000", pattern(1000, 50)}},
        relocating(tracks(1, 78)),
@@ -566,6 +621,30 @@ std::vector<PlaceCase> place_cases() {
        {{"000/FILE0200", pattern(700, 54)}},
        adding(),
        {"no such slot 000/FILE0200 slot 512"}},
+      {"units of a track borrowed from another image",
+       {{"001/FILE1000", pattern(1000, 50)}},
+       relocating(),
+       {"FILE1000 300 -> 1000 moved from 1/1024 to 2/0"},
+       lending,
+       borrower,
+       1},
+      {"an entry in a catalogue borrowed from another image",
+       {{"001/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {"outside image 001/FILE0000 at 79/3"},
+       borrowed_catalogue},
+      {"a placed file that gives a file another sector to be read from",
+       {{"000/FILE0000", header_at_the_zeros}},
+       relocating(),
+       {"changes file 000/FILE0005"},
+       nested,
+       packed().entry(4, 5, 0, 100).entry(5, 5, 4, 100)},
+      {"a file that fits its room, but not where it lies, is refused rather than moved",
+       {{"000/FILE0003", pattern(1000, 60)}},
+       relocating(),
+       {"short sector 000/FILE0003 holds 512 of 1000 at 1/1"},
+       bent([](d88test::ImageBuilder& image) { image.track_at(1).records()[0].data.resize(512); })},
+      {"an empty file added", {{"000/FILE0099", {}}}, adding(), {"empty 000/FILE0099"}},
       {"a file added, flat",
        {{"FILE0099", pattern(700, 54)}},
        flat(adding()),
@@ -600,6 +679,7 @@ TEST(InsertPlan, PlacesFilesInTheFirstFreeRunThatHoldsThem) {
     // the old places too, it makes as before.
     GameDiskBuilder after = c.disk;
     for (const talvenrode::FileChange& change : plan.changes) {
+      ASSERT_EQ(change.image, c.image);
       after.file(change.slot, change.track, static_cast<std::uint8_t>(change.offset / 256),
                  edits.files.at(change.path(c.options.layout)));
     }
