@@ -366,8 +366,7 @@ namespace {
 /// A patch create_patch makes from `source` to `target`.
 Bytes made_patch(const Bytes& source, const Bytes& target) {
   Bytes patch;
-  bps::create_patch(source.data(), source.size(), target.data(), target.size(),
-                    "<patch/>", patch);
+  bps::create_patch(source.data(), source.size(), target.data(), target.size(), "<patch/>", patch);
   return patch;
 }
 
@@ -424,13 +423,12 @@ Seeds bps_seeds() {
       {"from-nothing", bps_input(0, {}, made_patch({}, text))},
       {"to-nothing", bps_input(0, source, made_patch(source, {}))},
       {"every-action", bps_input(0, source, every_action)},
-      {"overlapping-copy",
-       bps_input(0, {},
-                 PatchBuilder()
-                     .pair({}, Bytes(300, 'z'))
-                     .target_read({'z'})
-                     .target_copy(299, 0)
-                     .build())},
+      {"overlapping-copy", bps_input(0, {},
+                                     PatchBuilder()
+                                         .pair({}, Bytes(300, 'z'))
+                                         .target_read({'z'})
+                                         .target_copy(299, 0)
+                                         .build())},
       {"other-source", bps_input(0, other_source, edited_patch)},
       {"other-source-allowed", bps_input(any, other_source, edited_patch)},
       {"shorter-source-allowed",
