@@ -326,17 +326,27 @@ std::string summary(const InsertPlan& plan, const InsertCommandOptions& options,
   const std::string root = shown_root(options.directory);
   // In the order of images and slots, as they lie in the edit directory; the plan has the
   // files placed after those written where they lie.
+  const auto before = [](const FileChange& a, const FileChange& b) {
+    return a.image != b.image ? a.image < b.image : a.slot < b.slot;
+  };
   std::vector<const FileChange*> changes;
-  changes.reserve(plan.changes.size());
-  for (const FileChange& change : plan.changes) changes.push_back(&change);
-  std::stable_sort(changes.begin(), changes.end(), [](const FileChange* a, const FileChange* b) {
-    return a->image != b->image ? a->image < b->image : a->slot < b->slot;
-  });
+  if (!std::is_sorted(plan.changes.begin(), plan.changes.end(), before)) {
+    changes.reserve(plan.changes.size());
+    for (const FileChange& change : plan.changes) changes.push_back(&change);
+    std::stable_sort(
+        changes.begin(), changes.end(),
+        [&before](const FileChange* a, const FileChange* b) { return before(*a, *b); });
+  }
   std::string text;
   std::uint64_t added = 0;
-  for (const FileChange* change : changes) {
-    text += change_line(*change, root, options.edit.layout) + "\n";
-    added += change->placement == Placement::kAdded ? 1 : 0;
+  const auto line = [&](const FileChange& change) {
+    text += change_line(change, root, options.edit.layout) + "\n";
+    added += change.placement == Placement::kAdded ? 1 : 0;
+  };
+  if (changes.empty()) {
+    for (const FileChange& change : plan.changes) line(change);
+  } else {
+    for (const FileChange* change : changes) line(*change);
   }
   const std::string written = output.empty() ? "a new D88 file" : output;
   text += std::string(options.dry_run ? "would write " : "wrote ") + written + ": " +
