@@ -3,7 +3,6 @@
 // lies has taken its bytes, and their entries say where.
 
 #include <algorithm>
-#include <cstring>
 
 #include "disk/catalogue.h"
 #include "disk/disk_map.h"
@@ -14,26 +13,6 @@ namespace talvenrode {
 namespace {
 
 constexpr int kUnitsPerTrack = kTrackDataSize / kUnit;
-
-/// The slot an output name gives when it names one of disk `disk_number` past the
-/// catalogue's last, or -1.
-int slot_past_the_catalogue(const std::string& name, int disk_number) {
-  const std::string first_name = output_name(disk_number, 0);
-  const std::string prefix = first_name.substr(0, first_name.size() - 3);
-  if (name.size() != first_name.size() || name.compare(0, prefix.size(), prefix) != 0) return -1;
-  int slot = 0;
-  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-    const char c = name[i];
-    if (c >= '0' && c <= '9') {
-      slot = slot * 16 + (c - '0');
-    } else if (c >= 'A' && c <= 'F') {
-      slot = slot * 16 + (c - 'A' + 10);
-    } else {
-      return -1;
-    }
-  }
-  return slot >= kSlotCount ? slot : -1;
-}
 
 }  // namespace
 
@@ -87,9 +66,8 @@ void Planner::find_new_slots(const std::vector<ImageInfo>& games,
     for (const ImageInfo& image : games) {
       const std::string directory = flat ? "" : image_directory_name(image.index) + "/";
       if (file.path.compare(0, directory.size(), directory) != 0) continue;
-      const int slot =
-          slot_past_the_catalogue(file.path.substr(directory.size()), image.disk_number());
-      if (slot < 0) continue;
+      const int slot = slot_of_output_name(file.path.substr(directory.size()), image.disk_number());
+      if (slot < kSlotCount) continue;
       Refusal refusal;
       refusal.kind = RefusalKind::kNoSuchSlot;
       refusal.path = file.path;

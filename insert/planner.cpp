@@ -168,8 +168,8 @@ void Planner::index_claims() {
     for (const SlotModel& slot : image.before.slots()) pieces += slot.piece_count;
   }
   claims_.reserve(pieces);
-  // As many writes as slots at most, and as many of their pieces as they have now, most
-  // likely: room only touched as it is taken.
+  // As many writes as used slots, most likely (files added make more), and as many of
+  // their pieces as they have now: room only touched as it is taken.
   std::size_t slots = 0;
   for (const PlannedImage& image : images_) slots += image.before.slots().size();
   writes_.reserve(slots);

@@ -306,6 +306,18 @@ TEST(InsertPlan, OutputNamesAreThoseExtractionGives) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(talvenrode::is_output_name(c.name), c.output);
   }
+  const struct {
+    const char* name;
+    int disk_number;
+    int slot;
+  } slots[] = {{"FILE001A", 1, 0x1A},  {"FILE2541FF", 255, 0x1FF}, {"FILE-1000", 0, 0},
+               {"FILE0200", 1, 0x200}, {"FILE0FFF", 1, 0xFFF},     {"FILE1000", 1, -1},
+               {"FILE001a", 1, -1},    {"FILE00", 1, -1},          {"FILE00001", 1, -1},
+               {"FILE0001A", 10, -1}};
+  for (const auto& c : slots) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(talvenrode::slot_of_output_name(c.name, c.disk_number), c.slot);
+  }
 }
 
 // ---- Placing files in free space --------------------------------------------------------
