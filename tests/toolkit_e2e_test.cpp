@@ -169,7 +169,8 @@ const char kListUsage[] = "Usage: talvenrode list <d88file> [--json] [--image N]
 const char kExtractUsage[] =
     "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]\n";
 const char kInsertUsage[] =
-    "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [-n]\n";
+    "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [--relocate] "
+    "[--reserve TRACKS] [--add] [-n]\n";
 
 // What a user tries first, and the line that must answer it.
 TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {

@@ -1,8 +1,10 @@
-// talvenrode insert <d88file> [-o <out.d88>] [-C DIR] [--flat] [--grow] [-n]: puts the
-// files edited below DIR back into the disks of the game, into a new D88 file, and writes
-// nothing at all when any of them breaks a rule.
+// talvenrode insert <d88file> [-o <out.d88>] [-C DIR] [--flat] [--grow] [--relocate]
+// [--reserve TRACKS]... [--add] [-n]: puts the files edited below DIR back into the disks
+// of the game, into a new D88 file, and writes nothing at all when any of them breaks a
+// rule.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "insert/insert_plan.h"
 #include "platform/output_path.h"
 #include "toolkit/d88_input.h"
+#include "toolkit/edit_options.h"
 #include "toolkit/messages.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
@@ -29,9 +32,9 @@ struct InsertCommandOptions {
   std::string output;
   bool output_given = false;
   std::string directory;  // empty: the working directory
-  bool flat = false;
-  bool grow = false;
+  InsertOptions edit;
   bool dry_run = false;
+  bool flat() const { return edit.layout == Layout::kFlat; }
 };
 
 /// "a", "a and b", "a, b and c".
@@ -46,6 +49,20 @@ std::string listed(const std::vector<std::string>& items) {
 
 std::string sector_name(const SectorFault& fault) {
   return "track " + std::to_string(fault.track) + " sector " + std::to_string(fault.sector);
+}
+
+/// "track 6 offset 4,096": a place as the per-file lines and refusals give it.
+std::string place_name(int track, int offset) {
+  return "track " + std::to_string(track) + " offset " +
+         grouped(static_cast<std::uint64_t>(offset));
+}
+
+/// Slot `slot` as three hexadecimal digits, as output names end: 0x099.
+std::string slot_name(int slot) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string name = "0x";
+  for (int shift = 8; shift >= 0; shift -= 4) name += kHex[(slot >> shift) & 0xF];
+  return name;
 }
 
 std::string catalogue_name() {
@@ -74,6 +91,19 @@ std::string room_advice(const Refusal& refusal) {
   if (most <= room) return text + "; no free bytes follow it, for --grow to take";
   if (refusal.size <= most) return text + "; with --grow it may have up to " + grouped(most);
   return text + "; even --grow lets it have no more than " + grouped(most);
+}
+
+/// What rule 6 found: no run of free units long enough.
+std::string no_free_run(const Refusal& refusal) {
+  const FreeRunFigures& run = refusal.free_run();
+  const auto units = static_cast<std::uint64_t>(run.units);
+  std::string text = counted(refusal.size, "byte needs ", "bytes need ") +
+                     counted(units, "free unit", "free units") + (units > 1 ? " in a row" : "");
+  const std::string where = run.reserved ? " outside the reserved tracks" : "";
+  if (run.largest == 0) return text + "; no unit is free" + where;
+  return text + "; the largest free run" + where + " is " +
+         counted(static_cast<std::uint64_t>(run.largest), "byte", "bytes") + " (" +
+         place_name(run.largest_track, run.largest_offset) + ")";
 }
 
 /// The message for `refusal`; `root` goes before the paths of files.
@@ -115,6 +145,17 @@ std::string describe(const Refusal& refusal, const std::string& root) {
              ", whose files have the same names; without --flat each image's files have a "
              "directory of their own";
     }
+    case RefusalKind::kNoFreeRun:
+      return file + no_free_run(refusal);
+    case RefusalKind::kNoSuchSlot:
+      return file + "there is no slot " + slot_name(refusal.empty_slot().slot) +
+             " to add it to; a catalogue has slots " + slot_name(0) + " to " +
+             slot_name(kSlotCount - 1);
+    case RefusalKind::kEntryNotBlank:
+      return file + "the entry of empty slot " + slot_name(refusal.empty_slot().slot) +
+             " is not blank (" +
+             place_name(refusal.empty_slot().track, refusal.empty_slot().offset) +
+             "); --add fills only an entry of zeros";
   }
   return file;
 }
@@ -146,7 +187,7 @@ std::string mismatch(const LayoutMismatch& found, const InsertCommandOptions& op
                      (many ? " and " + counted(static_cast<std::uint64_t>(found.count - 1),
                                                "more file", "more files")
                            : std::string());
-  const bool flat_found = options.flat != found.other_layout;
+  const bool flat_found = options.flat() != found.other_layout;
   if (!found.deeper.empty()) text += " one directory down";
   if (found.other_layout) {
     if (!found.deeper.empty()) text += ",";
@@ -199,19 +240,55 @@ bool report_problems(const InsertPlan& plan, const InsertCommandOptions& options
   return false;
 }
 
+/// The line of a file written: its sizes, and where it went when it did not stay.
+std::string change_line(const FileChange& change, const std::string& root, Layout layout) {
+  const std::string size = counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes");
+  const std::string path = root + shown_path(change.path(layout)) + ": ";
+  switch (change.placement) {
+    case Placement::kInPlace:
+      break;
+    case Placement::kMoved:
+      return path + grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " + size +
+             ", moved from " + place_name(change.old_track, change.old_offset) + " to " +
+             place_name(change.track, change.offset) +
+             (change.could_grow ? "; with --grow it would grow where it lies" : "");
+    case Placement::kAdded:
+      return path + size + ", added at " + place_name(change.track, change.offset);
+  }
+  return path + grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " + size;
+}
+
 std::string summary(const InsertPlan& plan, const InsertCommandOptions& options,
                     const std::string& output) {
   const std::string root = shown_root(options.directory);
-  const Layout layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
+  // In the order of images and slots, as they lie in the edit directory; the plan has the
+  // files placed after those written where they lie.
+  const auto before = [](const FileChange& a, const FileChange& b) {
+    return a.image != b.image ? a.image < b.image : a.slot < b.slot;
+  };
+  std::vector<const FileChange*> changes;
+  if (!std::is_sorted(plan.changes.begin(), plan.changes.end(), before)) {
+    changes.reserve(plan.changes.size());
+    for (const FileChange& change : plan.changes) changes.push_back(&change);
+    std::stable_sort(
+        changes.begin(), changes.end(),
+        [&before](const FileChange* a, const FileChange* b) { return before(*a, *b); });
+  }
   std::string text;
-  for (const FileChange& change : plan.changes) {
-    text += root + shown_path(change.path(layout)) + ": " +
-            grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " +
-            counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes") + "\n";
+  std::uint64_t added = 0;
+  const auto line = [&](const FileChange& change) {
+    text += change_line(change, root, options.edit.layout) + "\n";
+    added += change.placement == Placement::kAdded ? 1 : 0;
+  };
+  if (changes.empty()) {
+    for (const FileChange& change : plan.changes) line(change);
+  } else {
+    for (const FileChange* change : changes) line(*change);
   }
   const std::string written = output.empty() ? "a new D88 file" : output;
   text += std::string(options.dry_run ? "would write " : "wrote ") + written + ": " +
-          counted(plan.changes.size(), "file", "files") + " changed, " +
+          counted(plan.changes.size() - added, "file", "files") + " changed, " +
+          (added > 0 ? grouped(added) + " added, " : std::string()) +
           grouped(static_cast<std::uint64_t>(plan.unchanged)) + " unchanged, " +
           grouped(static_cast<std::uint64_t>(plan.absent)) + " not present";
   if (!plan.layout.not_read.empty())
@@ -247,10 +324,7 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
     }
   }
   DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
-  InsertOptions insert;
-  insert.layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
-  insert.grow = options.grow;
-  const InsertPlan plan = plan_insert(d88, held, edits, insert);
+  const InsertPlan plan = plan_insert(d88, held, edits, options.edit);
   if (plan.input_error != 0) {
     messages.error("cannot read " + input.shown() + ": " + reason(plan.input_error));
     return kExitError;
@@ -289,10 +363,7 @@ Subcommand add_insert(CLI::App& app) {
       ->add_option("-C", options->directory,
                    "Read the edited files below DIR instead of the working directory")
       ->type_name("DIR");
-  command->add_flag("--flat", options->flat,
-                    "The files lie in DIR itself, as extract --flat wrote them");
-  command->add_flag("--grow", options->grow,
-                    "Let a file grow past its room into free bytes that follow it");
+  add_edit_options(*command, options->edit);
   command->add_flag("-n,--dry-run", options->dry_run,
                     "Check everything, OUT too, and say what would change, but write nothing; "
                     "-o may be left out");
@@ -300,6 +371,7 @@ Subcommand add_insert(CLI::App& app) {
       "A DIR that holds none of the files read, but files laid out otherwise (flat, per image, "
       "in another case, one directory down), is refused, saying what to type.");
   command->parse_complete_callback([options, output] {
+    check_edit_options(options->edit);
     options->output_given = output->count() > 0;
     if (!options->output_given && !options->dry_run) {
       throw CLI::RequiredError("-o is required, unless -n is given", CLI::ExitCodes::RequiredError);
