@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   bool ok = bench::run_extraction_case(options, bench::kSmallFiles, 1.10, &real);
   ok = ok && bench::run_extraction_case(options, bench::kLargeFiles, 1.25, nullptr);
   ok = ok && bench::run_insert_case(options);
+  ok = ok && bench::run_relocate_case(options);
   ok = ok && bench::run_patch_case(options);
   ok = ok && bench::run_collision_case(options);
   ok = ok && bench::run_hostile_cases(options, real);

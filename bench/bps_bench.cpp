@@ -194,28 +194,28 @@ bool bench_pair(const std::string& title, const Bytes& source, const Bytes& targ
 
 // ---- The pairs ------------------------------------------------------------------------------
 
-/// `d88` with the byte in the middle of every file of every disk of the game flipped, put
+/// `original` with the byte in the middle of every file of every disk of the game flipped, put
 /// back as `talvenrode insert` puts edited files back; false if insert refuses.
-bool edit_every_file(const Bytes& d88, Bytes& edited, std::size_t& files) {
-  d88::D88File disk;
-  if (!disk.open_memory(d88.data(), d88.size())) return false;
+bool edit_every_file(const Bytes& original, Bytes& edited, std::size_t& files) {
+  d88::D88File d88;
+  if (!d88.open_memory(original.data(), original.size())) return false;
   talvenrode::MemoryEdits edits;
-  const talvenrode::ImageBounds bounds(disk);
+  const talvenrode::ImageBounds bounds(d88);
   std::vector<std::uint8_t> bytes(talvenrode::kMaxFileSize);
-  for (int image = 0; image < disk.image_count(); ++image) {
+  for (int image = 0; image < d88.image_count(); ++image) {
     talvenrode::ImageInfo info;
-    if (talvenrode::read_image(disk, image, info) != 0 || !info.is_game_disk()) continue;
+    if (talvenrode::read_image(d88, image, info) != 0 || !info.is_game_disk()) continue;
     talvenrode::GameDisk model;
-    if (model.build(disk, info, bounds) != 0) return false;
+    if (model.build(d88, info, bounds) != 0) return false;
     for (const talvenrode::SlotModel& slot : model.slots()) {
-      if (!slot.read.written || !model.read_file(disk, slot, bytes.data())) continue;
+      if (!slot.read.written || !model.read_file(d88, slot, bytes.data())) continue;
       Bytes edit(bytes.begin(), bytes.begin() + slot.read.size);
       edit[edit.size() / 2] ^= 0xFF;
       edits.files[talvenrode::output_path(talvenrode::Layout::kImageDirectories, image,
                                           model.disk_number(), slot.slot)] = std::move(edit);
     }
   }
-  edited = d88;
+  edited = original;
   d88::D88File planned;
   planned.open_memory(edited.data(), edited.size());
   const talvenrode::InsertPlan plan =

@@ -23,6 +23,10 @@ bool run_hostile_cases(const Options& options, const RealCost& real);
 /// talvenrode extract making the same files.
 bool run_insert_case(const Options& options);
 
+/// talvenrode insert --relocate moving every file of a workload with free tracks, each one
+/// unit longer, against a plain insert of the same files each edited in one byte.
+bool run_relocate_case(const Options& options);
+
 /// talvenrode patch create and apply on the small-files workload with every file edited,
 /// against talvenrode extract on the same file; their memory and the patch's size.
 bool run_patch_case(const Options& options);

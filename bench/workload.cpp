@@ -16,7 +16,6 @@ using d88test::Bytes;
 
 constexpr int kUnit = 256;  // catalogue offsets count in these
 constexpr int kUnitsPerTrack = talvenrode::kTrackDataSize / kUnit;
-constexpr int kDataTracks = 78;  // 0..77; the catalogue is on 79
 
 struct OutputFile {
   std::string path;
@@ -24,13 +23,14 @@ struct OutputFile {
 };
 
 /// Packs files of random sizes in [min, max] one after another from track 0 until the
-/// next one would not end by track 77; appends each to `files` as the extractor names it.
+/// next one would not end on the shape's packed tracks; appends each to `files` as the
+/// extractor names it.
 d88test::GameDiskBuilder packed_disk(const DiskShape& shape, int number,
                                      std::vector<OutputFile>& files) {
   d88test::GameDiskBuilder disk;
   disk.name("TALVENRODE " + std::to_string(number))
       .disk_number(static_cast<std::uint8_t>(number))
-      .tracks(kDataTracks);
+      .tracks(shape.written_tracks);
   std::mt19937 random(static_cast<std::uint32_t>(number));
   const auto span = static_cast<std::uint32_t>(shape.max_file_size - shape.min_file_size + 1);
   const std::string directory = talvenrode::image_directory_name(number - 1);
@@ -38,7 +38,7 @@ d88test::GameDiskBuilder packed_disk(const DiskShape& shape, int number,
   for (int slot = 0; slot < talvenrode::kSlotCount; ++slot) {
     const int size = shape.min_file_size + static_cast<int>(random() % span);
     const int units = (size + kUnit - 1) / kUnit;
-    if (position + units > kDataTracks * kUnitsPerTrack) break;
+    if (position + units > shape.packed_tracks * kUnitsPerTrack) break;
     Bytes contents = d88test::pattern(static_cast<std::size_t>(size),
                                       static_cast<std::uint32_t>(number * 1000 + slot));
     disk.file(slot, static_cast<std::uint8_t>(position / kUnitsPerTrack),

@@ -14,12 +14,23 @@ struct DiskShape {
   const char* title;
   int min_file_size;
   int max_file_size;
+  int packed_tracks = 78;   // the files are packed over tracks 0 to this less one
+  int written_tracks = 78;  // the disk has tracks 0 to this less one, and the catalogue's
 };
 
-/// Many small files: about 430 a disk, as many as fit.
+/// Many small files: about 430 a disk, as many as fit; no unit is free.
 inline constexpr DiskShape kSmallFiles = {"small-files", "many small files", 200, 1400};
 /// Few large files near the largest size a catalogue entry can give: six a disk.
 inline constexpr DiskShape kLargeFiles = {"large-files", "few large files", 65024, 65535};
+/// Small files packed over tracks 0 to 25, about 145 a disk, and tracks 26 to 78 free:
+/// room to move every file to, one unit longer.
+inline constexpr DiskShape kRoomySmallFiles = {
+    "roomy-small-files",
+    "small files over tracks 0 to 25, tracks 26 to 78 free",
+    200,
+    1400,
+    26,
+    79};
 
 inline constexpr int kDisksPerFile = 64;
 
@@ -38,7 +49,7 @@ struct WorkloadPaths {
 };
 
 /// Writes, into `directory`, a D88 file of kDisksPerFile disks of `shape`, each with its
-/// files packed 256-byte aligned over tracks 0..77, the first of those disks alone, and
+/// files packed 256-byte aligned over its packed tracks, the first of those disks alone, and
 /// the packed output the extractor is to produce from the whole file in directory mode.
 /// False if a file could not be written.
 bool write_workload(const DiskShape& shape, const std::filesystem::path& directory,

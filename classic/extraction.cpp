@@ -6,7 +6,9 @@
 #include <string>
 
 #include "classic/messages.h"
+#include "cli/console.h"
 #include "cli/exit_status.h"
+#include "cli/guarded_run.h"
 #include "d88/d88_file.h"
 #include "extract/extractor.h"
 
@@ -43,6 +45,7 @@ class ConsolePrinter : public ExtractionEvents {
   /// Standard output that could not be written is a failure too; it is said once.
   void check_output() {
     if (out_ || out_reported_) return;
+    cli::end_if_reader_gone();
     const int error = errno != 0 ? errno : EIO;
     out_reported_ = true;
     complain("cannot write", "standard output", std::strerror(error));
@@ -77,6 +80,8 @@ class ConsolePrinter : public ExtractionEvents {
             (std::string("it is ") + file_kind_name(result.kind) + ", not a regular file").c_str());
       case OutputFailure::kCannotWrite:
         return complain("cannot write", path, std::strerror(result.error));
+      case OutputFailure::kExists:  // not asked for here
+        return complain("cannot create", path, std::strerror(EEXIST));
       case OutputFailure::kCannotCreate:
       case OutputFailure::kNone:
         return complain("cannot create", path, std::strerror(result.error));
@@ -92,6 +97,9 @@ class ConsolePrinter : public ExtractionEvents {
   }
   void say(const std::string& line) {
     errno = 0;
+    // The flush the tie makes, made first, so that a pipe whose reader has gone ends the
+    // run before the line, as SIGPIPE does.
+    if (out_ && !out_.flush()) cli::end_if_reader_gone();
     err_ << line;
     // The error stream is tied to the output: writing it flushes pending output first.
     check_output();
@@ -110,10 +118,8 @@ class ConsolePrinter : public ExtractionEvents {
   bool out_reported_ = false;
 };
 
-}  // namespace
-
-int run_extraction(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                   bool out_is_terminal) {
+int extract_as_asked(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                     bool out_is_terminal) {
   if (argc < 2) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kProgramName;
     err << format(kUsageFormat, program);
@@ -121,8 +127,8 @@ int run_extraction(int argc, const char* const* argv, std::ostream& out, std::os
   }
   const bool flat = argc >= 3 && std::strcmp(argv[2], "-d") == 0;
 
-  d88::D88File disk;
-  if (!disk.open(argv[1])) {
+  d88::D88File d88;
+  if (!d88.open(argv[1])) {
     err << kOpenFailed;
     return cli::kExitError;
   }
@@ -131,11 +137,19 @@ int run_extraction(int argc, const char* const* argv, std::ostream& out, std::os
   options.layout = flat ? Layout::kFlat : Layout::kImageDirectories;
   options.input = fs::u8path(argv[1]);
   ConsolePrinter printer(argv[1], flat, out_is_terminal, out, err);
-  extract_images(disk, options, printer);
+  extract_images(d88, options, printer);
   errno = 0;
   out.flush();
   printer.check_output();
   return printer.failed() ? cli::kExitError : cli::kExitOk;
+}
+
+}  // namespace
+
+int run_extraction(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool out_is_terminal) {
+  return cli::guarded_run(err, kProgramName,
+                          [&] { return extract_as_asked(argc, argv, out, err, out_is_terminal); });
 }
 
 }  // namespace talvenrode

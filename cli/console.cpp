@@ -1,6 +1,9 @@
 #include "cli/console.h"
 
+#include <cerrno>
 #include <cstdlib>
+
+#include "cli/exit_status.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -26,6 +29,18 @@ bool is_terminal(std::FILE* stream) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
+
+namespace {
+
+bool reader_gone() {
+  if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_PIPE) return false;
+  // The C runtime keeps the system's own code of the failed write beside errno, which it
+  // maps from ERROR_NO_DATA to EINVAL.
+  const unsigned long code = _doserrno;
+  return errno == EPIPE || code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE;
+}
+
+}  // namespace
 
 bool terminal_shows_colour(std::FILE* stream) {
   DWORD mode = 0;
@@ -55,9 +70,20 @@ void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+namespace {
+
+bool reader_gone() { return errno == EPIPE; }
+
+}  // namespace
+
 bool terminal_shows_colour(std::FILE*) { return true; }
 
 #endif
+
+void end_if_reader_gone() {
+  // _Exit: nothing buffered for the pipe could arrive, and there is nothing to say.
+  if (reader_gone()) std::_Exit(kExitPipeClosed);
+}
 
 bool no_color_requested() {
   const char* value = std::getenv("NO_COLOR");

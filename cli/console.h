@@ -18,6 +18,13 @@ void ignore_file_size_signal();
 /// Whether `stream` reaches a terminal (on Windows, a console).
 bool is_terminal(std::FILE* stream);
 
+/// To be called when a write to standard output has just failed. When it failed because
+/// the reader of the pipe it goes to has gone, ends the program there and then, quietly,
+/// with kExitPipeClosed, as SIGPIPE ends a POSIX program: what was done so far stays done.
+/// Windows has no SIGPIPE, and a write there fails with a misleading "Invalid argument";
+/// on POSIX this is reached only when SIGPIPE was ignored. Returns for any other failure.
+void end_if_reader_gone();
+
 /// Whether the user asked for no colour: NO_COLOR is set to something other than "".
 bool no_color_requested();
 

@@ -8,6 +8,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitError = 1;       // nothing or not all could be done
 inline constexpr int kExitUsage = 2;       // the command line is wrong
 inline constexpr int kExitIncomplete = 3;  // all was done, but the disk did not give it all
+/// The status a POSIX shell reports for a program that SIGPIPE ended, as when the reader of
+/// its output has gone (`| head`); every command ends so, quietly, on every platform.
+inline constexpr int kExitPipeClosed = 128 + 13;
 
 /// `talvenrode diff` answers as diff(1) does, so that scripts can tell "differ" from
 /// "could not compare".

@@ -36,10 +36,10 @@ struct FileCheck {
   bool refused() const { return not_d88 != NotD88::kNone || read_error != 0; }
 };
 
-/// Looks over `disk`, just opened: refuses what is plainly not a D88 file and finds the
+/// Looks over `d88`, just opened: refuses what is plainly not a D88 file and finds the
 /// quirks of real files (trailing bytes after the last image are none). Selects images to
 /// look at them; which one is current afterwards is not said.
-FileCheck check_file(D88File& disk);
+FileCheck check_file(D88File& d88);
 
 }  // namespace d88
 

@@ -130,6 +130,24 @@ void DiskMap::map_sector(const GameDisk& disk, d88::D88File& d88, int track, int
   }
 }
 
+std::vector<bool> free_units(const DiskMap& map) {
+  constexpr int kUnitsPerTrack = kTrackDataSize / kUnit;
+  // Tiles break between units, so a tile lies in one unit or covers several whole.
+  std::vector<int> free_bytes(static_cast<std::size_t>(map.last_track() + 1) * kUnitsPerTrack, 0);
+  for (const Tile& tile : map.tiles()) {
+    if (tile.owner != Owner::kFree) continue;
+    for (Position at = tile.position(); at < tile.position() + tile.length;) {
+      const Position unit_end = (at / kUnit + 1) * kUnit;
+      const Position to = std::min(unit_end, tile.position() + tile.length);
+      free_bytes[static_cast<std::size_t>(at / kUnit)] += static_cast<int>(to - at);
+      at = to;
+    }
+  }
+  std::vector<bool> units(free_bytes.size());
+  for (std::size_t u = 0; u < units.size(); ++u) units[u] = free_bytes[u] == kUnit;
+  return units;
+}
+
 void DiskMap::add(const Tile& tile) {
   if (!tiles_.empty()) {
     Tile& last = tiles_.back();

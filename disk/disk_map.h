@@ -70,6 +70,12 @@ class DiskMap {
   int error_ = 0;
 };
 
+/// Which 256-byte units of the mapped disk are free whole: every one of their bytes is
+/// kFree, so that a file may be put there. Unit u holds the Positions [u * 256, u * 256 +
+/// 256), from track 0 through the map's last track; a unit shared with a file's tail, or
+/// cut short by missing bytes, is not free whole, whatever its other bytes hold.
+std::vector<bool> free_units(const DiskMap& map);
+
 }  // namespace talvenrode
 
 #endif  // DISK_DISK_MAP_H

@@ -52,6 +52,19 @@ bool is_output_name(const std::string& name) {
   return true;
 }
 
+int slot_of_output_name(const std::string& name, int disk_number) {
+  const std::string first = output_name(disk_number, 0);
+  const std::size_t digits = first.size() - 3;
+  if (name.size() != first.size() || name.compare(0, digits, first, 0, digits) != 0) return -1;
+  int slot = 0;
+  for (std::size_t i = digits; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!is_digit(c) && (c < 'A' || c > 'F')) return -1;
+    slot = slot * 16 + (is_digit(c) ? c - '0' : c - 'A' + 10);
+  }
+  return slot;
+}
+
 bool is_image_directory_name(const std::string& name) {
   return name.size() == 3 && is_digit(name[0]) && is_digit(name[1]) && is_digit(name[2]);
 }

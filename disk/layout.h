@@ -25,6 +25,11 @@ std::string output_path(Layout layout, int index, int disk_number, int slot);
 /// one in decimal, then the slot as three uppercase hexadecimal digits.
 bool is_output_name(const std::string& name);
 
+/// The slot `name` names as output_name(disk_number, slot) would, for any three
+/// uppercase hexadecimal digits, also those of no slot a catalogue has (0x200..0xFFF);
+/// -1 when it is no such name.
+int slot_of_output_name(const std::string& name, int disk_number);
+
 /// Whether `name` has the form of a name image_directory_name gives: three digits.
 bool is_image_directory_name(const std::string& name);
 

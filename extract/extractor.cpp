@@ -27,6 +27,16 @@ class Extractor {
 
  private:
   bool extract_image(int index);
+  bool wanted(int index, int slot) const {
+    return !options_.wanted || options_.wanted(index, slot);
+  }
+  /// Whether the disk just built has a used slot that is wanted.
+  bool any_wanted(int index) const {
+    for (const SlotModel& slot : disk_.slots()) {
+      if (wanted(index, slot.slot)) return true;
+    }
+    return false;
+  }
   bool extract_file(const std::string& directory, const SlotModel& slot);
   /// Reads of the D88 file fail for a reason other than its end only on a failing device
   /// or system; the reader keeps the first such reason, and the extraction stops there.
@@ -58,11 +68,12 @@ bool Extractor::extract_image(int index) {
     return true;
   }
   if (stop_on(disk_.build(d88_, image_, bounds_))) return false;
-  if (!flat && !early) {
+  if (!flat && !early && any_wanted(index)) {
     made = make_directory(options_.output_root / directory);
     if (!made.ok()) events_.output_failed(directory, made);
   }
   for (const SlotModel& slot : disk_.slots()) {
+    if (!wanted(index, slot.slot)) continue;
     const std::string name = output_name(disk_.disk_number(), slot.slot);
     events_.slot_found(slot.slot, name, slot.entry);
     if (made.ok() && !extract_file(directory, slot)) return false;
@@ -79,9 +90,9 @@ bool Extractor::extract_file(const std::string& directory, const SlotModel& slot
   }
   if (!disk_.read_file(d88_, slot, bytes_.data())) return !stop_on(d88_.error());
 
-  const OutputResult result =
-      write_output_file(options_.output_root / fs::u8path(path), bytes_.data(),
-                        static_cast<std::size_t>(slot.read.size), options_.input);
+  const OutputResult result = write_output_file(
+      options_.output_root / fs::u8path(path), bytes_.data(),
+      static_cast<std::size_t>(slot.read.size), options_.input, options_.existing);
   if (!result.ok()) {
     events_.output_failed(path, result);
   } else {

@@ -2,6 +2,7 @@
 #define EXTRACT_EXTRACTOR_H
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "disk/catalogue.h"
@@ -22,6 +23,12 @@ struct ExtractionOptions {
   /// Whether an image gets its directory before its catalogue is read, so that an image
   /// that is not a disk of the game has one too (empty), or only once it is known to be.
   bool directory_for_every_image = true;
+  /// Which used slots are extracted, by image index and slot; unset: every one. An image
+  /// none of whose used slots is wanted gets no directory, and nothing of its slots is
+  /// read or said.
+  std::function<bool(int image, int slot)> wanted;
+  /// Whether a file that is there already is replaced, or kept (OutputFailure::kExists).
+  Existing existing = Existing::kReplace;
 };
 
 /// What an extraction tells its front end as it goes. Paths are relative to the output

@@ -5,7 +5,10 @@
 #include <system_error>
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,10 +37,26 @@ void remove_if_regular(const fs::path& path) {
 #if defined(_WIN32)
 
 OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
-                              const fs::path& input) {
-  if (is_input(path, input)) return {OutputFailure::kIsTheInput, 0};
-  std::FILE* file = _wfopen(path.c_str(), L"wb");
-  if (file == nullptr) return {OutputFailure::kCannotCreate, errno};
+                              const fs::path& input, Existing existing) {
+  std::FILE* file = nullptr;
+  if (existing == Existing::kKeep) {
+    const int fd =
+        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+      return errno == EEXIST ? OutputResult{OutputFailure::kExists, 0}
+                             : OutputResult{OutputFailure::kCannotCreate, errno};
+    }
+    file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+      const int error = errno;
+      _close(fd);
+      return {OutputFailure::kCannotCreate, error};
+    }
+  } else {
+    if (is_input(path, input)) return {OutputFailure::kIsTheInput, 0};
+    file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr) return {OutputFailure::kCannotCreate, errno};
+  }
   // One write straight to the file, so a failure shows here and not at some later flush.
   std::setvbuf(file, nullptr, _IONBF, 0);
   errno = 0;
@@ -81,12 +100,17 @@ int open_existing(const fs::path& path, OutputResult& result) {
   return fd;
 }
 
-int open_for_writing(const fs::path& path, const fs::path& input, OutputResult& result) {
+int open_for_writing(const fs::path& path, const fs::path& input, Existing existing,
+                     OutputResult& result) {
   // A new file cannot be the input; only one that is there already needs the look.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) return fd;
   if (errno != EEXIST) {
     result = {OutputFailure::kCannotCreate, errno};
+    return -1;
+  }
+  if (existing == Existing::kKeep) {
+    result = {OutputFailure::kExists, 0};
     return -1;
   }
   if (is_input(path, input)) {
@@ -97,9 +121,9 @@ int open_for_writing(const fs::path& path, const fs::path& input, OutputResult& 
 }
 
 OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
-                              const fs::path& input) {
+                              const fs::path& input, Existing existing) {
   OutputResult result;
-  const int fd = open_for_writing(path, input, result);
+  const int fd = open_for_writing(path, input, existing, result);
   if (fd < 0) return result;
   std::size_t done = 0;
   int error = 0;
@@ -133,8 +157,8 @@ OutputResult make_directory(const fs::path& path) {
 }
 
 OutputResult write_output_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
-                               const fs::path& input) {
-  const OutputResult result = create_and_write(path, bytes, size, input);
+                               const fs::path& input, Existing existing) {
+  const OutputResult result = create_and_write(path, bytes, size, input, existing);
   if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(path);
   return result;
 }

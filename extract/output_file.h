@@ -16,6 +16,7 @@ enum class OutputFailure {
   kCannotCreate,
   kCannotWrite,
   kIsTheInput,  // the path names the D88 file being read, however it is named
+  kExists,      // something is there already, and was to be kept
   kNotRegular,  // `kind` stands there (a FIFO, device or socket), and is left alone
 };
 
@@ -29,13 +30,18 @@ struct OutputResult {
 /// Makes directory `path` unless a directory is there already (following links).
 OutputResult make_directory(const std::filesystem::path& path);
 
+/// What to do with a file that is there already where an output goes.
+enum class Existing { kReplace, kKeep };
+
 /// Creates or replaces the file `path` with `size` bytes in one write. A file that is
 /// there already is first checked not to be `input`, so that the D88 file being read
 /// is never truncated, and to be a regular file: a FIFO, device or socket is refused
-/// without waiting for a reader and without a byte written to it. A file left incomplete
-/// by a failed write is removed.
+/// without waiting for a reader and without a byte written to it; with Existing::kKeep,
+/// anything there is left alone (kExists). A file left incomplete by a failed write is
+/// removed.
 OutputResult write_output_file(const std::filesystem::path& path, const std::uint8_t* bytes,
-                               std::size_t size, const std::filesystem::path& input);
+                               std::size_t size, const std::filesystem::path& input,
+                               Existing existing = Existing::kReplace);
 
 }  // namespace talvenrode
 

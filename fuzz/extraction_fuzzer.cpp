@@ -130,15 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.write_input(data, size);
   const bool flat = size > kModeByte && (data[kModeByte] & 1) != 0;
 
-  d88::D88File disk;
-  require(disk.open(scratch.input_path().c_str()), "the input cannot be opened");
+  d88::D88File d88;
+  require(d88.open(scratch.input_path().c_str()), "the input cannot be opened");
   talvenrode::ExtractionOptions options;
   options.output_root = scratch.work();
   options.layout = flat ? talvenrode::Layout::kFlat : talvenrode::Layout::kImageDirectories;
   options.input = scratch.input_path();
-  Checker checker(disk.image_count(), flat);
-  require(talvenrode::extract_images(disk, options, checker), "the extraction stopped");
-  require(checker.images == disk.image_count(), "an image without its events");
+  Checker checker(d88.image_count(), flat);
+  require(talvenrode::extract_images(d88, options, checker), "the extraction stopped");
+  require(checker.images == d88.image_count(), "an image without its events");
 
   check_tree(checker, flat);
   scratch.clear_work();

@@ -4,7 +4,9 @@
 /// Input of the insert fuzz target
 /// ================================
 ///
-///   byte 0      options: bit 0 lets files grow, bit 1 takes the files as extracted flat
+///   byte 0      options: bit 0 lets files grow, bit 1 takes the files as extracted flat,
+///               bit 2 places files that do not fit where they lie in free units, bit 3
+///               places files of empty slots so, bit 4 reserves tracks 0..9
 ///   byte 1      L, the length of the edit script
 ///   bytes 2..   the script: edits, 6 bytes each
 ///   the rest    the D88 file the edits are made against
@@ -36,6 +38,10 @@ enum class InsertEdit : std::uint8_t {
 inline constexpr std::size_t kInsertEditSize = 6;
 inline constexpr std::uint8_t kInsertGrow = 1;
 inline constexpr std::uint8_t kInsertFlat = 2;
+inline constexpr std::uint8_t kInsertRelocate = 4;
+inline constexpr std::uint8_t kInsertAdd = 8;
+inline constexpr std::uint8_t kInsertReserve = 16;
+inline constexpr int kInsertReservedTracks = 10;
 
 /// Writes an insert fuzz input, for the seed corpus.
 class InsertScript {

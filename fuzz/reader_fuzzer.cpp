@@ -42,10 +42,10 @@ struct FileBytes {
 
 /// The bytes a sector read must copy, found by the walk d88/d88_file.h describes, done
 /// the plain way over the file's bytes: a walk from scratch for every read.
-std::vector<std::uint8_t> reference_read(const FileBytes& file, const d88::D88File& disk,
+std::vector<std::uint8_t> reference_read(const FileBytes& file, const d88::D88File& d88,
                                          const std::vector<int>& a) {
   const int track = a[0], max_len = a[5];
-  const std::int64_t base = disk.image_base();
+  const std::int64_t base = d88.image_base();
   if (!file.open || base < 0 || track < 0 || track >= d88::kTrackCount || max_len < 0) return {};
   if (((a[1] | a[2] | a[3] | a[4]) & ~0xFF) != 0) return {};
   const std::int64_t entry = file.le32(base + 0x20 + 4 * track);
@@ -103,47 +103,47 @@ void require_call(bool ok, const char* what, const char* name, const std::vector
   require(false, what, call + ") = " + std::to_string(result));
 }
 
-void check_state(const d88::D88File& disk) {
-  require(disk.image_count() >= 0 && disk.image_count() <= d88::kMaxImages,
-          "an image count out of range", std::to_string(disk.image_count()));
-  require(std::strlen(disk.image_name()) <= d88::kNameLength, "a name longer than 16 bytes");
-  require(disk.media_type() >= -1 && disk.media_type() <= 255, "a media type out of range");
-  for (int i = 0; i < disk.image_count(); ++i) {
-    require(disk.image_offset(i) >= 0, "an image indexed before the file", std::to_string(i));
+void check_state(const d88::D88File& d88) {
+  require(d88.image_count() >= 0 && d88.image_count() <= d88::kMaxImages,
+          "an image count out of range", std::to_string(d88.image_count()));
+  require(std::strlen(d88.image_name()) <= d88::kNameLength, "a name longer than 16 bytes");
+  require(d88.media_type() >= -1 && d88.media_type() <= 255, "a media type out of range");
+  for (int i = 0; i < d88.image_count(); ++i) {
+    require(d88.image_offset(i) >= 0, "an image indexed before the file", std::to_string(i));
   }
 }
 
-void select_image(d88::D88File& disk, int index, bool file_open) {
-  const bool selected = disk.select_image(index);
-  require(!selected || (index >= 0 && index < disk.image_count()),
+void select_image(d88::D88File& d88, int index, bool file_open) {
+  const bool selected = d88.select_image(index);
+  require(!selected || (index >= 0 && index < d88.image_count()),
           "an image selected that is not indexed", std::to_string(index));
   if (selected) {
-    require(disk.image_base() == disk.image_offset(index), "the selected image is elsewhere");
+    require(d88.image_base() == d88.image_offset(index), "the selected image is elsewhere");
   } else if (file_open) {
-    require(disk.image_name()[0] == '\0' && disk.media_type() == -1,
+    require(d88.image_name()[0] == '\0' && d88.media_type() == -1,
             "a failed selection left an image current", std::to_string(index));
   }
 }
 
-void read_sector(d88::D88File& disk, const std::vector<int>& a, const FileBytes& file) {
+void read_sector(d88::D88File& d88, const std::vector<int>& a, const FileBytes& file) {
   const int max_len = a[5];
   std::vector<std::uint8_t> dest(static_cast<std::size_t>(std::max(max_len, 0)), kUntouched);
-  const int got = disk.read_sector(a[0], a[1], a[2], a[3], a[4], dest.data(), max_len);
+  const int got = d88.read_sector(a[0], a[1], a[2], a[3], a[4], dest.data(), max_len);
   require_call(got >= 0 && got <= std::max(max_len, 0), "read_sector answered out of range",
                "read_sector", a, got);
   const bool untouched = std::all_of(dest.begin() + std::max(got, 0), dest.end(),
                                      [](std::uint8_t byte) { return byte == kUntouched; });
   require_call(untouched, "read_sector wrote past what it reported", "read_sector", a, got);
-  const std::vector<std::uint8_t> expected = reference_read(file, disk, a);
+  const std::vector<std::uint8_t> expected = reference_read(file, d88, a);
   dest.resize(static_cast<std::size_t>(got));
   require_call(dest == expected, "read_sector differs from a plain walk over the file",
                "read_sector", a, got);
 }
 
-void read_sectors(d88::D88File& disk, const std::vector<int>& a) {
+void read_sectors(d88::D88File& d88, const std::vector<int>& a) {
   const int total = a[5];
   std::vector<std::uint8_t> dest(static_cast<std::size_t>(std::max(total, 0)), kUntouched);
-  const int got = disk.read_sectors(a[0], a[1], a[2], a[3], a[4], dest.data(), total);
+  const int got = d88.read_sectors(a[0], a[1], a[2], a[3], a[4], dest.data(), total);
   require_call(got >= 0 && got <= std::max(total, 0), "read_sectors answered out of range",
                "read_sectors", a, got);
   // Only whole chunks count, and only the last chunk of a run may be short of 128 << n.
@@ -152,39 +152,39 @@ void read_sectors(d88::D88File& disk, const std::vector<int>& a) {
 }
 
 /// Makes the open call `op` and tells whether a file is open after it.
-bool open(d88::D88File& disk, ReaderOp op) {
+bool open(d88::D88File& d88, ReaderOp op) {
   const fuzz::Scratch& scratch = fuzz::Scratch::get();
   if (op == ReaderOp::kOpen) {
-    require(disk.open(scratch.input_path().c_str()), "the input file did not open");
+    require(d88.open(scratch.input_path().c_str()), "the input file did not open");
     return true;
   }
   const std::string missing = (scratch.root() / "missing" / "image.d88").string();
-  const bool opened = disk.open(op == ReaderOp::kClose ? nullptr : missing.c_str());
+  const bool opened = d88.open(op == ReaderOp::kClose ? nullptr : missing.c_str());
   require(opened == (op == ReaderOp::kClose), "open answered wrongly", missing);
-  require(disk.image_count() == 0 && !disk.select_image(0), "a closed file still has images");
+  require(d88.image_count() == 0 && !d88.select_image(0), "a closed file still has images");
   return false;
 }
 
 /// Makes one call; `file.open` follows the open calls, as selection and reads depend on it.
-void run_call(d88::D88File& disk, ReaderOp op, const std::vector<int>& args, FileBytes& file) {
+void run_call(d88::D88File& d88, ReaderOp op, const std::vector<int>& args, FileBytes& file) {
   switch (op) {
     case ReaderOp::kSelectImage:
-      select_image(disk, args[0], file.open);
+      select_image(d88, args[0], file.open);
       break;
     case ReaderOp::kSetSectorRange:
-      disk.set_sector_range(args[0], args[1]);
+      d88.set_sector_range(args[0], args[1]);
       break;
     case ReaderOp::kReadSector:
-      read_sector(disk, args, file);
+      read_sector(d88, args, file);
       break;
     case ReaderOp::kReadSectors:
-      read_sectors(disk, args);
+      read_sectors(d88, args);
       break;
     case ReaderOp::kShareWalks:
-      disk.share_walks_after(static_cast<std::uint64_t>(std::max(args[0], 0)));
+      d88.share_walks_after(static_cast<std::uint64_t>(std::max(args[0], 0)));
       break;
     default:
-      file.open = open(disk, op);
+      file.open = open(d88, op);
       break;
   }
 }
@@ -197,8 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Scratch& scratch = fuzz::Scratch::get();
   scratch.write_input(data + 1 + script_size, size - 1 - script_size);
 
-  d88::D88File disk;
-  require(disk.open(scratch.input_path().c_str()), "the input file did not open");
+  d88::D88File d88;
+  require(d88.open(scratch.input_path().c_str()), "the input file did not open");
   const std::uint8_t* file_data = data + 1 + script_size;
   FileBytes file{file_data, static_cast<std::int64_t>(size - 1 - script_size)};
   ScriptCursor script(data + 1, script_size);
@@ -210,8 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       complete = script.next_argument(args[i], is_read && i == 5);
     }
     if (!complete) break;
-    run_call(disk, op, args, file);
-    check_state(disk);
+    run_call(d88, op, args, file);
+    check_state(d88);
   }
   return 0;
 }

@@ -282,8 +282,20 @@ Seeds insert_seeds() {
           .image()
           .track_offset(0, offset_of_track(lender, 0) - static_cast<std::int32_t>(lender.size()))
           .build();
+  // The same, its file lying in units that image 0 has free.
+  const Bytes borrowing_free_units =
+      GameDiskBuilder()
+          .disk_number(2)
+          .tracks(1)
+          .file(0, 0, 4, d88test::pattern(600, 1))
+          .image()
+          .track_offset(0, offset_of_track(lender, 0) - static_cast<std::int32_t>(lender.size()))
+          .build();
   const std::uint8_t grow = fuzz::kInsertGrow;
   const std::uint8_t flat = fuzz::kInsertFlat;
+  const std::uint8_t relocate = fuzz::kInsertRelocate;
+  const std::uint8_t add = fuzz::kInsertAdd;
+  const std::uint8_t reserve = fuzz::kInsertReserve;
   Seeds seeds = {
       {"same-size", InsertScript().edit(0, 0, InsertEdit::kFlip, 10).input(game)},
       {"smaller", InsertScript().edit(0, 0, InsertEdit::kResize, 100).input(game)},
@@ -322,6 +334,23 @@ Seeds insert_seeds() {
                              .edit(0, 0, InsertEdit::kFlip, 7)
                              .edit(1, 0, InsertEdit::kFlip, 8)
                              .input(d88test::concat({lender, borrower}))},
+      {"relocated", InsertScript(relocate).edit(0, 0, InsertEdit::kResize, 2000).input(game)},
+      {"relocated-no-room",
+       InsertScript(relocate).edit(0, 0, InsertEdit::kResize, 0x9000).input(game)},
+      {"relocated-and-grown", InsertScript(relocate | grow)
+                                  .edit(0, 0, InsertEdit::kResize, 5000)
+                                  .edit(0, 0x1A, InsertEdit::kResize, 700)
+                                  .input(game_disk().tracks(12).build())},
+      {"added", InsertScript(relocate | add)
+                    .edit(0, 0x30, InsertEdit::kResize, 700)
+                    .edit(0, 0x1A, InsertEdit::kResize, 300)
+                    .input(game)},
+      {"added-flat-reserved", InsertScript(add | flat | reserve)
+                                  .edit(0, 0x31, InsertEdit::kFill, 900)
+                                  .input(game_disk().tracks(12).build())},
+      {"relocated-aliased", InsertScript(relocate)
+                                .edit(0, 0, InsertEdit::kResize, 900)
+                                .input(d88test::concat({lender, borrowing_free_units}))},
   };
   // The same few edits against every bent header and record.
   const InsertScript edits = InsertScript(grow)

@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/guarded_run.h"
 #include "cli/program_names.h"
 #include "d88/d88_file.h"
 #include "d88/file_check.h"
@@ -142,26 +141,25 @@ class Output {
   int error_ = 0;
 };
 
-bool list_images(d88::D88File& disk, Output& out) {
-  for (int i = 0; i < disk.image_count(); ++i) {
-    disk.select_image(i);
-    if (disk.error() != 0) return false;
-    if (!out.write("image=" + std::to_string(i) +
-                   " offset=" + std::to_string(disk.image_offset(i)) +
-                   " size=" + std::to_string(disk.disk_size()) + " media=0x" +
-                   hex_byte(static_cast<unsigned>(disk.media_type())) +
-                   " type=" + d88::media_type_name(disk.media_type()) +
-                   " name=" + d88::quoted_name(disk.image_name()) + "\n")) {
+bool list_images(d88::D88File& d88, Output& out) {
+  for (int i = 0; i < d88.image_count(); ++i) {
+    d88.select_image(i);
+    if (d88.error() != 0) return false;
+    if (!out.write("image=" + std::to_string(i) + " offset=" + std::to_string(d88.image_offset(i)) +
+                   " size=" + std::to_string(d88.disk_size()) + " media=0x" +
+                   hex_byte(static_cast<unsigned>(d88.media_type())) +
+                   " type=" + d88::media_type_name(d88.media_type()) +
+                   " name=" + d88::quoted_name(d88.image_name()) + "\n")) {
       break;
     }
   }
   return true;
 }
 
-bool print_track(const d88::D88File& disk, int track, const std::uint8_t* ids, int count,
+bool print_track(const d88::D88File& d88, int track, const std::uint8_t* ids, int count,
                  Output& out) {
   std::string line = "track=" + std::to_string(track) +
-                     " offset=" + std::to_string(disk.track_offset(track)) +
+                     " offset=" + std::to_string(d88.track_offset(track)) +
                      " records=" + std::to_string(count) + " ids=";
   for (int i = 0; i < count; ++i) {
     if (i > 0) line += ' ';
@@ -170,17 +168,17 @@ bool print_track(const d88::D88File& disk, int track, const std::uint8_t* ids, i
   return out.write(line + "\n");
 }
 
-Listing list_tracks(d88::D88File& disk, Output& out) {
+Listing list_tracks(d88::D88File& d88, Output& out) {
   // Room for one record more than may still be printed tells a track that is cut from
   // one that just fits.
   std::vector<std::uint8_t> ids(4 * static_cast<std::size_t>(kMaxListedRecords + 1));
   int left = kMaxListedRecords;
   for (int t = 0; t < d88::kTrackCount; ++t) {
-    if (disk.track_offset(t) == 0) continue;
-    const int found = disk.list_sector_ids(t, ids.data(), 4 * (left + 1)) / 4;
-    if (disk.error() != 0) return Listing::kReadError;
+    if (d88.track_offset(t) == 0) continue;
+    const int found = d88.list_sector_ids(t, ids.data(), 4 * (left + 1)) / 4;
+    if (d88.error() != 0) return Listing::kReadError;
     const int count = std::min(found, left);
-    if ((count > 0 || found == 0) && !print_track(disk, t, ids.data(), count, out)) break;
+    if ((count > 0 || found == 0) && !print_track(d88, t, ids.data(), count, out)) break;
     if (found > count) return Listing::kCut;
     left -= count;
   }
@@ -197,12 +195,12 @@ std::string record_line(int index, std::int64_t offset, const d88::RecordInfo& r
 }
 
 /// One track's walk is bounded by the reader, so its listing needs no bound of its own.
-bool list_records(d88::D88File& disk, int track, Output& out) {
+bool list_records(d88::D88File& d88, int track, Output& out) {
   std::vector<d88::RecordInfo> records(d88::kMaxWalkRecords);
-  const int count = disk.list_records(track, records.data(), d88::kMaxWalkRecords);
-  if (disk.error() != 0) return false;
+  const int count = d88.list_records(track, records.data(), d88::kMaxWalkRecords);
+  if (d88.error() != 0) return false;
   for (int i = 0; i < count; ++i) {
-    const std::int64_t offset = records[i].offset - disk.image_base();
+    const std::int64_t offset = records[i].offset - d88.image_base();
     if (!out.write(record_line(i, offset, records[i]))) break;
   }
   return true;
@@ -245,27 +243,26 @@ bool report_check(const d88::FileCheck& check, const char* path, std::ostream& e
 
 /// Lists what the operands ask for, once they are known to be numbers where they must be.
 int list(const char* path, int image, int track, Output& out, std::ostream& err) {
-  d88::D88File disk;
-  if (!disk.open(path)) {
-    err << kProgramName << ": cannot open " << path << ": " << std::strerror(disk.error()) << '\n';
+  d88::D88File d88;
+  if (!d88.open(path)) {
+    err << kProgramName << ": cannot open " << path << ": " << std::strerror(d88.error()) << '\n';
     return cli::kExitError;
   }
-  if (!report_check(d88::check_file(disk), path, err)) return cli::kExitError;
+  if (!report_check(d88::check_file(d88), path, err)) return cli::kExitError;
   if (image < 0) {
-    return list_images(disk, out) ? cli::kExitOk : report_read_error(disk.error(), path, err);
+    return list_images(d88, out) ? cli::kExitOk : report_read_error(d88.error(), path, err);
   }
-  if (!disk.select_image(image)) {
-    if (disk.error() != 0) return report_read_error(disk.error(), path, err);
+  if (!d88.select_image(image)) {
+    if (d88.error() != 0) return report_read_error(d88.error(), path, err);
     err << kProgramName << ": " << path << " has no image " << image << " (it has "
-        << disk.image_count() << ")\n";
+        << d88.image_count() << ")\n";
     return cli::kExitUsage;
   }
   if (track >= 0) {
-    return list_records(disk, track, out) ? cli::kExitOk
-                                          : report_read_error(disk.error(), path, err);
+    return list_records(d88, track, out) ? cli::kExitOk : report_read_error(d88.error(), path, err);
   }
-  const Listing listing = list_tracks(disk, out);
-  if (listing == Listing::kReadError) return report_read_error(disk.error(), path, err);
+  const Listing listing = list_tracks(d88, out);
+  if (listing == Listing::kReadError) return report_read_error(d88.error(), path, err);
   if (listing == Listing::kCut) {
     err << kProgramName << ": warning: " << path << ": listing of image " << image
         << " cut off after " << kMaxListedRecords << " records\n";
@@ -307,21 +304,10 @@ int run(int argc, const char* const* argv, Output& out, std::ostream& err) {
   return list(operands[0], image, track, out, err);
 }
 
-/// Ends a run that threw, with a message if standard error still takes one.
-int fail(std::ostream& err, const char* what) {
-  try {
-    err << kProgramName << ": " << what << '\n';
-  } catch (...) {
-    // Standard error failed too; the status is all that is left to say it.
-  }
-  return cli::kExitError;
-}
-
 }  // namespace
 
 int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  // Whatever goes wrong, the run ends with a message and a failure, not an abort.
-  try {
+  return cli::guarded_run(err, kProgramName, [&] {
     Output output(out);
     int status = run(argc, argv, output, err);
     if (!output.flush()) {
@@ -330,13 +316,7 @@ int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostre
       status = cli::kExitError;
     }
     return status;
-  } catch (const std::bad_alloc&) {
-    return fail(err, "out of memory");
-  } catch (const std::exception& error) {
-    return fail(err, error.what());
-  } catch (...) {
-    return fail(err, "unexpected failure");
-  }
+  });
 }
 
 }  // namespace d88info

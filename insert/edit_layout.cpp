@@ -55,26 +55,40 @@ std::string_view name_in(std::string_view path) {
 }
 
 /// The paths insert reads, and where each output name is read. Sorted indexes into the
-/// paths rather than sets of copies: there may be one for each of 32,768 files.
+/// paths rather than sets of copies: there may be one for each of 32,768 files. The
+/// optional paths come after the others, and are read only where there is a file.
 class ReadPaths {
  public:
-  ReadPaths(const std::vector<std::string>& read, Layout layout)
-      : layout_(layout), read_(read), by_path_(read.size()) {
-    for (std::size_t i = 0; i < read.size(); ++i) by_path_[i] = static_cast<std::uint32_t>(i);
+  ReadPaths(const std::vector<std::string>& read, const std::vector<std::string>& optional,
+            Layout layout)
+      : layout_(layout), required_(read.size()) {
+    paths_.reserve(read.size() + optional.size());
+    for (const std::string& path : read) paths_.push_back(&path);
+    for (const std::string& path : optional) paths_.push_back(&path);
+    by_path_.resize(paths_.size());
+    for (std::size_t i = 0; i < paths_.size(); ++i) by_path_[i] = static_cast<std::uint32_t>(i);
     by_name_ = by_path_;
     std::sort(by_path_.begin(), by_path_.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return read_[a] < read_[b]; });
+              [this](std::uint32_t a, std::uint32_t b) { return at(a) < at(b); });
     // Of each name, the path read first comes first.
     std::stable_sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return name_in(read_[a]) < name_in(read_[b]);
+      return name_in(at(a)) < name_in(at(b));
     });
   }
 
-  bool has(const std::string& path) const {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  /// The index of `path` among the paths, or kNone.
+  std::size_t find(const std::string& path) const {
     const auto it =
         std::lower_bound(by_path_.begin(), by_path_.end(), path,
-                         [this](std::uint32_t a, const std::string& p) { return read_[a] < p; });
-    return it != by_path_.end() && read_[*it] == path;
+                         [this](std::uint32_t a, const std::string& p) { return at(a) < p; });
+    return it != by_path_.end() && at(*it) == path ? *it : kNone;
+  }
+  bool has(const std::string& path) const { return find(path) != kNone; }
+  /// The index into the optional paths of path `index`, or kNone for a path always read.
+  std::size_t optional_index(std::size_t index) const {
+    return index == kNone || index < required_ ? kNone : index - required_;
   }
 
   /// The path read for `shape`'s file: at its own place when `same_place`, else anywhere
@@ -93,19 +107,22 @@ class ReadPaths {
     }
     const auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name,
                                      [this](std::uint32_t a, const std::string& n) {
-                                       return name_in(read_[a]) < std::string_view(n);
+                                       return name_in(at(a)) < std::string_view(n);
                                      });
-    if (it == by_name_.end() || name_in(read_[*it]) != name) return std::string();
-    return read_[*it];
+    if (it == by_name_.end() || name_in(at(*it)) != name) return std::string();
+    return at(*it);
   }
 
   Layout layout() const { return layout_; }
 
  private:
+  const std::string& at(std::uint32_t index) const { return *paths_[index]; }
+
   const Layout layout_;
-  const std::vector<std::string>& read_;
-  std::vector<std::uint32_t> by_path_;  // into read_, by path
-  std::vector<std::uint32_t> by_name_;  // into read_, by name, then the order read
+  const std::size_t required_;
+  std::vector<const std::string*> paths_;  // those always read, then the optional ones
+  std::vector<std::uint32_t> by_path_;     // into paths_, by path
+  std::vector<std::uint32_t> by_name_;     // into paths_, by name, then the order read
 };
 
 /// What the directory holds, as one sorted list of paths.
@@ -137,22 +154,33 @@ bool read_all_the_same(EditedFiles& edits, const Listed& listed, const std::stri
   return listed.count(read) == 0 && edits.has(read);
 }
 
+/// Names the files not read, and finds the optional paths that are there.
 void find_not_read(EditedFiles& edits, const Listed& listed, const ReadPaths& read,
-                   std::vector<NotRead>& not_read) {
+                   LayoutCheck& check) {
   for (const std::string& path : listed) {
-    if (read.has(path)) continue;
+    if (const std::size_t index = read.find(path); index != ReadPaths::kNone) {
+      const std::size_t optional = read.optional_index(index);
+      if (optional != ReadPaths::kNone) check.optional_found.push_back(optional);
+      continue;
+    }
     Shape shape;
     if (!shape_of(parts_of(path), 0, shape)) continue;
     bool same_place = false;
     const std::string read_path = read.match(shape, same_place);
     if (read_path.empty()) {
-      not_read.push_back({path, NotRead::Why::kNoSuchSlot, std::string()});
+      check.not_read.push_back({path, NotRead::Why::kNoSuchSlot, std::string()});
     } else if (!same_place) {
-      not_read.push_back({path, NotRead::Why::kPlace, read_path});
+      check.not_read.push_back({path, NotRead::Why::kPlace, read_path});
     } else if (!read_all_the_same(edits, listed, read_path)) {
-      not_read.push_back({path, NotRead::Why::kCase, read_path});
+      check.not_read.push_back({path, NotRead::Why::kCase, read_path});
+    } else if (const std::size_t optional = read.optional_index(read.find(read_path));
+               optional != ReadPaths::kNone) {
+      check.optional_found.push_back(optional);  // as a file system that ignores case finds it
     }
   }
+  std::sort(check.optional_found.begin(), check.optional_found.end());
+  check.optional_found.erase(std::unique(check.optional_found.begin(), check.optional_found.end()),
+                             check.optional_found.end());
 }
 
 /// Whether any path insert reads is there, as listed or as a file system that ignores
@@ -217,22 +245,23 @@ bool find_mismatch(const Listed& listed, const ReadPaths& read, LayoutMismatch& 
 
 }  // namespace
 
-LayoutCheck check_layout(EditedFiles& edits, const std::vector<std::string>& read, Layout layout) {
+LayoutCheck check_layout(EditedFiles& edits, const std::vector<std::string>& read, Layout layout,
+                         const std::vector<std::string>& optional) {
   LayoutCheck check;
-  const ReadPaths paths(read, layout);
+  const ReadPaths paths(read, optional, layout);
   std::vector<std::string> names;
   check.error = edits.list(names, false);
   if (check.error != 0) return check;
   Listed listed(std::move(names));
   if (reads_any(edits, listed, paths)) {
-    find_not_read(edits, listed, paths, check.not_read);
+    find_not_read(edits, listed, paths, check);
     return check;
   }
   // Nothing is read: the tree may lie one directory down.
   std::vector<std::string> deeper;
   if (edits.list(deeper, true) == 0) listed.add(std::move(deeper));
   check.mismatched = find_mismatch(listed, paths, check.mismatch);
-  if (!check.mismatched) find_not_read(edits, listed, paths, check.not_read);
+  if (!check.mismatched) find_not_read(edits, listed, paths, check);
   return check;
 }
 

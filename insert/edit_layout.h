@@ -23,7 +23,7 @@ namespace talvenrode {
 /// A file of the edit directory that is not read although its name is an output name.
 struct NotRead {
   enum class Why {
-    kNoSuchSlot,  // no used slot has that name; files are not added to empty slots
+    kNoSuchSlot,  // no used slot has that name (nor, when adding, an empty one)
     kCase,        // it differs from the path read only in case
     kPlace,       // that file is read from another place
   };
@@ -48,12 +48,17 @@ struct LayoutCheck {
   bool mismatched = false;
   LayoutMismatch mismatch;        // when `mismatched`
   std::vector<NotRead> not_read;  // in name order; when files are read
+  /// The optional paths that are there, as indexes into them, in order; when files are read.
+  std::vector<std::size_t> optional_found;
 };
 
 /// Compares what `edits` holds with `read`, the paths insert reads from it (one per used
-/// slot, in `layout`). Where a name is found only in another case, `edits` is asked
-/// whether the path read is there all the same, as on a file system that ignores case.
-LayoutCheck check_layout(EditedFiles& edits, const std::vector<std::string>& read, Layout layout);
+/// slot, in `layout`), and `optional`, those it reads only where a file is there (of
+/// empty slots, when adding). Where a name is found only in another case, `edits` is
+/// asked whether the path read is there all the same, as on a file system that ignores
+/// case.
+LayoutCheck check_layout(EditedFiles& edits, const std::vector<std::string>& read, Layout layout,
+                         const std::vector<std::string>& optional = {});
 
 }  // namespace talvenrode
 

@@ -104,18 +104,29 @@ std::string Planner::path_of(std::size_t image, int slot) const {
 // again when the models take their room.
 bool Planner::check_layout_of_edits(const std::vector<ImageInfo>& games) {
   std::vector<std::string> read;
+  std::vector<std::string> optional;             // when adding: the paths of empty slots
+  std::vector<std::pair<int, int>> empty_slots;  // of those: the image and the slot
   for (const ImageInfo& image : games) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
-      if (image.catalogue.entry(slot).size == 0) continue;
-      read.push_back(output_path(options_.layout, image.index, image.disk_number(), slot));
+      const bool used = image.catalogue.entry(slot).size != 0;
+      if (!used && !options_.add) continue;
+      std::string path = output_path(options_.layout, image.index, image.disk_number(), slot);
+      if (used) {
+        read.push_back(std::move(path));
+      } else {
+        optional.push_back(std::move(path));
+        empty_slots.emplace_back(image.index, slot);
+      }
     }
   }
-  plan_.layout = check_layout(edits_, read, options_.layout);
+  plan_.layout = check_layout(edits_, read, options_.layout, optional);
   if (plan_.layout.error != 0) {
     plan_.failures.push_back({std::string(), plan_.layout.error});
     return false;
   }
-  return !plan_.layout.mismatched;
+  if (plan_.layout.mismatched) return false;
+  if (options_.add) find_new_slots(games, empty_slots);
+  return true;
 }
 
 void Planner::check_disk_numbers(const std::vector<ImageInfo>& games) {
@@ -157,8 +168,8 @@ void Planner::index_claims() {
     for (const SlotModel& slot : image.before.slots()) pieces += slot.piece_count;
   }
   claims_.reserve(pieces);
-  // As many writes as slots at most, and as many of their pieces as they have now, most
-  // likely: room only touched as it is taken.
+  // As many writes as used slots, most likely (files added make more), and as many of
+  // their pieces as they have now: room only touched as it is taken.
   std::size_t slots = 0;
   for (const PlannedImage& image : images_) slots += image.before.slots().size();
   writes_.reserve(slots);
@@ -178,8 +189,26 @@ void Planner::index_claims() {
             [](const Claim& a, const Claim& b) { return a.offset < b.offset; });
 }
 
-void Planner::plan_image(std::size_t image) {
-  for (const SlotModel& slot : images_[image].before.slots()) plan_file(image, slot);
+void Planner::plan_image(std::size_t index) {
+  const PlannedImage& image = images_[index];
+  const std::size_t first_refusal = plan_.refusals.size();
+  std::vector<ToPlace> to_place;
+  for (const SlotModel& slot : image.before.slots()) plan_file(index, slot, to_place);
+  for (auto it = new_files_.lower_bound({image.index(), 0});
+       it != new_files_.end() && it->first == image.index(); ++it) {
+    read_new_file(index, it->second, to_place);
+  }
+  std::sort(to_place.begin(), to_place.end(),
+            [](const ToPlace& a, const ToPlace& b) { return a.slot < b.slot; });
+  place_files(index, to_place);
+  for (const Refusal& refusal : past_the_catalogue_) {
+    if (refusal.image == image.index()) refuse(refusal);
+  }
+  // The image's files are refused in slot order, which their names sort in, however far
+  // each got.
+  std::stable_sort(plan_.refusals.begin() + static_cast<std::ptrdiff_t>(first_refusal),
+                   plan_.refusals.end(),
+                   [](const Refusal& a, const Refusal& b) { return a.path < b.path; });
 }
 
 void Planner::read_original(const PlannedImage& image, const SlotModel& slot,
@@ -190,7 +219,7 @@ void Planner::read_original(const PlannedImage& image, const SlotModel& slot,
   }
 }
 
-void Planner::plan_file(std::size_t index, const SlotModel& slot) {
+void Planner::plan_file(std::size_t index, const SlotModel& slot, std::vector<ToPlace>& to_place) {
   PlannedImage& image = images_[index];
   const std::string path = path_of(index, slot.slot);
   edits_.read(path, edited_);
@@ -215,20 +244,35 @@ void Planner::plan_file(std::size_t index, const SlotModel& slot) {
   file.path = path;
   file.image = image.index();
   file.size = edited_.size;
-  Write write;
+  if (!check_size(file)) return;
+  Write write{};
+  Refusal refusal;
   std::vector<Span>& pieces = pieces_at_hand_;
-  if (!check_size(file) || !check_room(index, slot, file) ||
-      !map_write(image, slot, file, write, pieces)) {
+  if (!fits_in_place(index, slot, file, options_.grow, refusal, write, pieces)) {
+    // Placed once every file written where it lies has taken its bytes.
+    if (options_.relocate && file.size > static_cast<std::uint64_t>(slot.room)) {
+      to_place.push_back({slot.slot, std::move(edited_.bytes)});
+      edited_.bytes.clear();
+    } else {
+      refuse(refusal);
+    }
     return;
   }
-  const int new_size = static_cast<int>(edited_.size);
+  FileChange change{image.index(), image.before.disk_number(), slot.slot, slot.entry.size,
+                    static_cast<int>(edited_.size)};
+  change.track = static_cast<std::uint8_t>(slot.entry.start_track);
+  change.offset = static_cast<std::uint16_t>(slot.entry.start_offset);
+  add_change(index, change, std::move(write), pieces, edited_.bytes.data());
+}
+
+void Planner::add_change(std::size_t index, const FileChange& change, Write write,
+                         const std::vector<Span>& pieces, const std::uint8_t* bytes) {
   write.image = static_cast<std::uint32_t>(index);
-  write.slot = slot.slot;
-  plan_.changes.push_back(
-      {image.index(), image.before.disk_number(), slot.slot, slot.entry.size, new_size});
-  image.writes[static_cast<std::size_t>(slot.slot)] = static_cast<int>(writes_.size());
+  write.slot = change.slot;
+  plan_.changes.push_back(change);
+  images_[index].writes[static_cast<std::size_t>(change.slot)] = static_cast<int>(writes_.size());
   writes_.push_back(std::move(write));
-  apply(writes_.size() - 1, pieces, edited_.bytes.data());
+  apply(writes_.size() - 1, pieces, bytes);
 }
 
 bool Planner::check_size(const Refusal& file) {
@@ -257,14 +301,21 @@ std::int64_t covered(std::vector<Span>& spans) {
   return bytes;
 }
 
-bool Planner::check_room(std::size_t index, const SlotModel& slot, const Refusal& file) {
+bool Planner::fits_in_place(std::size_t index, const SlotModel& slot, const Refusal& file,
+                            bool grow, Refusal& refusal, Write& write,
+                            std::vector<Span>& pieces) const {
+  return check_room(index, slot, file, grow, refusal) &&
+         map_write(images_[index], slot, file, write, pieces, refusal);
+}
+
+bool Planner::check_room(std::size_t index, const SlotModel& slot, const Refusal& file, bool grow,
+                         Refusal& refusal) const {
   const PlannedImage& image = images_[index];
   if (file.size <= static_cast<std::uint64_t>(slot.room)) return true;
-  Refusal refusal = file;
-  if (!options_.grow) {
+  refusal = file;
+  if (!grow) {
     refusal.kind = RefusalKind::kNoRoom;
     refusal.figures = RoomFigures{slot.room, slot.grow_room};
-    refuse(refusal);
     return false;
   }
   // Places on the disk's line that the growth takes from other files and the catalogue.
@@ -293,46 +344,52 @@ bool Planner::check_room(std::size_t index, const SlotModel& slot, const Refusal
   overwrites.overlap = covered(hits);
   refusal.kind = files > 0 ? RefusalKind::kOverwritesFile : RefusalKind::kOverwritesCatalogue;
   refusal.figures = std::move(overwrites);
-  refuse(refusal);
   return false;
 }
 
+Refusal sector_refusal(const Refusal& file, const RunCheck& run) {
+  Refusal refusal = file;
+  refusal.kind = run.fault == RunFault::kMissingSector ? RefusalKind::kMissingSector
+                 : run.fault == RunFault::kShortSector ? RefusalKind::kShortSector
+                                                       : RefusalKind::kOutsideImage;
+  refusal.figures = SectorFault{run.track, run.sector, run.holds, run.needed};
+  return refusal;
+}
+
 bool Planner::map_write(const PlannedImage& image, const SlotModel& slot, const Refusal& file,
-                        Write& write, std::vector<Span>& pieces) {
+                        Write& write, std::vector<Span>& pieces, Refusal& refusal) const {
   const RunCheck run =
       image.before.check_write(slot.entry.start_track, slot.begin(), static_cast<int>(file.size));
-  Refusal refusal = file;
   if (!run.ok()) {
-    refusal.kind = run.fault == RunFault::kMissingSector ? RefusalKind::kMissingSector
-                   : run.fault == RunFault::kShortSector ? RefusalKind::kShortSector
-                                                         : RefusalKind::kOutsideImage;
-    refusal.figures = SectorFault{run.track, run.sector, run.holds, run.needed};
-    refuse(refusal);
+    refusal = sector_refusal(file, run);
     return false;
   }
   // The catalogue was read whole, so its sectors are there and long enough; a size field
   // lies at an even offset, so both its bytes lie in one sector.
-  const std::vector<Piece>& catalogue = image.before.catalogue_pieces();
-  const int at = size_field_offset(slot.slot);
-  write.size_field =
-      catalogue[static_cast<std::size_t>(at / kSectorSize)].file_offset + at % kSectorSize;
-  if (!image.before.inside_image(write.size_field, 2)) {
-    refusal.kind = RefusalKind::kOutsideImage;
-    refusal.figures = SectorFault{kCatalogueTrack, at / kSectorSize + kFirstDataSector, 0, 0};
-    refuse(refusal);
-    return false;
-  }
+  if (!entry_field_of(image, slot.slot, 2, file, write, refusal)) return false;
   pieces.clear();
   for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
   return true;
 }
 
+bool Planner::entry_field_of(const PlannedImage& image, int slot, int length, const Refusal& file,
+                             Write& write, Refusal& refusal) const {
+  const std::vector<Piece>& catalogue = image.before.catalogue_pieces();
+  const int at = length == kEntrySize ? entry_offset(slot) : size_field_offset(slot);
+  write.entry_field =
+      catalogue[static_cast<std::size_t>(at / kSectorSize)].file_offset + at % kSectorSize;
+  if (image.before.inside_image(write.entry_field, length)) return true;
+  refusal = file;
+  refusal.kind = RefusalKind::kOutsideImage;
+  refusal.figures = SectorFault{kCatalogueTrack, at / kSectorSize + kFirstDataSector, 0, 0};
+  return false;
+}
+
 std::vector<Span> Planner::pieces_of(std::size_t write) const {
-  const Write& planned = writes_[write];
-  const GameDisk& disk = images_[planned.image].before;
-  const SlotModel& slot = *disk.slot(planned.slot);
+  const FileChange& change = plan_.changes[write];
+  const GameDisk& disk = images_[writes_[write].image].before;
   const RunCheck run =
-      disk.check_write(slot.entry.start_track, slot.begin(), plan_.changes[write].new_size);
+      disk.check_write(change.track, position_of(change.track, change.offset), change.new_size);
   std::vector<Span> pieces;
   for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
   return pieces;
@@ -344,13 +401,20 @@ void Planner::apply(std::size_t write, const std::vector<Span>& pieces, const st
     put(write, piece, bytes, false);
     bytes += piece.length;
   }
-  const int size = plan_.changes[write].new_size;
-  const std::uint8_t field[2] = {static_cast<std::uint8_t>(size),
-                                 static_cast<std::uint8_t>(size >> 8)};
-  put(write, {planned.size_field, 2}, field, true);
+  const FileChange& change = plan_.changes[write];
+  const int size = change.new_size;
+  const std::uint8_t entry[kEntrySize] = {
+      change.track, static_cast<std::uint8_t>(change.offset / kUnit),
+      static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8)};
+  // Where it lies only its size changes; a file placed gets its whole entry.
+  if (change.placement == Placement::kInPlace) {
+    put(write, {planned.entry_field, 2}, entry + 2, true);
+  } else {
+    put(write, {planned.entry_field, kEntrySize}, entry, true);
+  }
 }
 
-void Planner::put(std::size_t write, Span span, const std::uint8_t* bytes, bool size_field) {
+void Planner::put(std::size_t write, Span span, const std::uint8_t* bytes, bool entry_field) {
   std::uint8_t* held = held_.data();
   // An earlier write's bytes under it, where they differ, are what that write still
   // expects to read back there.
@@ -379,8 +443,8 @@ void Planner::put(std::size_t write, Span span, const std::uint8_t* bytes, bool 
   }
   std::memcpy(held + span.offset, bytes, static_cast<std::size_t>(span.length));
   const Landing landing{span.offset, static_cast<std::uint32_t>(write),
-                        static_cast<std::uint16_t>(span.length), size_field};
-  (size_field ? field_landings_ : piece_landings_).add(landing);
+                        static_cast<std::uint16_t>(span.length), entry_field};
+  (entry_field ? field_landings_ : piece_landings_).add(landing);
 }
 
 // ---- Where writes landed ----------------------------------------------------------------

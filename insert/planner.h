@@ -1,11 +1,12 @@
 #ifndef INSERT_PLANNER_H
 #define INSERT_PLANNER_H
 
-// The insert library's planner, shared by its two halves: the plan (planner.cpp), which
+// The insert library's planner, shared by its parts: the plan (planner.cpp), which
 // checks every edited file against the rules on the disk model and writes the accepted
-// ones into the held bytes at once, and the read-back (read_back.cpp), which models the
-// disks again from what the held bytes then hold and compares every file with what it
-// should read. Nothing outside the library includes this.
+// ones into the held bytes at once, the placement of files in free space (placement.cpp),
+// and the read-back (read_back.cpp), which models the disks again from what the held
+// bytes then hold and compares every file with what it should read. Nothing outside the
+// library includes this.
 
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +35,9 @@ struct Span {
 /// Merges `spans` in place into the fewest that cover the same bytes, in offset order,
 /// and returns how many bytes they cover.
 std::int64_t covered(std::vector<Span>& spans);
+
+/// The refusal of `file` as written by `run`, which cannot be written where it lies.
+Refusal sector_refusal(const Refusal& file, const RunCheck& run);
 
 /// A disk of the game as the plan sees it.
 struct PlannedImage {
@@ -72,18 +76,20 @@ class SavedBytes {
 struct Write {
   std::uint32_t image;  // in the planner's images
   int slot;
-  std::int64_t size_field;  // where the two bytes of its size go
+  /// Where the bytes of its entry that it writes go: the two of its size where it lies,
+  /// all four when it is placed.
+  std::int64_t entry_field;
   /// Its bytes where a later write has put others, for the read-back to expect; none,
   /// as writes that land on each other are rare.
   std::unique_ptr<SavedBytes> shadowed;
 };
 
-/// Where part of a write lands: a piece of its data, or its size field.
+/// Where part of a write lands: a piece of its data, or its entry's bytes.
 struct Landing {
   std::int64_t offset;
   std::uint32_t write;
   std::uint16_t length;
-  bool size_field;
+  bool entry_field;
   Span span() const { return {offset, length}; }
 };
 
@@ -121,8 +127,40 @@ class Landings {
 struct Victim {
   Refusal otherwise;  // what is said when no write lands on it
   std::vector<Span> pieces;
-  int except;        // the write of its own, or -1
-  bool size_fields;  // whether a size field landing on it counts
+  int except;         // the write of its own, or -1
+  bool entry_fields;  // whether an entry's bytes landing on it count
+};
+
+/// The runs of 256-byte units of one disk that files may be placed in (rule 6), as files
+/// take them: units counted from track 0 on, 20 a track.
+class FreeRuns {
+ public:
+  /// `usable`: for every unit, whether a file may take it; `starts`: whether a file may
+  /// begin at it (a read reaches it through whole sectors).
+  FreeRuns(std::vector<bool> usable, std::vector<bool> starts)
+      : usable_(std::move(usable)), starts_(std::move(starts)) {}
+
+  /// The first unit of the first run of `count` usable units from a start, or -1.
+  int first_fit(int count) const;
+  /// The first of the longest runs from a start: its first unit, or -1, and its length.
+  std::pair<int, int> longest() const;
+  void take(int unit) { usable_[static_cast<std::size_t>(unit)] = false; }
+  bool usable(int unit) const { return usable_[static_cast<std::size_t>(unit)]; }
+  int units() const { return static_cast<int>(usable_.size()); }
+
+ private:
+  /// The run that begins at the first start from `from` on: its first unit (or units()
+  /// when none is left) and its end.
+  std::pair<int, int> next_run(int from) const;
+
+  std::vector<bool> usable_;
+  std::vector<bool> starts_;
+};
+
+/// An edited file that does not go where a slot's file lies, waiting for its place.
+struct ToPlace {
+  int slot;
+  std::vector<std::uint8_t> bytes;
 };
 
 class Planner {
@@ -141,15 +179,35 @@ class Planner {
   void check_disk_numbers(const std::vector<ImageInfo>& games);
   void index_claims();
   void plan_image(std::size_t image);
-  void plan_file(std::size_t image, const SlotModel& slot);
+  void plan_file(std::size_t image, const SlotModel& slot, std::vector<ToPlace>& to_place);
+  void read_new_file(std::size_t image, int slot, std::vector<ToPlace>& to_place);
   bool check_size(const Refusal& file);
-  bool check_room(std::size_t image, const SlotModel& slot, const Refusal& file);
+  /// Whether `file` may be written where `slot` lies, growing if `grow`; if not, why.
+  bool fits_in_place(std::size_t image, const SlotModel& slot, const Refusal& file, bool grow,
+                     Refusal& refusal, Write& write, std::vector<Span>& pieces) const;
+  bool check_room(std::size_t image, const SlotModel& slot, const Refusal& file, bool grow,
+                  Refusal& refusal) const;
   bool map_write(const PlannedImage& image, const SlotModel& slot, const Refusal& file,
-                 Write& write, std::vector<Span>& pieces);
+                 Write& write, std::vector<Span>& pieces, Refusal& refusal) const;
+  /// Where the `length` bytes of `slot`'s entry that a write changes lie (its size field,
+  /// or the whole entry), into `write`; false, with the refusal, when not in the image.
+  bool entry_field_of(const PlannedImage& image, int slot, int length, const Refusal& file,
+                      Write& write, Refusal& refusal) const;
+  void add_change(std::size_t image, const FileChange& change, Write write,
+                  const std::vector<Span>& pieces, const std::uint8_t* bytes);
+
+  // The placement.
+  void find_new_slots(const std::vector<ImageInfo>& games,
+                      const std::vector<std::pair<int, int>>& empty_slots);
+  void place_files(std::size_t image, std::vector<ToPlace>& to_place);
+  void place_file(std::size_t image, const ToPlace& file);
+  bool make_free_runs(std::size_t image);
+  bool holds_what_others_read(Span span) const;
+  void take_units(const std::vector<Span>& pieces);
   void apply(std::size_t write, const std::vector<Span>& pieces, const std::uint8_t* bytes);
   /// Where the bytes of `write` go, in their order.
   std::vector<Span> pieces_of(std::size_t write) const;
-  void put(std::size_t write, Span span, const std::uint8_t* bytes, bool size_field);
+  void put(std::size_t write, Span span, const std::uint8_t* bytes, bool entry_field);
   void read_original(const PlannedImage& image, const SlotModel& slot, std::uint8_t* out) const;
   std::string path_of(std::size_t image, int slot) const;
   void refuse(const Refusal& refusal);
@@ -181,6 +239,11 @@ class Planner {
   std::vector<Span> pieces_at_hand_;                     // of the file being planned
   std::set<std::tuple<int, std::string, int>> refused_;  // image, file, and rule if no file
   std::vector<Victim> victims_;
+
+  std::set<std::pair<int, int>> new_files_;  // image and empty slot of each file to add
+  std::vector<Refusal> past_the_catalogue_;  // files to add at names of no slot
+  std::unique_ptr<FreeRuns> free_runs_;      // of the image being placed into
+  std::vector<std::pair<std::int64_t, int>> unit_offsets_;  // its usable units, by offset
 };
 
 }  // namespace talvenrode

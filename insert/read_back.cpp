@@ -1,7 +1,8 @@
 // The read-back: once every accepted file is written into the held bytes, each disk is
 // modelled again from them and every used slot read as extraction would: each file
 // written must read back as written, every other as before, and each catalogue must
-// differ only in the sizes written. What does not is blamed on the writes that land on it.
+// differ only in the entries written (the sizes of files written where they lie, the
+// whole entries of those placed). What does not is blamed on the writes that land on it.
 
 #include <algorithm>
 #include <cstring>
@@ -47,13 +48,17 @@ bool Planner::read_back_image(std::size_t index) {
   expected.name = image.name;
   expected.check = DiskCheck::kGameDisk;
   expected.catalogue = image.before.catalogue();
-  for (const SlotModel& slot : image.before.slots()) {
-    const int write = image.writes[static_cast<std::size_t>(slot.slot)];
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const int write = image.writes[static_cast<std::size_t>(slot)];
     if (write < 0) continue;
-    const int size = plan_.changes[static_cast<std::size_t>(write)].new_size;
-    expected.catalogue.data()[size_field_offset(slot.slot)] = static_cast<std::uint8_t>(size);
-    expected.catalogue.data()[size_field_offset(slot.slot) + 1] =
-        static_cast<std::uint8_t>(size >> 8);
+    const FileChange& change = plan_.changes[static_cast<std::size_t>(write)];
+    std::uint8_t* entry = expected.catalogue.data() + entry_offset(slot);
+    if (change.placement != Placement::kInPlace) {
+      entry[0] = change.track;
+      entry[1] = static_cast<std::uint8_t>(change.offset / kUnit);
+    }
+    entry[2] = static_cast<std::uint8_t>(change.new_size);
+    entry[3] = static_cast<std::uint8_t>(change.new_size >> 8);
   }
   ImageInfo found;
   plan_.input_error = read_image(d88_, image.index(), found);
@@ -70,11 +75,14 @@ bool Planner::read_back_image(std::size_t index) {
   GameDisk after;
   plan_.input_error = after.build(d88_, expected, bounds_);
   if (plan_.input_error != 0) return false;
-  for (const SlotModel& slot : image.before.slots()) {
-    const int write = image.writes[static_cast<std::size_t>(slot.slot)];
-    const SlotModel* now = after.slot(slot.slot);
+  // Every slot used before or written now, the files added among them.
+  for (int number = 0; number < kSlotCount; ++number) {
+    const SlotModel* was = image.before.slot(number);
+    const int write = image.writes[static_cast<std::size_t>(number)];
+    if (was == nullptr && write < 0) continue;
+    const SlotModel* now = after.slot(number);
     Refusal refusal;
-    refusal.path = path_of(index, slot.slot);
+    refusal.path = path_of(index, number);
     refusal.image = image.index();
     if (write >= 0) {
       if (now != nullptr && reads_as_written(after, *now, static_cast<std::size_t>(write))) {
@@ -82,10 +90,10 @@ bool Planner::read_back_image(std::size_t index) {
       }
       refusal.kind = RefusalKind::kReadsBackWrong;
       victims_.push_back({refusal, pieces_of(static_cast<std::size_t>(write)), write, true});
-    } else if (now == nullptr || !reads_as_before(image, after, slot, *now)) {
+    } else if (now == nullptr || !reads_as_before(image, after, *was, *now)) {
       refusal.kind = RefusalKind::kChangesFile;
       victims_.push_back(
-          {refusal, spans_of(image.before.pieces_of(slot.begin(), slot.end())), -1, true});
+          {refusal, spans_of(image.before.pieces_of(was->begin(), was->end())), -1, true});
     }
   }
   return true;
@@ -160,7 +168,7 @@ void Planner::blame() {
           [](const Landing& landing, std::int64_t offset) { return landing.offset < offset; });
       for (; it != footprints.end() && it->offset < hit.end(); ++it) {
         if (static_cast<int>(it->write) == victim.except ||
-            (it->size_field && !victim.size_fields) || !overlap(it->span(), hit)) {
+            (it->entry_field && !victim.entry_fields) || !overlap(it->span(), hit)) {
           continue;
         }
         blamed = true;

@@ -20,8 +20,11 @@ enum class RefusalKind {
   kOutsideImage,         // rule 3: that sector's data lies outside the file's image
   kReadsBackWrong,       // rule 4: written, it would not extract as written
   kChangesFile,          // rule 4: not written, it would not extract as before
-  kChangesCatalogue,     // rule 4: the image's catalogue would change beyond the sizes
+  kChangesCatalogue,     // rule 4: the image's catalogue would change beyond the entries
   kSameDiskNumber,       // rule 5: two images are the same disk number
+  kNoFreeRun,            // rule 6: no run of free units is long enough to place it in
+  kNoSuchSlot,           // rule 7: its name is of a slot past the catalogue's last
+  kEntryNotBlank,        // rule 7: its slot is empty, but its entry holds a place
 };
 
 /// As many of the files a write would overwrite as a refusal names; the rest are counted.
@@ -59,6 +62,23 @@ struct SameDiskNumber {
   std::string other_image_name;
 };
 
+/// kNoFreeRun: what the file needs, and the longest run of free units it could have had.
+struct FreeRunFigures {
+  int units = 0;           // the units it needs, in a row
+  int largest = 0;         // the bytes of the longest run a file could be placed in; 0: none
+  int largest_track = -1;  // where that run begins: its track and offset into the track
+  int largest_offset = 0;
+  bool reserved = false;  // tracks were kept out of reach
+};
+
+/// kNoSuchSlot, kEntryNotBlank: the slot its name gives, and for kEntryNotBlank the place
+/// its entry holds.
+struct EmptySlot {
+  int slot = 0;
+  int track = 0;
+  int offset = 0;  // in bytes
+};
+
 /// A refusal: what every one says (the file, its image, its new size, the rule), and the
 /// figures of its own rule.
 struct Refusal {
@@ -66,12 +86,16 @@ struct Refusal {
   std::string path;        // the file refused, as EditedFiles names it; empty for an image
   int image = -1;          // the image it is on, counted from 0
   std::uint64_t size = 0;  // the file's new size
-  std::variant<std::monostate, RoomFigures, Overwrites, SectorFault, SameDiskNumber> figures;
+  std::variant<std::monostate, RoomFigures, Overwrites, SectorFault, SameDiskNumber, FreeRunFigures,
+               EmptySlot>
+      figures;
 
   const RoomFigures& room() const { return std::get<RoomFigures>(figures); }
   const Overwrites& overwrites() const { return std::get<Overwrites>(figures); }
   const SectorFault& sector() const { return std::get<SectorFault>(figures); }
   const SameDiskNumber& same_disk_number() const { return std::get<SameDiskNumber>(figures); }
+  const FreeRunFigures& free_run() const { return std::get<FreeRunFigures>(figures); }
+  const EmptySlot& empty_slot() const { return std::get<EmptySlot>(figures); }
 };
 
 }  // namespace talvenrode

@@ -11,10 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 #endif
+
+#include <algorithm>
 
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
@@ -58,6 +61,35 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+/// A pipe whose end `kept` (0: the reading end, 1: the writing one) the program inherits.
+bool inheritable_pipe(HANDLE ends[2], int kept) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  if (!CreatePipe(&ends[0], &ends[1], &inherit, 0)) return false;
+  SetHandleInformation(ends[1 - kept], HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+/// Feeds bytes into a pipe from a thread of its own, so that a program that reads them
+/// slowly, or not at all, holds nothing up.
+struct Feeder {
+  HANDLE pipe;
+  std::string bytes;
+
+  static DWORD WINAPI feed(void* self) {
+    Feeder& feeder = *static_cast<Feeder*>(self);
+    std::size_t done = 0;
+    while (done < feeder.bytes.size()) {
+      DWORD wrote = 0;
+      const DWORD chunk =
+          static_cast<DWORD>(std::min<std::size_t>(feeder.bytes.size() - done, 1 << 16));
+      if (!WriteFile(feeder.pipe, feeder.bytes.data() + done, chunk, &wrote, nullptr)) break;
+      done += wrote;
+    }
+    CloseHandle(feeder.pipe);
+    return 0;
+  }
+};
+
 int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                  const fs::path& directory, const fs::path& out_path, const fs::path& err_path,
                  const RunOptions& options) {
@@ -67,9 +99,26 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = inheritable(options.output_file.empty() ? out_path : options.output_file,
-                                   GENERIC_WRITE, CREATE_ALWAYS);
+  Feeder feeder{nullptr, options.input.value_or("")};
+  if (options.input) {
+    HANDLE ends[2];
+    if (!inheritable_pipe(ends, 0)) return -1;
+    startup.hStdInput = ends[0];
+    feeder.pipe = ends[1];
+  } else {
+    startup.hStdInput =
+        inheritable(options.input_file.empty() ? fs::path(L"NUL") : options.input_file,
+                    GENERIC_READ, OPEN_EXISTING);
+  }
+  if (options.output_reader_gone) {
+    HANDLE ends[2];
+    if (!inheritable_pipe(ends, 1)) return -1;
+    CloseHandle(ends[0]);
+    startup.hStdOutput = ends[1];
+  } else {
+    startup.hStdOutput = inheritable(options.output_file.empty() ? out_path : options.output_file,
+                                     GENERIC_WRITE, CREATE_ALWAYS);
+  }
   startup.hStdError = options.error_stream == ErrorStream::kIntoOutput
                           ? startup.hStdOutput
                           : inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
@@ -80,10 +129,20 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   CloseHandle(startup.hStdInput);
   CloseHandle(startup.hStdOutput);
   if (startup.hStdError != startup.hStdOutput) CloseHandle(startup.hStdError);
+  HANDLE feeding = nullptr;
+  if (feeder.pipe != nullptr) {
+    if (started) feeding = CreateThread(nullptr, 0, Feeder::feed, &feeder, 0, nullptr);
+    if (feeding == nullptr) CloseHandle(feeder.pipe);
+  }
   if (!started) return -1;
 
   DWORD code = 0;
   WaitForSingleObject(process.hProcess, INFINITE);
+  if (feeding != nullptr) {
+    // The program has ended; a write that waits for it to read fails now.
+    WaitForSingleObject(feeding, INFINITE);
+    CloseHandle(feeding);
+  }
   const bool exited = GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
@@ -123,16 +182,38 @@ struct Terminal {
 
 d88test::Bytes Terminal::drain() const { return ::drain(master); }
 
-/// The exit status of `child`, or -1; after `timeout_seconds` (if not 0) it is killed.
+/// Starts a process that writes `bytes` into the pipe end `fd` and ends; -1 if it could
+/// not. A program that stops reading early leaves it a write that fails, not a wait.
+pid_t feed(int fd, const std::string& bytes) {
+  const pid_t feeder = fork();
+  if (feeder != 0) return feeder;
+  signal(SIGPIPE, SIG_IGN);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  _exit(0);
+}
+
+/// The exit status as a shell reports it.
+int status_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+/// The exit status of `child` as a shell reports it, or -1; after `timeout_seconds` (if not
+/// 0) it is killed, and that is -1 too.
 int wait_for(pid_t child, int timeout_seconds) {
   int status = 0;
-  if (timeout_seconds <= 0) {
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  if (timeout_seconds <= 0) return waitpid(child, &status, 0) == child ? status_of(status) : -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done == child) return status_of(status);
     if (done < 0) return -1;
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(child, SIGKILL);
@@ -152,24 +233,34 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   Terminal terminal;
-  if (options.output_terminal && !terminal.open()) return -1;
-  int pipe_ends[2] = {-1, -1};
-  if (options.output_pipe && pipe(pipe_ends) != 0) return -1;
+  if ((options.output_terminal || options.input_terminal) && !terminal.open()) return -1;
+  int input_pipe[2] = {-1, -1};
+  if (options.input && pipe(input_pipe) != 0) return -1;
+  int output_pipe[2] = {-1, -1};
+  if ((options.output_pipe || options.output_reader_gone) && pipe(output_pipe) != 0) return -1;
+  // The reader is gone before the program starts.
+  if (options.output_reader_gone) close(output_pipe[0]);
 
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    // The test's own disposition of SIGPIPE is not the program's.
+    signal(SIGPIPE, options.pipe_signal_ignored ? SIG_IGN : SIG_DFL);
+    const int in = options.input                ? input_pipe[0]
+                   : options.input_terminal     ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
+                   : options.input_file.empty() ? open("/dev/null", O_RDONLY)
+                                                : open(options.input_file.c_str(), O_RDONLY);
     const fs::path& out_file = options.output_file.empty() ? out_path : options.output_file;
-    const int out = options.output_terminal ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
-                    : options.output_pipe
-                        ? pipe_ends[1]
+    const int out = options.output_pipe || options.output_reader_gone ? output_pipe[1]
+                    : options.output_terminal
+                        ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
                         : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (options.output_pipe) close(pipe_ends[0]);
+    if (options.output_pipe) close(output_pipe[0]);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
     dup2(options.error_stream == ErrorStream::kIntoOutput ? out : err, 2);
+    if (input_pipe[1] >= 0) close(input_pipe[1]);
     if (options.output_closed) close(1);
     if (options.file_size_limit > 0) {
       const rlimit limit = {options.file_size_limit, options.file_size_limit};
@@ -178,14 +269,25 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (output_pipe[1] >= 0) close(output_pipe[1]);
+  // What is typed on the terminal: the end of the input at once, so that a program that
+  // reads it does not wait for ever.
+  if (child > 0 && options.input_terminal && write(terminal.master, "\x04", 1) != 1) return -1;
+  pid_t feeder = -1;
+  if (input_pipe[0] >= 0) {
+    close(input_pipe[0]);
+    if (child > 0) feeder = feed(input_pipe[1], *options.input);
+    close(input_pipe[1]);
+  }
   // The terminal holds little: it is read while the program runs, to its end.
   if (child > 0 && options.output_terminal) d88test::write_file(out_path, terminal.drain());
   if (options.output_pipe) {
-    close(pipe_ends[1]);
-    if (child > 0) d88test::write_file(out_path, drain(pipe_ends[0]));
-    close(pipe_ends[0]);
+    if (child > 0) d88test::write_file(out_path, drain(output_pipe[0]));
+    close(output_pipe[0]);
   }
-  return child > 0 ? wait_for(child, options.timeout_seconds) : -1;
+  const int status = child > 0 ? wait_for(child, options.timeout_seconds) : -1;
+  if (feeder > 0) waitpid(feeder, nullptr, 0);
+  return status;
 }
 
 #endif

@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct CommandResult {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
+  /// The exit status; for a program a signal ended, 128 + the signal's number, as a POSIX
+  /// shell reports it; -1 when it could not be started or, on Windows, crashed.
+  int status = -1;
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error, byte for byte
 };
@@ -24,6 +27,17 @@ struct RunOptions {
   /// Standard output is a pseudo-terminal, whose bytes are captured (POSIX only). The
   /// terminal turns each "\n" into "\r\n".
   bool output_terminal = false;
+  /// Standard output is a pipe whose reader has gone before the program starts, as when
+  /// `| head` has read all it wanted.
+  bool output_reader_gone = false;
+  /// The program starts with SIGPIPE ignored, as some parents leave it (POSIX only).
+  bool pipe_signal_ignored = false;
+  /// Standard input is a pipe that gives these bytes and then ends (else the null device).
+  std::optional<std::string> input;
+  /// Standard input is this file (else the null device).
+  std::filesystem::path input_file;
+  /// Standard input is a pseudo-terminal on which nothing is typed (POSIX only).
+  bool input_terminal = false;
   /// Standard output is a pipe, whose bytes are captured (POSIX only).
   bool output_pipe = false;
   /// The program may write files of at most this many bytes, as under `ulimit -f`
@@ -35,8 +49,9 @@ struct RunOptions {
 };
 
 /// Runs `program` with `args` (argv[0] is `program` itself; all UTF-8) in `directory`,
-/// with no standard input, and collects its exit status and both output streams. With
-/// kIntoOutput, standard error is the same file as standard output, as after `2>&1`.
+/// with standard input on the null device unless `options` say otherwise, and collects its exit
+/// status and both output streams. With kIntoOutput, standard error is the same file as standard
+/// output, as after `2>&1`.
 CommandResult run_command(const std::filesystem::path& program,
                           const std::vector<std::string>& args,
                           const std::filesystem::path& directory,

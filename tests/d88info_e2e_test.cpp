@@ -15,7 +15,7 @@
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
-#include "testing/temp_dir.h"
+#include "tests/command_test.h"
 #include "tests/unreadable_inputs.h"
 
 namespace {
@@ -35,9 +35,9 @@ TrackBuilder side(int h, int sectors) {
   return track;
 }
 
-class D88InfoTest : public ::testing::Test {
+class D88InfoTest : public CommandTest {
  protected:
-  D88InfoTest() {
+  D88InfoTest() : CommandTest(D88INFO_PATH, "") {
     first_ = ImageBuilder()
                  .name("ALPHA")
                  .media_type(0x10)
@@ -49,9 +49,6 @@ class D88InfoTest : public ::testing::Test {
     EXPECT_TRUE(d88test::write_file(path(), d88test::concat({first_, second})));
   }
   std::string path() const { return (temp_.path() / "two.d88").string(); }
-  CommandResult run(const std::vector<std::string>& args) {
-    return run_command(D88INFO_PATH, args, temp_.path());
-  }
   std::string image_lines() const {
     const std::string size = std::to_string(first_.size());
     return "image=0 offset=0 size=" + size + " media=0x10 type=2DD name=\"ALPHA\"\n" +
@@ -59,7 +56,6 @@ class D88InfoTest : public ::testing::Test {
            " size=688 media=0x77 type=unknown name=\"BAD\\x1b[2J\\\"\\\\\\xff\"\n";
   }
 
-  TempDir temp_;
   Bytes first_;
 };
 
@@ -307,18 +303,21 @@ TEST_F(D88InfoTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows has no /dev/full, and a closed standard output is not a file there";
 #endif
+  RunOptions full;
+  full.output_file = "/dev/full";
+  RunOptions closed;
+  closed.output_closed = true;
   const struct {
     const char* what;
     RunOptions options;
     int error;
-  } outputs[] = {{"full device", {ErrorStream::kSeparate, "/dev/full", false}, ENOSPC},
-                 {"closed", {ErrorStream::kSeparate, {}, true}, EBADF}};
+  } outputs[] = {{"full device", full, ENOSPC}, {"closed", closed, EBADF}};
   for (const auto& output : outputs) {
     SCOPED_TRACE(output.what);
     for (const auto& args : std::vector<std::vector<std::string>>{
              {path()}, {path(), "0"}, {path(), "0", "0"}, {"--help"}, {"--version"}}) {
       SCOPED_TRACE(args.back());
-      const CommandResult result = run_command(D88INFO_PATH, args, temp_.path(), output.options);
+      const CommandResult result = run(args, output.options);
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.err, std::string("d88info: cannot write standard output: ") +
                                 std::strerror(output.error) + "\n");

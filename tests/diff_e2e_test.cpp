@@ -15,7 +15,8 @@
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
-#include "testing/temp_dir.h"
+#include "tests/command_test.h"
+#include "tests/expect_json.h"
 
 namespace {
 
@@ -51,19 +52,9 @@ std::string crc32_hex(const Bytes& bytes) {
   return text;
 }
 
-class DiffTest : public ::testing::Test {
+class DiffTest : public CommandTest {
  protected:
-  void SetUp() override { fs::create_directory(work()); }
-
-  fs::path work() const { return temp_.path() / "work"; }
-  void write(const std::string& name, const Bytes& bytes) {
-    ASSERT_TRUE(d88test::write_file(work() / name, bytes));
-  }
-  CommandResult run(const std::vector<std::string>& args, const RunOptions& options = {}) {
-    return run_command(TALVENRODE_PATH, args, work(), options);
-  }
-
-  TempDir temp_;
+  DiffTest() : CommandTest(TALVENRODE_PATH) {}
 };
 
 TEST_F(DiffTest, AFileAgainstItselfIsTheSameAndNothingIsPrinted) {
@@ -76,11 +67,11 @@ TEST_F(DiffTest, AFileAgainstItselfIsTheSameAndNothingIsPrinted) {
   EXPECT_EQ(run({"diff", "a.d88", "b.d88"}).status, 0);
   const CommandResult json = run({"diff", "a.d88", "b.d88", "--json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(Json::parse(json.out), Json({{"a", "a.d88"},
-                                         {"b", "b.d88"},
-                                         {"same", true},
-                                         {"stored_differently", false},
-                                         {"images", Json::array()}}));
+  EXPECT_TRUE(same_json(Json::parse(json.out), Json({{"a", "a.d88"},
+                                                     {"b", "b.d88"},
+                                                     {"same", true},
+                                                     {"stored_differently", false},
+                                                     {"images", Json::array()}})));
 }
 
 TEST_F(DiffTest, AfterAnInsertExactlyTheFilesWrittenAreNamed) {
@@ -104,7 +95,7 @@ TEST_F(DiffTest, AfterAnInsertExactlyTheFilesWrittenAreNamed) {
                                      crc32_hex(before_0) + " -> " + crc32_hex(grown) +
                                      ", track 0 offset 0\n"
                                      "image 2 \"TWO\":\n"
-                                     "  FILE1005: size 2000, crc32 " +
+                                     "  FILE1005: size 2,000, crc32 " +
                                      crc32_hex(before_5) + " -> " + crc32_hex(changed) +
                                      ", track 3 offset 0\n"));
   EXPECT_EQ(result.err, "");
@@ -117,19 +108,19 @@ TEST_F(DiffTest, AfterAnInsertExactlyTheFilesWrittenAreNamed) {
   ASSERT_EQ(json["images"].size(), 2u);
   EXPECT_EQ(json["images"][0]["index"], 0);
   EXPECT_EQ(json["images"][1]["index"], 2);
-  EXPECT_EQ(json["images"][0]["files"][0], Json({{"slot", 0},
-                                                 {"a",
-                                                  {{"name", "FILE0000"},
-                                                   {"track", 0},
-                                                   {"offset", 0},
-                                                   {"size", 300},
-                                                   {"crc32", crc32_hex(before_0)}}},
-                                                 {"b",
-                                                  {{"name", "FILE0000"},
-                                                   {"track", 0},
-                                                   {"offset", 0},
-                                                   {"size", 301},
-                                                   {"crc32", crc32_hex(grown)}}}}));
+  EXPECT_TRUE(same_json(json["images"][0]["files"][0], Json({{"slot", 0},
+                                                             {"a",
+                                                              {{"name", "FILE0000"},
+                                                               {"track", 0},
+                                                               {"offset", 0},
+                                                               {"size", 300},
+                                                               {"crc32", crc32_hex(before_0)}}},
+                                                             {"b",
+                                                              {{"name", "FILE0000"},
+                                                               {"track", 0},
+                                                               {"offset", 0},
+                                                               {"size", 301},
+                                                               {"crc32", crc32_hex(grown)}}}})));
   EXPECT_EQ(json["images"][1]["files"][0]["slot"], 5);
   for (const Json& image : json["images"]) {
     EXPECT_EQ(image["files"].size(), 1u);
@@ -173,7 +164,7 @@ TEST_F(DiffTest, EachKindOfDifferenceInItsOwnWords) {
     file_1[512 + 10] ^= 1;  // FILE0001 starts half way into sector 1
     cases.push_back({"bytes in a file's room, a file's byte and a status byte", b,
                      "image 0 \"ONE\":\n"
-                     "  FILE0001: size 1500, crc32 " +
+                     "  FILE0001: size 1,500, crc32 " +
                          before + " -> " + crc32_hex(file_1) +
                          ", track 0 offset 512\n"
                          "  track 0 sector 1: bytes 400-415 differ\n"

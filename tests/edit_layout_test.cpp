@@ -31,8 +31,8 @@ class CaseBlindEdits : public talvenrode::MemoryEdits {
   }
 };
 
-/// The check as lines: the mismatch, or each file not read.
-std::vector<std::string> shown(const LayoutCheck& check) {
+/// The check as lines: the mismatch, or each file not read, then each optional path found.
+std::vector<std::string> shown(const LayoutCheck& check, const std::vector<std::string>& optional) {
   std::vector<std::string> lines;
   if (check.mismatched) {
     const talvenrode::LayoutMismatch& m = check.mismatch;
@@ -48,6 +48,7 @@ std::vector<std::string> shown(const LayoutCheck& check) {
     lines.push_back("not read " + file.path + " (" + why + ")" +
                     (file.read_path.empty() ? "" : " for " + file.read_path));
   }
+  for (const std::size_t found : check.optional_found) lines.push_back("found " + optional[found]);
   return lines;
 }
 
@@ -57,7 +58,10 @@ struct LayoutCase {
   std::vector<std::string> files;  // what the directory holds
   std::vector<std::string> lines;  // what the check says
   bool case_blind = false;
+  std::vector<std::string> optional = {};  // read where they are there: empty slots' paths
 };
+
+const std::vector<std::string> kEmptySlots = {"000/FILE0099", "000/FILE009A", "002/FILE1001"};
 
 const std::vector<std::string> kRead = {"000/FILE0000", "000/FILE0001", "002/FILE1000"};
 const std::vector<std::string> kReadFlat = {"FILE0000", "FILE0001", "FILE1000"};
@@ -119,6 +123,25 @@ const LayoutCase kCases[] = {
      {"FILE0000", "000/FILE0001", "file1000", "FILE2000"},
      {"not read 000/FILE0001 (place) for FILE0001", "not read FILE2000 (no slot)",
       "not read file1000 (case) for FILE1000"}},
+    {"files of empty slots, when adding",
+     Layout::kImageDirectories,
+     {"000/FILE0000", "000/FILE0099", "000/file009a", "002/FILE1001", "001/FILE0099"},
+     {"not read 000/file009a (case) for 000/FILE009A",
+      "not read 001/FILE0099 (place) for 000/FILE0099", "found 000/FILE0099", "found 002/FILE1001"},
+     false,
+     kEmptySlots},
+    {"files of empty slots alone",
+     Layout::kImageDirectories,
+     {"002/FILE1001"},
+     {"found 002/FILE1001"},
+     false,
+     kEmptySlots},
+    {"a file of an empty slot in another case, read all the same",
+     Layout::kImageDirectories,
+     {"000/file009a"},
+     {"found 000/FILE009A"},
+     true,
+     kEmptySlots},
 };
 
 TEST(EditLayout, OtherLayoutsAreRefusedAndStrayNamesNamed) {
@@ -128,10 +151,10 @@ TEST(EditLayout, OtherLayoutsAreRefusedAndStrayNamesNamed) {
     CaseBlindEdits blind;
     talvenrode::MemoryEdits& edits = c.case_blind ? blind : plain;
     for (const std::string& path : c.files) edits.files[path] = {1};
-    const LayoutCheck check =
-        talvenrode::check_layout(edits, c.layout == Layout::kFlat ? kReadFlat : kRead, c.layout);
+    const LayoutCheck check = talvenrode::check_layout(
+        edits, c.layout == Layout::kFlat ? kReadFlat : kRead, c.layout, c.optional);
     EXPECT_EQ(check.error, 0);
-    EXPECT_EQ(shown(check), c.lines);
+    EXPECT_EQ(shown(check, c.optional), c.lines);
   }
 }
 

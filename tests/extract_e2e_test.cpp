@@ -20,8 +20,8 @@
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
-#include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/command_test.h"
 #include "tests/expect_tree.h"
 #include "tests/unreadable_inputs.h"
 
@@ -56,25 +56,16 @@ using d88test::describe;
 using d88test::Tree;
 using d88test::tree_of;
 
-class ExtractTest : public ::testing::Test {
+class ExtractTest : public CommandTest {
  protected:
-  void SetUp() override { fs::create_directory(work()); }
+  ExtractTest() : CommandTest(TALVENRODE_EXTRACT_PATH) {}
 
-  fs::path work() const { return temp_.path() / "work"; }
-  std::string input() const { return (temp_.path() / "input.d88").string(); }
-  void write_input(const Bytes& bytes) { ASSERT_TRUE(d88test::write_file(input(), bytes)); }
-
-  CommandResult run(const std::vector<std::string>& args) {
-    return run_command(TALVENRODE_EXTRACT_PATH, args, work());
-  }
   /// Runs on the input file with `extra` arguments after its path.
   CommandResult extract(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args{input()};
     args.insert(args.end(), extra.begin(), extra.end());
     return run(args);
   }
-
-  TempDir temp_;
 };
 
 // ---- Command line ---------------------------------------------------------------------
@@ -191,8 +182,7 @@ TEST_F(ExtractTest, FlatModeWritesEverythingIntoTheWorkingDirectory) {
 TEST_F(ExtractTest, ComplaintsKeepTheirPlaceAmongTheProgressLines) {
   const Sample sample;
   write_input(sample.d88);
-  const CommandResult result =
-      run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), ErrorStream::kIntoOutput);
+  const CommandResult result = run({input()}, ErrorStream::kIntoOutput);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, console_text(std::string("\n[DISK ONE] -> 000\n") + kSampleSlotsOne +
                                      "\n[OTHER] -> 001\n" + not_a_game_disk(2) +
@@ -294,23 +284,6 @@ const char kThreeFilesLines[] =
     "FILE0001 TR=00 OFS=0300 SIZE:0009\n"
     "FILE0002 TR=00 OFS=0400 SIZE:0046\n";
 
-TEST_F(ExtractTest, OutputFileThatCannotBeCreatedIsReported) {
-  const ThreeFiles files;
-  write_input(files.d88);
-  fs::create_directories(work() / "000" / "FILE0001");
-
-  const CommandResult result = extract();
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, console_text(kThreeFilesLines));
-  EXPECT_EQ(result.err,
-            console_text(std::string("talvenrode-extract: cannot create 000/FILE0001: ") +
-                         std::strerror(kDirectoryInTheWay) + "\n"));
-  expect_tree(tree_of(work()), {{"000/", {}},
-                                {"000/FILE0000", files.f0},
-                                {"000/FILE0001/", {}},
-                                {"000/FILE0002", files.f2}});
-}
-
 TEST_F(ExtractTest, OutputFileThatCannotBeWrittenIsRemoved) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows has no file-size limit, nor any other file that opens for writing "
@@ -320,7 +293,7 @@ TEST_F(ExtractTest, OutputFileThatCannotBeWrittenIsRemoved) {
   write_input(files.d88);
   RunOptions limited;
   limited.file_size_limit = 512;  // FILE0000 has 700 bytes
-  const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), limited);
+  const CommandResult result = run({input()}, limited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, console_text(kThreeFilesLines));
   EXPECT_EQ(result.err, console_text(std::string("talvenrode-extract: cannot write "
@@ -331,54 +304,112 @@ TEST_F(ExtractTest, OutputFileThatCannotBeWrittenIsRemoved) {
 #endif
 }
 
-TEST_F(ExtractTest, OutputThatIsNoRegularFileIsLeftAlone) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "Windows has no FIFOs, sockets or device nodes in its file system";
-#else
-  const ThreeFiles files;
+/// Two disks of one file each; the tests put something in the way of the first one's
+/// directory.
+struct TwoDisks {
+  Bytes f0 = Bytes(8, 1);
+  Bytes f1 = d88test::pattern(40, 2);
+  Bytes d88 =
+      d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, f0).build(),
+                       GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, f1).build()});
+};
+
+const char kTwoDisksLines[] =
+    "\n[ONE] -> 000\nFILE0000 TR=00 OFS=0000 SIZE:0008\n"
+    "\n[TWO] -> 001\nFILE1000 TR=00 OFS=0000 SIZE:0028\n";
+
+#if !defined(_WIN32)
+bool make_socket(const fs::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+#endif
+
+// Whatever stands where an output goes is left as it is, the run goes on with the other
+// outputs, and the complaint names it.
+TEST_F(ExtractTest, SomethingInTheWayOfAnOutputIsReportedAndLeftAlone) {
+  const ThreeFiles three;
+  const TwoDisks two;
   const std::string full = "/dev/full";
+  [[maybe_unused]] const auto not_regular = [](const char* what) {
+    return std::string("talvenrode-extract: cannot create 000/FILE0001: it is ") + what +
+           ", not a regular file\n";
+  };
+  const auto cannot_make_directory = [](int error) {
+    return std::string("talvenrode-extract: cannot create directory 000: ") + std::strerror(error) +
+           "\n";
+  };
+  const Tree three_left = {{"000/", {}}, {"000/FILE0000", three.f0}, {"000/FILE0002", three.f2}};
+  const auto with = [](Tree tree, const std::string& path, const Bytes& bytes) {
+    tree[path] = bytes;
+    return tree;
+  };
   const struct {
-    const char* name;
-    std::function<void(const fs::path&)> make;  // in place of 000/FILE0001
     const char* what;
-    const char* left;  // what the tree shows there afterwards
+    const Bytes& d88;
+    const char* path;  // below the work directory
+    std::function<bool(const fs::path&)> make;
+    const char* out;
+    std::string err;
+    Tree left;
   } cases[] = {
-      {"a FIFO", [](const fs::path& path) { mkfifo(path.c_str(), 0600); }, "a FIFO",
-       "000/FILE0001|fifo"},
-      {"a link to a device", [&full](const fs::path& path) { fs::create_symlink(full, path); },
-       "a character device", "000/FILE0001@"},
-      {"a socket",
-       [](const fs::path& path) {
-         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-         EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
-             << std::strerror(errno);
-         close(fd);
-       },
-       "a socket", "000/FILE0001|socket"},
+    {"a directory where a file goes", three.d88, "000/FILE0001",
+     [](const fs::path& p) { return fs::create_directories(p); }, kThreeFilesLines,
+     std::string("talvenrode-extract: cannot create 000/FILE0001: ") +
+         std::strerror(kDirectoryInTheWay) + "\n",
+     with(three_left, "000/FILE0001/", {})},
+    {"a file where an image directory goes",
+     two.d88,
+     "000",
+     [](const fs::path& p) { return d88test::write_file(p, Bytes(3, 0)); },
+     kTwoDisksLines,
+     cannot_make_directory(EEXIST),
+     {{"000", Bytes(3, 0)}, {"001/", {}}, {"001/FILE1000", two.f1}}},
+  // Windows has no FIFOs, sockets or device nodes, and the mingw-w64 runtime makes no links.
+#if !defined(_WIN32)
+    {"a FIFO", three.d88, "000/FILE0001",
+     [](const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; }, kThreeFilesLines,
+     not_regular("a FIFO"), with(three_left, "000/FILE0001|fifo", {})},
+    {"a link to a device", three.d88, "000/FILE0001",
+     [&full](const fs::path& p) {
+       fs::create_symlink(full, p);
+       return true;
+     },
+     kThreeFilesLines, not_regular("a character device"),
+     with(three_left, "000/FILE0001@", Bytes(full.begin(), full.end()))},
+    {"a socket", three.d88, "000/FILE0001", make_socket, kThreeFilesLines, not_regular("a socket"),
+     with(three_left, "000/FILE0001|socket", {})},
+    {"a loop of links where an image directory goes",
+     two.d88,
+     "000",
+     [](const fs::path& p) {
+       fs::create_directory_symlink("000", p);
+       return true;
+     },
+     kTwoDisksLines,
+     cannot_make_directory(ELOOP),
+     {{"000@", {'0', '0', '0'}}, {"001/", {}}, {"001/FILE1000", two.f1}}},
+#endif
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     fs::remove_all(work());
-    fs::create_directories(work() / "000");
-    write_input(files.d88);
-    c.make(work() / "000" / "FILE0001");
+    fs::create_directories((work() / c.path).parent_path());
+    write_input(c.d88);
+    ASSERT_TRUE(c.make(work() / c.path));
     RunOptions how;
     how.timeout_seconds = 60;  // opened for writing, a FIFO would wait for a reader
-    const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), how);
+    const CommandResult result = run({input()}, how);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, console_text(kThreeFilesLines));
-    EXPECT_EQ(result.err, console_text(std::string("talvenrode-extract: cannot create "
-                                                   "000/FILE0001: it is ") +
-                                       c.what + ", not a regular file\n"));
-    Tree expected = {{"000/", {}}, {"000/FILE0000", files.f0}, {"000/FILE0002", files.f2}};
-    expected[c.left] =
-        c.left[std::strlen(c.left) - 1] == '@' ? Bytes(full.begin(), full.end()) : Bytes();
-    expect_tree(tree_of(work()), expected);
+    EXPECT_EQ(result.out, console_text(c.out));
+    EXPECT_EQ(result.err, console_text(c.err));
+    expect_tree(tree_of(work()), c.left);
   }
-#endif
 }
 
 TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeIsListedButNotWritten) {
@@ -388,8 +419,7 @@ TEST_F(ExtractTest, ImageDirectoryThatCannotBeMadeIsListedButNotWritten) {
                        GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, f).build()}));
   ASSERT_TRUE(d88test::write_file((work() / "000").string(), Bytes(3, 0)));
 
-  const CommandResult result =
-      run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), ErrorStream::kIntoOutput);
+  const CommandResult result = run({input()}, ErrorStream::kIntoOutput);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, console_text(std::string("\n[ONE] -> 000\n") +
                                      "talvenrode-extract: cannot create directory 000: " +
@@ -468,17 +498,20 @@ TEST_F(ExtractTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
 #endif
   const ThreeFiles files;
   write_input(files.d88);
+  RunOptions full;
+  full.output_file = "/dev/full";
+  RunOptions closed;
+  closed.output_closed = true;
   const struct {
     const char* what;
     RunOptions options;
     int error;
-  } cases[] = {{"full device", {ErrorStream::kSeparate, "/dev/full", false}, ENOSPC},
-               {"closed", {ErrorStream::kSeparate, {}, true}, EBADF}};
+  } cases[] = {{"full device", full, ENOSPC}, {"closed", closed, EBADF}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(work());
     fs::create_directory(work());
-    const CommandResult result = run_command(TALVENRODE_EXTRACT_PATH, {input()}, work(), c.options);
+    const CommandResult result = run({input()}, c.options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, std::string("talvenrode-extract: cannot write standard output: ") +
                               std::strerror(c.error) + "\n");
@@ -487,26 +520,6 @@ TEST_F(ExtractTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
                                   {"000/FILE0001", files.f1},
                                   {"000/FILE0002", files.f2}});
   }
-}
-
-TEST_F(ExtractTest, LoopOfLinksWhereAnImageDirectoryGoesIsReported) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "std::filesystem of the mingw-w64 runtime makes no symbolic links on Windows";
-#endif
-  write_input(d88test::concat(
-      {GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(8, 1)).build(),
-       GameDiskBuilder().name("TWO").disk_number(2).file(0, 0, 0, Bytes(8, 2)).build()}));
-  fs::create_directory_symlink("000", work() / "000");
-
-  const CommandResult result = extract();
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out,
-            "\n[ONE] -> 000\nFILE0000 TR=00 OFS=0000 SIZE:0008\n"
-            "\n[TWO] -> 001\nFILE1000 TR=00 OFS=0000 SIZE:0008\n");
-  EXPECT_EQ(result.err, std::string("talvenrode-extract: cannot create directory 000: ") +
-                            std::strerror(ELOOP) + "\n");
-  expect_tree(tree_of(work()),
-              {{"000@", {'0', '0', '0'}}, {"001/", {}}, {"001/FILE1000", Bytes(8, 2)}});
 }
 
 TEST_F(ExtractTest, ControlBytesOfANameAreEscapedOnATerminalOnly) {
@@ -520,8 +533,7 @@ TEST_F(ExtractTest, ControlBytesOfANameAreEscapedOnATerminalOnly) {
 
   RunOptions on_terminal;
   on_terminal.output_terminal = true;
-  const CommandResult shown =
-      run_command(TALVENRODE_EXTRACT_PATH, {input(), "-d"}, work(), on_terminal);
+  const CommandResult shown = run({input(), "-d"}, on_terminal);
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(shown.out,
             "\r\n[A\\x1b[2J\\x07\\x7f\x83Z]\r\n" + slot.substr(0, slot.size() - 1) + "\r\n");

@@ -20,12 +20,14 @@
 #include <unistd.h>
 #endif
 
+#include "disk/layout.h"
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
 #include "tests/expect_tree.h"
+#include "tests/message_text.h"
 #include "tests/output_cases.h"
 
 namespace {
@@ -187,7 +189,7 @@ TEST_F(InsertTest, ExtractingTheOutputGivesTheEditedFiles) {
 
     const CommandResult result = insert(trip.options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, console_text(trip.out));
+    EXPECT_EQ(result.out, console_message(trip.out));
     EXPECT_EQ(result.err, "");
     extract("out.d88", "again");
     expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
@@ -219,9 +221,9 @@ TEST_F(InsertTest, DryRunSaysWhatWouldChangeAndWritesNothing) {
   prepare(game_disk().build(), {{"000/FILE0000", pattern(500, 1)}});
   const CommandResult result = insert({"-n"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("work/000/FILE0000: 300 -> 500 bytes\n"
-                                     "would write out.d88: 1 file changed, 5 unchanged, 0 not "
-                                     "present\n"));
+  EXPECT_EQ(result.out, console_message("work/000/FILE0000: 300 -> 500 bytes\n"
+                                        "would write out.d88: 1 file changed, 5 unchanged, 0 not "
+                                        "present\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(others(), std::vector<std::string>{});
 }
@@ -230,9 +232,9 @@ TEST_F(InsertTest, OutputMayBeTheInput) {
   prepare(game_disk().build(), {{"000/FILE0003", pattern(90, 40)}});
   const CommandResult result = insert({}, "game.d88");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("work/000/FILE0003: 100 -> 90 bytes\n"
-                                     "wrote game.d88: 1 file changed, 5 unchanged, 0 not "
-                                     "present\n"));
+  EXPECT_EQ(result.out, console_message("work/000/FILE0003: 100 -> 90 bytes\n"
+                                        "wrote game.d88: 1 file changed, 5 unchanged, 0 not "
+                                        "present\n"));
   EXPECT_EQ(others(), std::vector<std::string>{});
   extract("game.d88", "again");
   expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
@@ -246,15 +248,17 @@ TEST_F(InsertTest, UnchangedFilesGiveACopyAndStrayNamesAWarning) {
   fs::remove(dir() / "work/000/FILE0003");
   const CommandResult result = insert();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("wrote out.d88: 0 files changed, 5 unchanged, 1 not present, "
-                                     "3 not read\n"));
-  EXPECT_EQ(result.err,
-            console_text("talvenrode: warning: work/000/FILE0099: no used slot has this name; it "
-                         "is left out\n"
-                         "talvenrode: warning: work/007/FILE0000 is not read: that file is read "
-                         "from work/000/FILE0000\n"
-                         "talvenrode: warning: work/FILE0001 is not read: that file is read from "
-                         "work/000/FILE0001\n"));
+  EXPECT_EQ(result.out,
+            console_message("wrote out.d88: 0 files changed, 5 unchanged, 1 not present, "
+                            "3 not read\n"));
+  EXPECT_EQ(
+      result.err,
+      console_message("talvenrode: warning: work/000/FILE0099: no used slot has this name; it "
+                      "is left out\n"
+                      "talvenrode: warning: work/007/FILE0000 is not read: that file is read "
+                      "from work/000/FILE0000\n"
+                      "talvenrode: warning: work/FILE0001 is not read: that file is read from "
+                      "work/000/FILE0001\n"));
   EXPECT_TRUE(read("out.d88") == read("game.d88"));
 }
 
@@ -271,8 +275,8 @@ TEST_F(InsertTest, NonAsciiPathsWork) {
 
   const CommandResult result = talvenrode({"insert", input, "-o", output, "-C", work});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text(work + "/000/FILE0000: 300 -> 400 bytes\nwrote " + output +
-                                     ": 1 file changed, 5 unchanged, 0 not present\n"));
+  EXPECT_EQ(result.out, console_message(work + "/000/FILE0000: 300 -> 400 bytes\nwrote " + output +
+                                        ": 1 file changed, 5 unchanged, 0 not present\n"));
   EXPECT_EQ(result.err, "");
   extract(output, "again");
   expect_tree(tree_of(dir() / "again"), tree_of(at(work)));
@@ -353,6 +357,30 @@ std::vector<RefusalCase> refusal_cases() {
        "whose files have the same names; without --flat each image's files have a directory of "
        "their own\n",
        false},
+      {"no free run long enough",
+       GameDiskBuilder().tracks(3).file(0, 0, 0, pattern(300, 1)).build(),
+       {{"000/FILE0000", pattern(16000, 1)}},
+       {"--relocate"},
+       "talvenrode: work/000/FILE0000: 16,000 bytes need 63 free units in a row; the largest "
+       "free run is 14,848 bytes (track 0 offset 512)\n"},
+      {"every track reserved",
+       game_disk().build(),
+       {{"000/FILE0001", pattern(3000, 2)}},
+       {"--relocate", "--reserve", "0-78"},
+       "talvenrode: work/000/FILE0001: 3,000 bytes need 12 free units in a row; no unit is "
+       "free outside the reserved tracks\n"},
+      {"an empty slot whose entry still holds a place",
+       game_disk().entry(0x99, 5, 2, 0).build(),
+       {{"000/FILE0099", pattern(700, 9)}},
+       {"--add"},
+       "talvenrode: work/000/FILE0099: the entry of empty slot 0x099 is not blank (track 5 "
+       "offset 512); --add fills only an entry of zeros\n"},
+      {"a name past the catalogue's last slot",
+       game_disk().build(),
+       {{"000/FILE0200", pattern(700, 9)}},
+       {"--add"},
+       "talvenrode: work/000/FILE0200: there is no slot 0x200 to add it to; a catalogue has "
+       "slots 0x000 to 0x1FF\n"},
       {"every refusal at once",
        game_disk().build(),
        {{"000/FILE0000", pattern(600, 1)}, {"000/FILE0003", {}}, {"000/FILE0004", Bytes(70000)}},
@@ -372,7 +400,8 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     fs::remove_all(dir() / "work");
     fs::remove(dir() / "out.d88");
     prepare(refusal.d88, refusal.edits, refusal.extracted);
-    const std::string err = console_text(refusal.err + "talvenrode: nothing written to out.d88\n");
+    const std::string err =
+        console_message(refusal.err + "talvenrode: nothing written to out.d88\n");
 
     CommandResult result = insert(refusal.options);
     EXPECT_EQ(result.status, 1);
@@ -392,7 +421,7 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              console_text(refusal.err + "talvenrode: nothing written to standard output\n"));
+              console_message(refusal.err + "talvenrode: nothing written to standard output\n"));
   }
 }
 
@@ -402,17 +431,246 @@ TEST_F(InsertTest, MissingOutputIsAUsageErrorButForADryRun) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
-            console_text("talvenrode: -o is required, unless -n is given\n"
-                         "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] "
-                         "[--grow] [--dry-run]\n"));
+            console_message("talvenrode: -o is required, unless -n is given\n"
+                            "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] "
+                            "[--grow] [--relocate] [--reserve TRACKS] [--add] [-n]\n"));
 
   result = talvenrode({"insert", "game.d88", "-C", "work", "-n"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("work/000/FILE0000: 300 -> 400 bytes\n"
-                                     "would write a new D88 file: 1 file changed, 5 unchanged, 0 "
-                                     "not present\n"));
+  EXPECT_EQ(result.out,
+            console_message("work/000/FILE0000: 300 -> 400 bytes\n"
+                            "would write a new D88 file: 1 file changed, 5 unchanged, 0 "
+                            "not present\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(others(), std::vector<std::string>{});
+}
+
+// ---- Moving and adding files ----------------------------------------------------------
+
+/// The D88 file's bytes read by the layout of a D88 file alone, apart from every library of
+/// this project: so that where a file was placed is seen in the very bytes written.
+class RawD88 {
+ public:
+  explicit RawD88(const Bytes& bytes) : bytes_(bytes) {}
+
+  struct File {
+    int track = -1;
+    int offset = 0;  // in bytes
+    Bytes bytes;
+  };
+
+  /// Slot `slot` of image `image`: what its catalogue entry says, and the bytes it names,
+  /// taken from the sectors' data where the track table and the records' headers say.
+  File file(int image, int slot) const {
+    std::size_t base = 0;
+    for (int i = 0; i < image; ++i) base += le32(base + 0x1C);  // the image's size
+    Bytes catalogue;
+    for (int r = 1; r <= 5; ++r) append_sector(base, 79, r, catalogue);
+    const std::size_t entry = 0x0B00 + 4 * static_cast<std::size_t>(slot);
+    File file;
+    file.track = catalogue.at(entry);
+    file.offset = catalogue.at(entry + 1) * 256;
+    const std::size_t size = catalogue.at(entry + 2) | catalogue.at(entry + 3) << 8;
+    Bytes run;
+    for (int t = file.track; run.size() < file.offset + size && t < 164; ++t) {
+      for (int r = 1; r <= 5; ++r) append_sector(base, t, r, run);
+    }
+    if (run.size() >= file.offset + size) {
+      file.bytes.assign(run.begin() + file.offset, run.begin() + file.offset + size);
+    }
+    return file;
+  }
+
+ private:
+  std::uint32_t le16(std::size_t at) const { return bytes_.at(at) | bytes_.at(at + 1) << 8; }
+  std::uint32_t le32(std::size_t at) const { return le16(at) | le16(at + 2) << 16; }
+
+  /// Appends the data of sector `r` of track `track` (cylinder track / 2, head track % 2),
+  /// walking the track's records from its first.
+  void append_sector(std::size_t base, int track, int r, Bytes& out) const {
+    const std::uint32_t first = le32(base + 0x20 + 4 * static_cast<std::size_t>(track));
+    if (first == 0) return;
+    std::size_t record = base + first;
+    const std::uint32_t count = le16(record + 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t length = le16(record + 0x0E);
+      if (bytes_.at(record) == track / 2 && bytes_.at(record + 1) == track % 2 &&
+          bytes_.at(record + 2) == r) {
+        out.insert(out.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(record + 16),
+                   bytes_.begin() + static_cast<std::ptrdiff_t>(record + 16 + length));
+        return;
+      }
+      record += 16 + length;
+    }
+  }
+
+  const Bytes& bytes_;
+};
+
+struct Placed {
+  int slot;
+  int track;
+  int offset;
+};
+
+struct PlacedTrip {
+  const char* name;
+  Edits edits;
+  std::vector<std::string> options;
+  std::string out;
+  std::vector<Placed> placed;  // where the output's catalogue says each placed file lies
+};
+
+// game_disk() has tracks 0 to 2 free.
+std::vector<PlacedTrip> placed_trips() {
+  return {
+      {"moved to the first free run",
+       {{"000/FILE0001", pattern(3000, 2)}},
+       {"--relocate"},
+       "work/000/FILE0001: 1,000 -> 3,000 bytes, moved from track 3 offset 2,048 to track 0 "
+       "offset 0\n"
+       "wrote out.d88: 1 file changed, 5 unchanged, 0 not present\n",
+       {{1, 0, 0}}},
+      {"moved, where --grow would have let it grow",
+       {{"000/FILE0000", pattern(1500, 1)}},
+       {"--relocate"},
+       "work/000/FILE0000: 300 -> 1,500 bytes, moved from track 3 offset 0 to track 0 offset 0; "
+       "with --grow it would grow where it lies\n"
+       "wrote out.d88: 1 file changed, 5 unchanged, 0 not present\n",
+       {{0, 0, 0}}},
+      {"grown where it lies, with --grow",
+       {{"000/FILE0000", pattern(1500, 1)}},
+       {"--relocate", "--grow"},
+       "work/000/FILE0000: 300 -> 1,500 bytes\n"
+       "wrote out.d88: 1 file changed, 5 unchanged, 0 not present\n",
+       {{0, 3, 0}}},
+      {"added to an empty slot",
+       {{"000/FILE0099", pattern(700, 9)}},
+       {"--add"},
+       "work/000/FILE0099: 700 bytes, added at track 0 offset 0\n"
+       "wrote out.d88: 0 files changed, 1 added, 6 unchanged, 0 not present\n",
+       {{0x99, 0, 0}}},
+      {"moved and added, off reserved tracks",
+       {{"000/FILE0099", pattern(700, 9)}, {"000/FILE0001", pattern(3000, 2)}},
+       {"--relocate", "--add", "--reserve", "0-1", "--reserve=1"},
+       "work/000/FILE0001: 1,000 -> 3,000 bytes, moved from track 3 offset 2,048 to track 2 "
+       "offset 0\n"
+       "work/000/FILE0099: 700 bytes, added at track 2 offset 3,072\n"
+       "wrote out.d88: 1 file changed, 1 added, 5 unchanged, 0 not present\n",
+       {{1, 2, 0}, {0x99, 2, 3072}}},
+  };
+}
+
+TEST_F(InsertTest, PlacedFilesExtractIntactFromTheirNewPlaces) {
+  for (const PlacedTrip& trip : placed_trips()) {
+    SCOPED_TRACE(trip.name);
+    fs::remove_all(dir() / "work");
+    fs::remove_all(dir() / "again");
+    fs::remove(dir() / "out.d88");
+    prepare(game_disk().build(), trip.edits);
+
+    std::vector<std::string> dry = trip.options;
+    dry.push_back("-n");
+    CommandResult result = insert(dry);
+    EXPECT_EQ(result.status, 0);
+    std::string planned = trip.out;
+    planned.replace(planned.rfind("wrote "), 6, "would write ");
+    EXPECT_EQ(result.out, console_text(planned));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(others(), std::vector<std::string>{});
+
+    result = insert(trip.options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, console_text(trip.out));
+    EXPECT_EQ(result.err, "");
+    extract("out.d88", "again");
+    expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
+    const Bytes output = read("out.d88");
+    EXPECT_EQ(output.size(), read("game.d88").size());
+    const RawD88 raw(output);
+    for (const Placed& placed : trip.placed) {
+      SCOPED_TRACE("slot " + std::to_string(placed.slot));
+      const RawD88::File file = raw.file(0, placed.slot);
+      EXPECT_EQ(file.track, placed.track);
+      EXPECT_EQ(file.offset, placed.offset);
+      EXPECT_TRUE(file.bytes == read("work/000/" + talvenrode::output_name(1, placed.slot)));
+    }
+  }
+}
+
+TEST_F(InsertTest, APlacedFileChangesOnlyItsNewPlaceAndItsEntry) {
+  const Bytes other_image = d88test::ImageBuilder().name("UTILITY DISK").build();
+  const Bytes trailing = pattern(300, 99);
+  const Bytes new1 = pattern(3000, 2);
+  const Bytes added = pattern(700, 9);
+  prepare(d88test::concat({game_disk().build(), other_image, trailing}),
+          {{"000/FILE0001", new1}, {"000/FILE0099", added}});
+
+  const CommandResult result = insert({"--relocate", "--add"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // The builder writes each file's bytes at its new place and its entry; the old place
+  // keeps its bytes, and all else is as before.
+  const Bytes expected = d88test::concat(
+      {game_disk().file(1, 0, 0, new1).file(0x99, 0, 12, added).build(), other_image, trailing});
+  const Bytes output = read("out.d88");
+  EXPECT_TRUE(output == expected) << d88test::byte_differences(output, expected);
+}
+
+TEST_F(InsertTest, TheSampleTakesAFileGrownByTwoKibibytes) {
+  const CommandResult made = run_command(TALVENRODE_MAKE_SAMPLE_PATH, {"game.d88"}, dir());
+  ASSERT_EQ(made.status, 0) << made.err;
+  extract("game.d88", "work");
+  Bytes grown = read("work/000/FILE0003");
+  ASSERT_EQ(grown.size(), 1130u);
+  const Bytes more = pattern(2048, 3);
+  grown.insert(grown.end(), more.begin(), more.end());
+  write("work/000/FILE0003", grown);
+
+  const CommandResult result = insert({"--relocate"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_text("work/000/FILE0003: 1,130 -> 3,178 bytes, moved from track 0 "
+                                     "offset 1,536 to track 6 offset 4,096\n"
+                                     "wrote out.d88: 1 file changed, 41 unchanged, 0 not "
+                                     "present\n"));
+  extract("out.d88", "again");
+  expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
+  const RawD88::File file = RawD88(read("out.d88")).file(0, 3);
+  EXPECT_EQ(file.track, 6);
+  EXPECT_EQ(file.offset, 4096);
+  EXPECT_TRUE(file.bytes == grown);
+}
+
+TEST_F(InsertTest, ReservedTracksAreCheckedAsTheCommandLineIsRead) {
+  const struct {
+    std::vector<std::string> options;
+    const char* err;
+  } cases[] = {
+      {{"--relocate", "--reserve", "x"},
+       "--reserve: x is neither a track (10) nor a range of tracks (10-14)"},
+      {{"--relocate", "--reserve", "3-"},
+       "--reserve: 3- is neither a track (10) nor a range of tracks (10-14)"},
+      {{"--relocate", "--reserve", "1-2-3"},
+       "--reserve: 1-2-3 is neither a track (10) nor a range of tracks (10-14)"},
+      {{"--relocate", "--reserve", "79"},
+       "--reserve: 79 reaches past track 78, the last that files are placed on"},
+      {{"--add", "--reserve", "70-99999999999"},
+       "--reserve: 70-99999999999 reaches past track 78, the last that files are placed on"},
+      {{"--relocate", "--reserve", "14-10"}, "--reserve: 14-10 runs backwards; give it as 10-14"},
+      {{"--grow", "--reserve", "3"},
+       "--reserve keeps tracks from the files --relocate and --add place, and neither is given"},
+  };
+  prepare(game_disk().build(), {{"000/FILE0001", pattern(3000, 2)}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const CommandResult result = insert(c.options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text(std::string("talvenrode: ") + c.err +
+                                       "\nUsage: talvenrode insert <d88file> [-o OUT] [-C DIR] "
+                                       "[--flat] [--grow] [--relocate] [--reserve TRACKS] [--add] "
+                                       "[-n]\n"));
+    EXPECT_EQ(others(), std::vector<std::string>{});
+  }
 }
 
 // ---- What the edit directory holds ----------------------------------------------------
@@ -533,8 +791,8 @@ TEST_F(InsertTest, EditsInAnotherLayoutAreRefusedAndStrayNamesNamed) {
 
     const CommandResult result = insert(c.options);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, console_text(c.out));
-    EXPECT_EQ(result.err, console_text(c.err));
+    EXPECT_EQ(result.out, console_message(c.out));
+    EXPECT_EQ(result.err, console_message(c.err));
     EXPECT_EQ(others(),
               c.status == 0 ? std::vector<std::string>{"out.d88"} : std::vector<std::string>{});
     if (c.status == 0) {
@@ -578,7 +836,7 @@ TEST_F(InsertTest, EditedFilesThatAreNoRegularFilesAreRefused) {
         TALVENRODE_PATH, {"insert", "game.d88", "-o", "out.d88", "-C", "work"}, dir(), options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console_text(c.err + "talvenrode: nothing written to out.d88\n"));
+    EXPECT_EQ(result.err, console_message(c.err + "talvenrode: nothing written to out.d88\n"));
     EXPECT_EQ(others(), std::vector<std::string>{});
   }
 }
@@ -643,9 +901,9 @@ class InsertOutputTest : public InsertTest {
         EXPECT_TRUE(Bytes(result.out.begin(), result.out.end()) == kNew)
             << d88test::byte_differences(Bytes(result.out.begin(), result.out.end()), kNew);
       } else {
-        EXPECT_EQ(result.out, console_text(out));
+        EXPECT_EQ(result.out, console_message(out));
       }
-      EXPECT_EQ(result.err, console_text(err));
+      EXPECT_EQ(result.err, console_message(err));
       if (dry) {
         expect_tree(outside_work(), before);
       } else {
@@ -686,20 +944,21 @@ TEST_F(InsertOutputTest, ADeviceNodeIsLeftAlone) {
 #else
   if (geteuid() != 0) GTEST_SKIP() << "making a device node with mknod needs root";
   const dev_t full = makedev(1, 7);  // as /dev/full
-  run_case({"a device node",
-            [full](const fs::path& dir) {
-              ASSERT_EQ(mknod((dir / "out.d88").c_str(), S_IFCHR | 0600, full), 0)
-                  << std::strerror(errno);
-            },
-            "out.d88",
-            1,
-            "talvenrode: will not write out.d88: it is a character device, not a regular file\n",
-            {{"game.d88", kOld}, {"out.d88|char", {}}},
-            [full](const fs::path& dir) {
-              struct stat status {};
-              ASSERT_EQ(stat((dir / "out.d88").c_str(), &status), 0);
-              EXPECT_EQ(status.st_rdev, full);
-            }});
+  run_case(
+      {"a device node",
+       [full](const fs::path& dir) {
+         ASSERT_EQ(mknod((dir / "out.d88").c_str(), S_IFCHR | 0600, full), 0)
+             << std::strerror(errno);
+       },
+       "out.d88",
+       1,
+       "talvenrode: will not overwrite out.d88: it is a character device, not a regular file\n",
+       {{"game.d88", kOld}, {"out.d88|char", {}}},
+       [full](const fs::path& dir) {
+         struct stat status {};
+         ASSERT_EQ(stat((dir / "out.d88").c_str(), &status), 0);
+         EXPECT_EQ(status.st_rdev, full);
+       }});
 #endif
 }
 

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "d88/d88_file.h"
+#include "disk/catalogue.h"
 #include "disk/layout.h"
 #include "testing/image_builder.h"
 
@@ -50,6 +53,12 @@ const char* kind_name(RefusalKind kind) {
       return "changes catalogue";
     case RefusalKind::kSameDiskNumber:
       return "same disk number";
+    case RefusalKind::kNoFreeRun:
+      return "no free run";
+    case RefusalKind::kNoSuchSlot:
+      return "no such slot";
+    case RefusalKind::kEntryNotBlank:
+      return "entry not blank";
   }
   return "?";
 }
@@ -79,6 +88,18 @@ std::string shown(const Refusal& refusal) {
     case RefusalKind::kOutsideImage:
       return text + " at " + std::to_string(refusal.sector().track) + "/" +
              std::to_string(refusal.sector().sector);
+    case RefusalKind::kNoFreeRun: {
+      const talvenrode::FreeRunFigures& run = refusal.free_run();
+      return text + " needs " + std::to_string(run.units) + " largest " +
+             std::to_string(run.largest) + " at " + std::to_string(run.largest_track) + "/" +
+             std::to_string(run.largest_offset) + (run.reserved ? " outside reserved" : "");
+    }
+    case RefusalKind::kNoSuchSlot:
+      return text + " slot " + std::to_string(refusal.empty_slot().slot);
+    case RefusalKind::kEntryNotBlank:
+      return text + " slot " + std::to_string(refusal.empty_slot().slot) + " holds " +
+             std::to_string(refusal.empty_slot().track) + "/" +
+             std::to_string(refusal.empty_slot().offset);
     default:
       return text;
   }
@@ -284,6 +305,403 @@ TEST(InsertPlan, OutputNamesAreThoseExtractionGives) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(talvenrode::is_output_name(c.name), c.output);
+  }
+  const struct {
+    const char* name;
+    int disk_number;
+    int slot;
+  } slots[] = {{"FILE001A", 1, 0x1A},  {"FILE2541FF", 255, 0x1FF}, {"FILE-1000", 0, 0},
+               {"FILE0200", 1, 0x200}, {"FILE0FFF", 1, 0xFFF},     {"FILE1000", 1, -1},
+               {"FILE001a", 1, -1},    {"FILE00", 1, -1},          {"FILE00001", 1, -1},
+               {"FILE0001A", 10, -1}};
+  for (const auto& c : slots) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(talvenrode::slot_of_output_name(c.name, c.disk_number), c.slot);
+  }
+}
+
+// ---- Placing files in free space --------------------------------------------------------
+
+/// What extraction gives for every used slot of every disk of the game in `file`, read as
+/// one run of sector reads a slot rather than through the disk model: by path, the bytes
+/// of each intact file, and "not intact" for any other.
+std::map<std::string, Bytes> extracted(const Bytes& file) {
+  std::map<std::string, Bytes> files;
+  d88::D88File d88;
+  d88.open_memory(file.data(), file.size());
+  for (int i = 0; i < d88.image_count(); ++i) {
+    talvenrode::Catalogue catalogue;
+    if (!d88.select_image(i) ||
+        talvenrode::read_catalogue(d88, catalogue) != talvenrode::DiskCheck::kGameDisk) {
+      continue;
+    }
+    for (int slot = 0; slot < talvenrode::kSlotCount; ++slot) {
+      const talvenrode::CatalogueEntry entry = catalogue.entry(slot);
+      if (entry.size == 0) continue;
+      const int wanted = entry.start_offset + entry.size;
+      Bytes run(static_cast<std::size_t>(wanted), 0);
+      const int got =
+          d88.read_sectors(entry.start_track, talvenrode::first_data_sector(entry.start_track),
+                           talvenrode::kDataSectors, run.data(), wanted);
+      const std::string text = "not intact";
+      files[talvenrode::output_path(talvenrode::Layout::kImageDirectories, i,
+                                    catalogue.disk_number(), slot)] =
+          got == wanted ? Bytes(run.begin() + entry.start_offset, run.end())
+                        : Bytes(text.begin(), text.end());
+    }
+  }
+  return files;
+}
+
+/// A change as one line of its name, sizes and where it went.
+std::string shown(const talvenrode::FileChange& change) {
+  const std::string name = talvenrode::output_name(change.disk_number, change.slot) + " ";
+  const auto place = [](int track, int offset) {
+    return std::to_string(track) + "/" + std::to_string(offset);
+  };
+  switch (change.placement) {
+    case talvenrode::Placement::kInPlace:
+      break;
+    case talvenrode::Placement::kMoved:
+      return name + std::to_string(change.old_size) + " -> " + std::to_string(change.new_size) +
+             " moved from " + place(change.old_track, change.old_offset) + " to " +
+             place(change.track, change.offset) + (change.could_grow ? " (could grow)" : "");
+    case talvenrode::Placement::kAdded:
+      return name + "added " + std::to_string(change.new_size) + " at " +
+             place(change.track, change.offset);
+  }
+  return name + std::to_string(change.old_size) + " -> " + std::to_string(change.new_size);
+}
+
+// One disk of the game whose files fill track 0 and the start of track 1:
+//   slot 0  track 0 unit 0,    300 bytes
+//   slot 1  track 0 unit 2,  4,000 bytes
+//   slot 2  track 0 unit 18,   500 bytes: its room ends with the track
+//   slot 3  track 1 unit 0,  1,000 bytes: its last unit is not free whole, and free units
+//           follow it from track 1 offset 1,024 (unit 4) on
+GameDiskBuilder packed() {
+  GameDiskBuilder disk;
+  disk.file(0, 0, 0, pattern(300, 30))
+      .file(1, 0, 2, pattern(4000, 31))
+      .file(2, 0, 18, pattern(500, 32))
+      .file(3, 1, 0, pattern(1000, 33));
+  return disk;
+}
+
+/// Puts data, bytes of no file that are no filler, into `units` units of track `track`
+/// from unit `first` on.
+void put_data(d88test::ImageBuilder& image, int track, int first, int units) {
+  for (int unit = first; unit < first + units; ++unit) {
+    Bytes& data = image.track_at(track).records()[static_cast<std::size_t>(unit / 4)].data;
+    std::fill_n(data.begin() + unit % 4 * 256, 256, 0x41);
+  }
+}
+
+talvenrode::InsertOptions relocating(const std::vector<int>& reserved = {}, bool grow = false) {
+  talvenrode::InsertOptions options;
+  options.relocate = true;
+  options.grow = grow;
+  for (const int track : reserved) options.reserved.set(static_cast<std::size_t>(track));
+  return options;
+}
+
+talvenrode::InsertOptions adding(bool relocate = true) {
+  talvenrode::InsertOptions options = relocating();
+  options.relocate = relocate;
+  options.add = true;
+  return options;
+}
+
+talvenrode::InsertOptions flat(talvenrode::InsertOptions options) {
+  options.layout = talvenrode::Layout::kFlat;
+  return options;
+}
+
+std::vector<int> tracks(int first, int last) {
+  std::vector<int> all;
+  for (int track = first; track <= last; ++track) all.push_back(track);
+  return all;
+}
+
+/// The D88 file of a case: `disk`, as the case bends it, and whatever else it holds. It
+/// is made from the disk as it was and from the disk with the files placed alike.
+using MakeD88 = std::function<Bytes(const GameDiskBuilder& disk)>;
+
+/// The disk with its image bent by `bend`.
+MakeD88 bent(std::function<void(d88test::ImageBuilder&)> bend) {
+  return [bend](const GameDiskBuilder& disk) {
+    d88test::ImageBuilder image = disk.image();
+    bend(image);
+    return image.build();
+  };
+}
+
+struct PlaceCase {
+  const char* name;
+  std::vector<std::pair<std::string, Bytes>> edits;
+  talvenrode::InsertOptions options;
+  std::vector<std::string> lines;  // the changes in the order written, or the refusals
+  MakeD88 d88 = [](const GameDiskBuilder& disk) { return disk.build(); };
+  GameDiskBuilder disk = packed();  // image `image` of the D88 file, where files are placed
+  int image = 0;
+};
+
+std::vector<PlaceCase> place_cases() {
+  const std::string moved_first = "FILE0000 300 -> 1000 moved from 0/0 to ";
+  // Image 1 reads a file from image 0's track 1, at offset 1,024, through a negative
+  // track entry: those units are free on image 0, but not to be taken.
+  const MakeD88 borrowed = [](const GameDiskBuilder& disk) {
+    const Bytes first = disk.build();
+    const Bytes second =
+        GameDiskBuilder()
+            .name("B")
+            .disk_number(2)
+            .file(0, 1, 4, pattern(300, 40))
+            .image()
+            .track_offset(1, track_entry(first, 1) - static_cast<std::int32_t>(first.size()))
+            .build();
+    return d88test::concat({first, second});
+  };
+  // Image 1, its track 0 full, borrows image 0's track 1, where its file lies at offset
+  // 1,024: that track's free units are image 0's, not image 1's to place files in.
+  GameDiskBuilder borrower;
+  borrower.name("B")
+      .disk_number(2)
+      .file(0, 1, 4, pattern(300, 40))
+      .file(1, 0, 0, pattern(5120, 41));
+  const MakeD88 lending = [](const GameDiskBuilder& disk) {
+    const Bytes first = packed().build();
+    const Bytes second =
+        disk.image()
+            .track_offset(1, track_entry(first, 1) - static_cast<std::int32_t>(first.size()))
+            .build();
+    return d88test::concat({first, second});
+  };
+  // Image 1's catalogue is image 0's, so its entries lie in image 0's bytes.
+  const MakeD88 borrowed_catalogue = [](const GameDiskBuilder& disk) {
+    const Bytes first = disk.build();
+    const Bytes second =
+        GameDiskBuilder()
+            .name("B")
+            .file(0, 5, 0, pattern(100, 4))
+            .image()
+            .track_offset(79, track_entry(first, 79) - static_cast<std::int32_t>(first.size()))
+            .build();
+    return d88test::concat({first, second});
+  };
+  // Track 5's records lie in the data of track 1's sectors 2 and 3: a sector 1 of 1,024
+  // bytes, which slot 4 is read from, then a record of zeros where track 1 has free units.
+  // A file placed there with a header at that record's place gives track 5 a sector 2,
+  // and slot 5, which is read from it, bytes it had none of.
+  const MakeD88 nested = [](const GameDiskBuilder& disk) {
+    d88test::ImageBuilder image = disk.image();
+    const std::uint8_t header[16] = {2, 1, 1, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x04};
+    Bytes& data = image.track_at(1).records()[1].data;
+    std::copy(std::begin(header), std::end(header), data.begin() + 240);
+    const Bytes built = image.build();
+    image.track_offset(5, track_entry(built, 1) + 16 + 1024 + 16 + 240);
+    return image.build();
+  };
+  Bytes header_at_the_zeros = pattern(1000, 50);
+  const std::uint8_t sector_2[16] = {2, 1, 2, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01};
+  std::copy(std::begin(sector_2), std::end(sector_2), header_at_the_zeros.begin() + 512 + 240);
+  // What it takes past its room holds only zeros, as free units do.
+  Bytes grown_by_zeros = pattern(1024, 53);
+  grown_by_zeros.resize(2000, 0);
+  const MakeD88 full_to_the_catalogue = [](const GameDiskBuilder& disk) {
+    d88test::ImageBuilder image = disk.image();
+    put_data(image, 1, 4, 16);
+    for (int track = 2; track < 78; ++track) put_data(image, track, 0, 20);
+    put_data(image, 78, 0, 17);
+    return image.build();
+  };
+  return {
+      {"first fit at the start of free space",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/1024"}},
+      {"a run across a track boundary",
+       {{"000/FILE0000", pattern(3300, 50)}},
+       relocating(),
+       {"FILE0000 300 -> 3300 moved from 0/0 to 1/2304"},
+       bent([](d88test::ImageBuilder& image) { put_data(image, 1, 8, 1); })},
+      {"a unit that holds data is skipped",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/1280"},
+       bent([](d88test::ImageBuilder& image) { image.track_at(1).records()[1].data[10] = 0x41; })},
+      {"a sector with a status byte is skipped",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/2048"},
+       bent([](d88test::ImageBuilder& image) { image.track_at(1).records()[1].status = 0x10; })},
+      {"a sector marked deleted is skipped",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/2048"},
+       bent([](d88test::ImageBuilder& image) { image.track_at(1).records()[1].deleted = 0x10; })},
+      {"a run may end in the bytes a short sector has",
+       {{"000/FILE0000", pattern(1500, 50)}},
+       relocating(),
+       {"FILE0000 300 -> 1500 moved from 0/0 to 1/1024"},
+       bent([](d88test::ImageBuilder& image) { image.track_at(1).records()[2].data.resize(512); })},
+      {"no run starts past a short sector on its track",
+       {{"000/FILE0000", pattern(1700, 50)}},
+       relocating(),
+       {"FILE0000 300 -> 1700 moved from 0/0 to 2/0"},
+       bent([](d88test::ImageBuilder& image) { image.track_at(1).records()[2].data.resize(512); })},
+      {"no run starts past a missing sector on its track",
+       {{"000/FILE0000", pattern(1200, 50)}},
+       relocating(),
+       {"FILE0000 300 -> 1200 moved from 0/0 to 2/0"},
+       bent([](d88test::ImageBuilder& image) {
+         auto& records = image.track_at(1).records();
+         records.erase(records.begin() + 2);
+       })},
+      {"free units before the catalogue track",
+       {{"000/FILE0000", pattern(600, 50)}},
+       relocating(),
+       {"FILE0000 300 -> 600 moved from 0/0 to 78/4352"},
+       full_to_the_catalogue,
+       packed().tracks(82)},
+      {"no run reaches over the catalogue track into the free tracks after it",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {"no free run 000/FILE0000 needs 4 largest 768 at 78/4352"},
+       full_to_the_catalogue,
+       packed().tracks(82)},
+      {"a reserved range",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(tracks(1, 2)),
+       {moved_first + "3/0"}},
+      {"a reserved track ends a run",
+       {{"000/FILE0000", pattern(4352, 50)}},
+       relocating({2}),
+       {"FILE0000 300 -> 4352 moved from 0/0 to 3/0"}},
+      {"two files placed in one run, in slot order",
+       {{"000/FILE0002", pattern(600, 52)}, {"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/1024", "FILE0002 500 -> 600 moved from 0/4608 to 1/2048"}},
+      {"a file grown where it lies takes its free bytes first, zeros or not",
+       {{"000/FILE0000", pattern(1000, 50)}, {"000/FILE0003", grown_by_zeros}},
+       relocating({}, true),
+       {"FILE0003 1000 -> 2000", moved_first + "1/2048"}},
+      {"moved, though --grow would let it grow where it lies",
+       {{"000/FILE0003", pattern(2000, 53)}},
+       relocating(),
+       {"FILE0003 1000 -> 2000 moved from 1/0 to 1/1024 (could grow)"}},
+      {"a file added to an empty slot",
+       {{"000/FILE0099", pattern(700, 54)}},
+       adding(false),
+       {"FILE0099 added 700 at 1/1024"}},
+      {"files moved and added, in slot order",
+       {{"000/FILE0099", pattern(700, 54)}, {"000/FILE0000", pattern(1000, 50)}},
+       adding(),
+       {moved_first + "1/1024", "FILE0099 added 700 at 1/2048"}},
+      {"units another image reads a file from",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/1536"},
+       borrowed},
+      {"no room left",
+       {{"000/FILE0000", pattern(4352, 50)}},
+       relocating(tracks(2, 78)),
+       {"no free run 000/FILE0000 needs 17 largest 4096 at 1/1024 outside reserved"}},
+      {"the first of the longest free runs is named",
+       {{"000/FILE0000", pattern(4352, 50)}},
+       relocating(tracks(3, 78)),
+       {"no free run 000/FILE0000 needs 17 largest 4096 at 1/1024 outside reserved"},
+       bent([](d88test::ImageBuilder& image) {
+         put_data(image, 2, 0, 1);
+         put_data(image, 2, 17, 3);
+       })},
+      {"no unit free at all",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(tracks(1, 78)),
+       {"no free run 000/FILE0000 needs 4 largest 0 at -1/0 outside reserved"}},
+      {"the largest free run is what files placed before leave",
+       {{"000/FILE0000", pattern(8704, 50)}, {"000/FILE0002", pattern(600, 52)}},
+       relocating(tracks(3, 78)),
+       {"no free run 000/FILE0002 needs 3 largest 512 at 2/4608 outside reserved"}},
+      {"an empty slot whose entry still holds a place",
+       {{"000/FILE0099", pattern(700, 54)}},
+       adding(),
+       {"entry not blank 000/FILE0099 slot 153 holds 5/512"},
+       [](const GameDiskBuilder& disk) { return disk.build(); },
+       packed().entry(0x99, 5, 2, 0)},
+      {"a name past the catalogue's last slot",
+       {{"000/FILE0200", pattern(700, 54)}},
+       adding(),
+       {"no such slot 000/FILE0200 slot 512"}},
+      {"units of a track borrowed from another image",
+       {{"001/FILE1000", pattern(1000, 50)}},
+       relocating(),
+       {"FILE1000 300 -> 1000 moved from 1/1024 to 2/0"},
+       lending,
+       borrower,
+       1},
+      {"an entry in a catalogue borrowed from another image",
+       {{"001/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {"outside image 001/FILE0000 at 79/3"},
+       borrowed_catalogue},
+      {"a placed file that gives a file another sector to be read from",
+       {{"000/FILE0000", header_at_the_zeros}},
+       relocating(),
+       {"changes file 000/FILE0005"},
+       nested,
+       packed().entry(4, 5, 0, 100).entry(5, 5, 4, 100)},
+      {"a file that fits its room, but not where it lies, is refused rather than moved",
+       {{"000/FILE0003", pattern(1000, 60)}},
+       relocating(),
+       {"short sector 000/FILE0003 holds 512 of 1000 at 1/1"},
+       bent([](d88test::ImageBuilder& image) { image.track_at(1).records()[0].data.resize(512); })},
+      {"an empty file added", {{"000/FILE0099", {}}}, adding(), {"empty 000/FILE0099"}},
+      {"a file added, flat",
+       {{"FILE0099", pattern(700, 54)}},
+       flat(adding()),
+       {"FILE0099 added 700 at 1/1024"}},
+      {"a name past the catalogue's last slot, flat",
+       {{"FILE0FFF", pattern(700, 54)}},
+       flat(adding()),
+       {"no such slot FILE0FFF slot 4095"}},
+  };
+}
+
+TEST(InsertPlan, PlacesFilesInTheFirstFreeRunThatHoldsThem) {
+  for (const PlaceCase& c : place_cases()) {
+    SCOPED_TRACE(c.name);
+    const Bytes input = c.d88(c.disk);
+    talvenrode::MemoryEdits edits;
+    for (const auto& [path, bytes] : c.edits) edits.files[path] = bytes;
+    Bytes held = input;
+    d88::D88File d88;
+    ASSERT_TRUE(d88.open_memory(held.data(), held.size()));
+    const talvenrode::InsertPlan plan = talvenrode::plan_insert(d88, held, edits, c.options);
+    std::vector<std::string> lines;
+    for (const talvenrode::FileChange& change : plan.changes) lines.push_back(shown(change));
+    if (!plan.ok()) {
+      lines.clear();
+      for (const Refusal& refusal : plan.refusals) lines.push_back(shown(refusal));
+    }
+    EXPECT_EQ(lines, c.lines);
+    if (!plan.ok()) continue;
+
+    // The builder puts each file's bytes at its new place and lists it there; the rest,
+    // the old places too, it makes as before.
+    GameDiskBuilder after = c.disk;
+    for (const talvenrode::FileChange& change : plan.changes) {
+      ASSERT_EQ(change.image, c.image);
+      after.file(change.slot, change.track, static_cast<std::uint8_t>(change.offset / 256),
+                 edits.files.at(change.path(c.options.layout)));
+    }
+    const Bytes expected = c.d88(after);
+    EXPECT_TRUE(held == expected) << d88test::byte_differences(held, expected);
+    std::map<std::string, Bytes> files = extracted(input);
+    for (const auto& [path, bytes] : c.edits) {
+      files[c.options.layout == talvenrode::Layout::kFlat ? "000/" + path : path] = bytes;
+    }
+    EXPECT_TRUE(extracted(held) == files) << "a file does not extract as it should";
   }
 }
 

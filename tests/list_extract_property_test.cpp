@@ -19,6 +19,7 @@
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/message_text.h"
 #include "tests/sweep_file.h"
 #include "toolkit/toolkit.h"
 
@@ -105,7 +106,7 @@ void ListAgreesWithExtract::check(const Bytes& d88, bool flat) {
 
   const Tree tree = d88test::tree_of(out);
   const Tree files = d88test::files_of(tree);
-  const std::string shown = out.u8string() + "/";
+  const std::string shown = native(out.u8string() + "/");
   std::set<std::string> directories;
   std::multiset<std::string> warnings;
   std::size_t written = 0;
@@ -118,15 +119,15 @@ void ListAgreesWithExtract::check(const Bytes& d88, bool flat) {
       const int size = file["size"];
       const int readable = file["readable"];
       const std::string state = file["state"];
-      const std::string slot_warning = "talvenrode: warning: " + shown + path + ": ";
+      const std::string slot_warning = "talvenrode: warning: " + shown + native(path) + ": ";
       EXPECT_TRUE(readable >= 0 && readable <= size) << readable << " of " << size;
       if (!flat) directories.insert(path.substr(0, path.find('/') + 1));
       if (state == "unreadable") {
         complete = false;
         EXPECT_TRUE(file["crc32"].is_null());
         EXPECT_EQ(files.count(path), 0u) << "written, though listed as unreadable";
-        warnings.insert(slot_warning + "nothing of its " + std::to_string(size) +
-                        " bytes could be read; no file is written");
+        warnings.insert(slot_warning + "nothing of its " + grouped(size) +
+                        (size == 1 ? " byte" : " bytes") + " could be read; no file is written");
         continue;
       }
       ++written;
@@ -140,8 +141,8 @@ void ListAgreesWithExtract::check(const Bytes& d88, bool flat) {
       EXPECT_EQ(state, readable < size ? "partial" : "intact");
       if (state == "partial") {
         complete = false;
-        warnings.insert(slot_warning + "only " + std::to_string(readable) + " of " +
-                        std::to_string(size) + " bytes could be read in whole sectors");
+        warnings.insert(slot_warning + "only " + grouped(readable) + " of " + grouped(size) +
+                        (size == 1 ? " byte" : " bytes") + " could be read in whole sectors");
       }
     }
   }

@@ -18,9 +18,11 @@
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
-#include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/command_test.h"
+#include "tests/expect_json.h"
 #include "tests/expect_tree.h"
+#include "tests/message_text.h"
 
 namespace {
 
@@ -62,28 +64,17 @@ void set_environment(const char* name, const char* value) {
 #endif
 }
 
-class MapTest : public ::testing::Test {
+class MapTest : public CommandTest {
  protected:
-  void SetUp() override {
-    fs::create_directory(work());
-    set_environment("NO_COLOR", nullptr);
-  }
+  MapTest() : CommandTest(TALVENRODE_PATH) {}
+  void SetUp() override { set_environment("NO_COLOR", nullptr); }
   void TearDown() override { set_environment("NO_COLOR", nullptr); }
 
-  fs::path work() const { return temp_.path() / "work"; }
-  std::string input() const { return (temp_.path() / "input.d88").u8string(); }
-  void write_input(const Bytes& bytes) { ASSERT_TRUE(d88test::write_file(input(), bytes)); }
-
-  CommandResult run(const std::vector<std::string>& args, const RunOptions& options = {}) {
-    return run_command(TALVENRODE_PATH, args, work(), options);
-  }
   std::string not_mapped(const std::string& image) const {
     return "talvenrode: " + input() + ": " + image +
            " is not a disk of the game (the catalogue track cannot be read in full); it has no "
            "map\n";
   }
-
-  TempDir temp_;
 };
 
 std::string free_rows(int first, int last) {
@@ -103,23 +94,24 @@ TEST_F(MapTest, TheTerminalMapOfEachDiskOfTheGame) {
   const std::string legend =
       ". free  : data  # catalogue  ! overlap  - missing  * damaged sector\n";
   const std::string catalogue = "   79  #### #### #### #### ####\n";
-  EXPECT_EQ(result.out, console_text("image 0 \"SMALL\"\n"
-                                     "disk 1 of the game, 3 files, tracks 0 to 79\n"
-                                     "track  R1   R2   R3   R4   R5\n"
-                                     "    0  A!.. CCCC :... ....*....\n"
-                                     "    1  .... ---- .... .... ....\n" +
-                                     free_rows(2, 78) + catalogue + legend +
-                                     "mark  name        slot  track  offset   size   room  --grow\n"
-                                     "   A  FILE0000       0      0       0    300    512    1024\n"
-                                     "   B  FILE0001       1      0     256    100    256     768\n"
-                                     "   C  FILE0002       2      0    1024   1024   1024    5120\n"
-                                     "* track 0 sector 4: status 0xb0, deleted mark 0x00\n"
-                                     "! track 0 sector 1 bytes 256-299: FILE0000, FILE0001\n"
-                                     "\n"
-                                     "image 2 \"SECOND\"\n"
-                                     "disk 2 of the game, 0 files, tracks 0 to 79\n"
-                                     "track  R1   R2   R3   R4   R5\n" +
-                                     free_rows(0, 78) + catalogue + legend));
+  EXPECT_EQ(result.out,
+            console_text("image 0 \"SMALL\"\n"
+                         "disk 1 of the game, 3 files, tracks 0 to 79\n"
+                         "track  R1   R2   R3   R4   R5\n"
+                         "    0  A!.. CCCC :... ....*....\n"
+                         "    1  .... ---- .... .... ....\n" +
+                         free_rows(2, 78) + catalogue + legend +
+                         "mark  name        slot  track  offset    size    room  --grow\n"
+                         "   A  FILE0000       0      0       0     300     512   1,024\n"
+                         "   B  FILE0001       1      0     256     100     256     768\n"
+                         "   C  FILE0002       2      0   1,024   1,024   1,024   5,120\n"
+                         "* track 0 sector 4: status 0xb0, deleted mark 0x00\n"
+                         "! track 0 sector 1 bytes 256-299: FILE0000, FILE0001\n"
+                         "\n"
+                         "image 2 \"SECOND\"\n"
+                         "disk 2 of the game, 0 files, tracks 0 to 79\n"
+                         "track  R1   R2   R3   R4   R5\n" +
+                         free_rows(0, 78) + catalogue + legend));
   EXPECT_EQ(result.err, console_text(not_mapped("image 1 \"OTHER\"")));
   expect_tree(tree_of(work()), {});
 }
@@ -195,7 +187,7 @@ TEST_F(MapTest, JsonGivesTheMapsOfTheDisksAskedFor) {
   EXPECT_EQ(second.err, "");
   const Json only = Json::parse(second.out);
   ASSERT_EQ(only["images"].size(), 1u);
-  EXPECT_EQ(only["images"][0], json["images"][1]);
+  EXPECT_TRUE(same_json(only["images"][0], json["images"][1]));
 }
 
 TEST_F(MapTest, AFileWithNoDiskOfTheGameSaysSo) {
@@ -209,7 +201,8 @@ TEST_F(MapTest, AFileWithNoDiskOfTheGameSaysSo) {
 
   const CommandResult json = run({"map", input(), "--json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(Json::parse(json.out), Json({{"file", input()}, {"images", Json::array()}}));
+  EXPECT_TRUE(
+      same_json(Json::parse(json.out), Json({{"file", input()}, {"images", Json::array()}})));
   EXPECT_EQ(json.err, console_text(note));
 
   const CommandResult svg = run({"map", input(), "--svg", "map.svg"});
@@ -250,7 +243,7 @@ TEST_F(MapTest, AnSvgPathThatCannotBeWrittenIsRefusedBeforeAnything) {
       {"the D88 file itself", input(),
        "talvenrode: will not overwrite " + input() + ": it is the D88 file being read\n"},
       {"a directory", "folder",
-       "talvenrode: will not write folder: it is a directory, not a regular file\n"},
+       "talvenrode: will not overwrite folder: it is a directory, not a regular file\n"},
       {"a name of a directory", "new/",
        "talvenrode: will not write new/: a name ending in a separator names a directory\n"},
       {"a missing directory", "absent/map.svg",
@@ -261,8 +254,9 @@ TEST_F(MapTest, AnSvgPathThatCannotBeWrittenIsRefusedBeforeAnything) {
   const std::string fifo = (temp_.path() / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink(input(), work() / "link.svg");
-  cases.push_back({"a FIFO, which must not hold the run up", fifo,
-                   "talvenrode: will not write " + fifo + ": it is a FIFO, not a regular file\n"});
+  cases.push_back(
+      {"a FIFO, which must not hold the run up", fifo,
+       "talvenrode: will not overwrite " + fifo + ": it is a FIFO, not a regular file\n"});
   cases.push_back({"a link to the D88 file", "link.svg",
                    "talvenrode: will not overwrite link.svg: it is the D88 file being read\n"});
 #endif
@@ -272,10 +266,31 @@ TEST_F(MapTest, AnSvgPathThatCannotBeWrittenIsRefusedBeforeAnything) {
     const CommandResult result = run({"map", input(), "--svg", c.path});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console_text(c.err));
+    // Paths in messages have the platform's own separators.
+    EXPECT_EQ(result.err, console_message(c.err));
     expect_tree(tree_of(work()), there);
     EXPECT_EQ(d88test::read_file(input()), d88);
   }
+}
+
+TEST_F(MapTest, AnSvgIsNotWrittenOverTheFileStandardInputReads) {
+  write_input(small_disks());
+  const Bytes d88 = d88test::read_file(input());
+  RunOptions from_file;
+  from_file.input_file = input();  // as after < input.d88
+  const CommandResult result = run({"map", "-", "--svg", input()}, from_file);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, console_text("talvenrode: will not overwrite " + input() +
+                                     ": it is the D88 file being read\n"));
+  EXPECT_EQ(d88test::read_file(input()), d88);
+  // Through a pipe, standard input is no file an SVG could take the place of.
+  RunOptions piped;
+  piped.input = std::string(d88.begin(), d88.end());
+  const CommandResult through_pipe = run({"map", "-", "--svg", input()}, piped);
+  EXPECT_EQ(through_pipe.status, 0) << through_pipe.err;
+  const Bytes svg = d88test::read_file(input());
+  EXPECT_EQ(std::string(svg.begin(), svg.begin() + 5), "<?xml");
 }
 
 TEST_F(MapTest, AnSvgThroughALinkReplacesItsTargetAndKeepsItsMode) {

@@ -25,6 +25,8 @@
 #include "disk/layout.h"
 #include "fuzz/seeds.h"
 #include "testing/image_builder.h"
+#include "tests/expect_json.h"
+#include "tests/message_text.h"
 #include "view/map_json.h"
 #include "view/map_model.h"
 #include "view/map_svg.h"
@@ -255,8 +257,8 @@ TEST(MapJson, GivesEachSectorsRecordFields) {
 TEST(MapJson, AFileWithNoDiskOfTheGameHasNoImages) {
   MapDocument document;
   document.file = "other.d88";
-  EXPECT_EQ(Json::parse(talvenrode::view::map_json(document)),
-            Json({{"file", "other.d88"}, {"images", Json::array()}}));
+  EXPECT_TRUE(same_json(Json::parse(talvenrode::view::map_json(document)),
+                        Json({{"file", "other.d88"}, {"images", Json::array()}})));
 }
 
 // ---- SVG -------------------------------------------------------------------------------
@@ -329,12 +331,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 /// What a unit's title says of a run of its bytes with the owners of `tile`.
-std::string run_words(const MapImage& image, const Tile& tile) {
+[[maybe_unused]] std::string run_words(const MapImage& image, const Tile& tile) {
   const std::vector<std::string> names = owner_names(image, tile);
   if (tile.owner == Owner::kFile) {
     const talvenrode::view::MapFile& file = *image.file(tile.slots.front());
-    return names[0] + " (slot " + std::to_string(file.slot) + "), " +
-           std::to_string(file.entry.size) + " bytes, room " + std::to_string(file.room);
+    return names[0] + " (slot " + std::to_string(file.slot) + "), " + grouped(file.entry.size) +
+           (file.entry.size == 1 ? " byte" : " bytes") + ", room " + grouped(file.room);
   }
   if (tile.owner != Owner::kOverlap) return names[0];
   std::string words = "overlap:";
@@ -434,7 +436,7 @@ std::vector<Shown> read_text_map(const std::string& text) {
   std::vector<Shown> images;
   const std::regex row("\\s*(\\d+)  (....)(.)(....)(.)(....)(.)(....)(.)(....)(.?)");
   const std::regex file_row(
-      "   (.)  (FILE\\S+)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)");
+      "   (.)  (FILE\\S+)\\s+(\\d+)\\s+(\\d+)\\s+([\\d,]+)\\s+([\\d,]+)\\s+([\\d,]+)\\s+([\\d,]+)");
   for (const std::string& line : lines_of(text)) {
     std::smatch match;
     if (line.rfind("image ", 0) == 0) {
@@ -531,9 +533,9 @@ TEST(MapText, CellsShowTheOwnersOfTheirUnitsWithinEightyColumns) {
       for (const auto& file : image.files) {
         const std::regex want("   .  " + file.name + "\\s+" + std::to_string(file.slot) + "\\s+" +
                               std::to_string(file.entry.start_track) + "\\s+" +
-                              std::to_string(file.entry.start_offset) + "\\s+" +
-                              std::to_string(file.entry.size) + "\\s+" +
-                              std::to_string((file.entry.size + 255) / 256 * 256) + "\\s+\\d+");
+                              grouped(file.entry.start_offset) + "\\s+" + grouped(file.entry.size) +
+                              "\\s+" + grouped((file.entry.size + 255) / 256 * 256) +
+                              "\\s+[\\d,]+");
         EXPECT_TRUE(std::regex_search(plain, want)) << file.name;
       }
     }

@@ -675,7 +675,7 @@ TEST_F(PatchTest, CreateWritesThePatchToAFileOrAPipe) {
        [](const fs::path& dir) { d88test::write_file(dir / "p.bps", pattern(10, 1)); }, "p.bps", 0,
        lines + "wrote p.bps: 1 file changed, 5 unchanged\n", ""},
       {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "p.bps"); }, "p.bps", 1,
-       "", "talvenrode: will not write p.bps: it is a directory, not a regular file\n"},
+       "", "talvenrode: will not overwrite p.bps: it is a directory, not a regular file\n"},
   };
 #if !defined(_WIN32)
   cases.push_back({"standard output", [](const fs::path&) {}, "-", 0, "",
@@ -813,16 +813,24 @@ TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
 TEST_F(PatchTest, UsageErrorsExitTwo) {
   const std::string create =
       "Usage: talvenrode patch create <original.d88> [<modified.d88>] -o OUT [-C DIR] [--flat] "
-      "[--grow]\n";
+      "[--grow] [--relocate] [--reserve TRACKS] [--add]\n";
   const std::string apply =
-      "Usage: talvenrode patch apply <d88file> <patch.bps> [-o OUT] [--dry-run]\n";
+      "Usage: talvenrode patch apply <d88file> <patch.bps> [-o OUT] [-n]\n";
   const std::string patch = "Usage: talvenrode patch <create|apply|info> ...\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"patch"}, "talvenrode: A subcommand is required\n" + patch},
+      {{"patch"}, "talvenrode: a subcommand is required\n" + patch},
       {{"patch", "make", "a.d88"}, "talvenrode: no such subcommand: make\n" + patch},
+      {{"patch", "aplly", "a.d88", "p.bps"},
+       "talvenrode: no such subcommand: aplly; did you mean: talvenrode patch apply\n" + patch},
+      {{"patch", "create", "a.d88", "-C", "work", "--reserve", "3", "-o", "p.bps"},
+       "talvenrode: --reserve keeps tracks from the files --relocate and --add place, and "
+       "neither is given\n" +
+           create},
+      {{"patch", "create", "a.d88", "b.d88", "--relocate", "-o", "p.bps"},
+       "talvenrode: --relocate requires -C\n" + create},
       {{"patch", "create", "a.d88", "-o", "p.bps"},
        "talvenrode: modified.d88 or -C DIR is required\n" + create},
       {{"patch", "create", "a.d88", "b.d88", "-C", "work", "-o", "p.bps"},

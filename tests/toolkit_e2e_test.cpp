@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -22,7 +31,9 @@
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/expect_json.h"
 #include "tests/expect_tree.h"
+#include "tests/message_text.h"
 #include "tests/unreadable_inputs.h"
 
 namespace {
@@ -54,28 +65,6 @@ Bytes cut_short(const Bytes& bytes, std::size_t readable) {
   Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(readable));
   cut.resize(bytes.size(), 0);
   return cut;
-}
-
-/// Fails with the path of each value in `got` that differs from `expected`.
-void expect_json(const Json& got, const Json& expected, const std::string& where = "") {
-  if (expected.is_object() && got.is_object()) {
-    for (const auto& [key, value] : expected.items()) {
-      if (!got.contains(key)) {
-        ADD_FAILURE() << where << "." << key << " missing; expected " << value.dump();
-      } else {
-        expect_json(got[key], value, where + "." + key);
-      }
-    }
-    for (const auto& [key, value] : got.items()) {
-      if (!expected.contains(key)) ADD_FAILURE() << where << "." << key << " not expected";
-    }
-  } else if (expected.is_array() && got.is_array() && expected.size() == got.size()) {
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      expect_json(got[i], expected[i], where + "[" + std::to_string(i) + "]");
-    }
-  } else {
-    EXPECT_EQ(got, expected) << where << ": got " << got.dump() << ", expected " << expected.dump();
-  }
 }
 
 /// Two disks of the game and between them an image that is not one.
@@ -118,6 +107,30 @@ struct Mixed {
   }
 };
 
+/// `path` as a user who knows POSIX types it from the root, on Windows too: there, the path
+/// from the root of its drive; under Wine, which takes such a path for one of the system
+/// it runs on, that path.
+std::string from_the_root(const std::string& path) {
+#if defined(_WIN32)
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (unix_name != nullptr) {
+    char* name = unix_name(fs::u8path(path).c_str());
+    const std::string unix_path = name != nullptr ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return unix_path;
+  }
+  std::string rooted = path.substr(2);  // without the drive
+  for (char& c : rooted) {
+    if (c == '\\') c = '/';
+  }
+  return rooted;
+#else
+  return path;
+#endif
+}
+
 class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directory(work()); }
@@ -133,10 +146,16 @@ class ToolkitTest : public ::testing::Test {
   CommandResult run(const std::vector<std::string>& args) {
     return run_command(TALVENRODE_PATH, args, work());
   }
+  /// Runs with `bytes` piped into standard input.
+  CommandResult run_piped(const std::vector<std::string>& args, const Bytes& bytes) {
+    RunOptions piped;
+    piped.input = std::string(bytes.begin(), bytes.end());
+    return run_command(TALVENRODE_PATH, args, work(), piped);
+  }
   /// What extract says of an image of the input that is not a disk of the game.
   std::string skipped(const std::string& image, const std::string& why,
                       const std::string& file = "") const {
-    return "talvenrode: " + (file.empty() ? input() : file) + ": " + image +
+    return "talvenrode: " + native(file.empty() ? input() : file) + ": " + image +
            " is not a disk of the game (" + why + "); nothing is extracted from it\n";
   }
 
@@ -145,44 +164,237 @@ class ToolkitTest : public ::testing::Test {
 
 // ---- Command line ---------------------------------------------------------------------
 
-TEST_F(ToolkitTest, HelpAndVersion) {
+const char kTopUsage[] = "Usage: talvenrode <list|extract|insert|map|diff|patch|help> ...\n";
+const char kListUsage[] = "Usage: talvenrode list <d88file> [--json] [--image N]\n";
+const char kExtractUsage[] =
+    "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]\n";
+const char kInsertUsage[] =
+    "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [--relocate] "
+    "[--reserve TRACKS] [--add] [-n]\n";
+
+// What a user tries first, and the line that must answer it.
+TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
+  const Sample sample;
+  ASSERT_TRUE(d88test::write_file(work() / "game.d88", sample.d88));
+  enum Stream { kOut, kErr };
   const struct {
     std::vector<std::string> args;
-    std::string usage;  // the line the help text holds, or the whole output
+    int status;
+    Stream stream;
+    std::string line;    // that must appear there
+    bool piped = false;  // the sample comes through a pipe on standard input
   } cases[] = {
-      {{"--help"}, "Usage: talvenrode <list|extract|insert|map|diff|patch> ...\n"},
-      {{"list", "--help"}, "Usage: talvenrode list <d88file> [--json]\n"},
-      {{"extract", "-h"}, "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n"},
-      {{"insert", "--help"},
-       "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [--dry-run]\n"},
-      {{"--version"}, "talvenrode " TALVENRODE_VERSION "\n"},
+      // Help and version
+      {{"--help"}, 0, kOut, kTopUsage},
+      {{"-h"},
+       0,
+       kOut,
+       "  insert                      Put files edited after an extract back into a copy of the "
+       "D88 file\n"},
+      {{"help"},
+       0,
+       kOut,
+       "  list                        Show the images of a D88 file and the game's files on "
+       "each\n"},
+      {{"help"},
+       0,
+       kOut,
+       "  help                        Show this help, or that of a subcommand\n"},
+      {{"help", "insert"}, 0, kOut, kInsertUsage},
+      {{"list", "--help"}, 0, kOut, kListUsage},
+      {{"extract", "-h"}, 0, kOut, kExtractUsage},
+      {{"--version"}, 0, kOut, "talvenrode " TALVENRODE_VERSION "\n"},
+      {{"--version"}, 0, kOut, "License MIT: <https://opensource.org/license/mit>\n"},
+      // The way pointed
+      {{"game.d88", "list"},
+       2,
+       kErr,
+       "talvenrode: the subcommand goes first; did you mean: talvenrode list game.d88\n"},
+      {{"game.d88"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: game.d88; did you mean: talvenrode list game.d88\n"},
+      {{"lst", "game.d88"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: lst; did you mean: talvenrode list game.d88\n"},
+      {{"extarct", "game.d88", "-C", "my out"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: extarct; did you mean: talvenrode extract game.d88 -C " +
+           std::string(
+#if defined(_WIN32)
+               "\"my out\""
+#else
+               "'my out'"
+#endif
+               ) +
+           "\n"},
+      {{"help", "inesrt"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: inesrt; did you mean: talvenrode help insert\n"},
+      {{"--json"},
+       2,
+       kErr,
+       "talvenrode: a subcommand is required; did you mean: talvenrode list --json\n"},
+      {{"-C", "out", "game.d88"},
+       2,
+       kErr,
+       "talvenrode: no such subcommand: game.d88; did you mean: talvenrode extract -C out "
+       "game.d88\n"},
+      {{"--json", "list", "game.d88"}, 0, kOut, "  \"file\": \"game.d88\",\n"},
+      // Taken as extract's own: the file is written flat below out (see below).
+      {{"-C", "out", "--flat", "extract", "game.d88", "FILE1005"}, 0, kOut, ""},
+      {{"--json", "extract", "game.d88"},
+       2,
+       kErr,
+       "talvenrode: --json is not an option of extract; it goes after list, map or diff\n"},
+      {{"--grow", "extract", "game.d88"}, 2, kErr, kExtractUsage},
+      {{"extract", "game.d88", "--falt"},
+       2,
+       kErr,
+       "talvenrode: extract has no option --falt; did you mean --flat?\n"},
+      {{"list", "game.d88", "--image", "one"},
+       2,
+       kErr,
+       "talvenrode: --image: not an image number: one\n"},
+      // Standard input
+      {{"list", "-"},
+       0,
+       kOut,
+       "image 0 at offset 0, 416,688 bytes, media 0x00 (2D), name \"DISK ONE\": disk 1 of the "
+       "game, 2 files\n",
+       true},
+      {{"list", "--json", "-"}, 0, kOut, "  \"file\": \"-\",\n", true},
+      {{"extract", "-", "-C", "out"},
+       0,
+       kErr,
+       "talvenrode: standard input: image 1 \"OTHER\" is not a disk of the game (the catalogue "
+       "track cannot be read in full); nothing is extracted from it\n",
+       true},
+      {{"insert", "-", "-n", "-o", "new.d88", "-C", "empty"},
+       0,
+       kOut,
+       "would write new.d88: 0 files changed, 0 unchanged, 3 not present\n",
+       true},
+      // Named files, and files kept
+      {{"extract", "game.d88", "FILE0099", "002/FILE001A"},
+       1,
+       kErr,
+       "talvenrode: FILE0099: no used slot of game.d88 has this name\n"},
+      {{"extract", "game.d88", "FILE0099", "002/FILE001A"},
+       1,
+       kErr,
+       "talvenrode: " + native("002/FILE001A") + ": no used slot of game.d88 has this name\n"},
+      {{"extract", "game.d88", "-k", "000/FILE001A", "-C", "kept"},
+       0,
+       kErr,
+       "talvenrode: warning: " + native("kept/000/FILE001A") +
+           ": it exists already, and is kept as it is\n"},
+      {{"list", "game.d88", "--image", "3"},
+       1,
+       kErr,
+       "talvenrode: game.d88 has no image 3 (it has 3)\n"},
   };
+  fs::create_directories(work() / "empty");
+  fs::create_directories(work() / "kept" / "000");
+  ASSERT_TRUE(d88test::write_file(work() / "kept" / "000" / "FILE001A", Bytes(2, 0)));
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.front() + " " + c.args.back());
-    const CommandResult result = run(c.args);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.out.find(console_text(c.usage)), std::string::npos) << result.out;
-    EXPECT_EQ(result.err, "");
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " " + arg;
+    SCOPED_TRACE("talvenrode" + shown);
+    const CommandResult result = c.piped ? run_piped(c.args, sample.d88) : run(c.args);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    const std::string& got = c.stream == kOut ? result.out : result.err;
+    EXPECT_NE(got.find(console_text(c.line)), std::string::npos) << got;
+    if (c.status == 0 && c.stream == kOut) {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+  EXPECT_TRUE(d88test::read_file(work() / "out" / "FILE1005") == sample.f1005);
+}
+
+TEST_F(ToolkitTest, HelpSaysWhatHelpOptionsSay) {
+  for (const char* subcommand : {"", "list", "extract", "insert", "map", "diff", "help"}) {
+    SCOPED_TRACE(subcommand);
+    std::vector<std::string> asked{"help"}, option{"--help"};
+    if (*subcommand != '\0') {
+      asked.push_back(subcommand);
+      option.insert(option.begin(), subcommand);
+    }
+    const CommandResult help = run(asked);
+    const CommandResult help_option = run(option);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("Usage: "), std::string::npos) << help.out;
+    EXPECT_EQ(help.out, help_option.out);
+    EXPECT_EQ(help_option.status, 0);
   }
 }
 
+// The README shows each subcommand's options as its help gives them, so that the two
+// cannot drift apart.
+TEST_F(ToolkitTest, TheReadmeShowsTheHelpOfEachSubcommand) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the README is the same on every platform; the Linux build compares it";
+#else
+  const Bytes readme = d88test::read_file(TALVENRODE_README);
+  ASSERT_FALSE(readme.empty());
+  const std::string text(readme.begin(), readme.end());
+  for (const char* subcommand : {"list", "extract", "insert", "map", "diff", "patch"}) {
+    SCOPED_TRACE(subcommand);
+    const CommandResult help = run({"help", subcommand});
+    ASSERT_EQ(help.status, 0);
+    std::string shown = help.out;
+    while (shown.size() > 1 && shown[shown.size() - 2] == '\n') shown.pop_back();
+    const std::string block =
+        "```\n$ talvenrode help " + std::string(subcommand) + "\n" + shown + "```\n";
+    EXPECT_NE(text.find(block), std::string::npos) << block;
+  }
+#endif
+}
+
 TEST_F(ToolkitTest, UsageErrorsExitTwo) {
-  const std::string top = "Usage: talvenrode <list|extract|insert|map|diff|patch> ...\n";
-  const std::string list = "Usage: talvenrode list <d88file> [--json]\n";
-  const std::string extract = "Usage: talvenrode extract <d88file> [-C DIR] [--flat]\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{}, "talvenrode: A subcommand is required\n" + top},
-      {{"lst", "x.d88"}, "talvenrode: no such subcommand: lst\n" + top},
-      {{"--json"}, "talvenrode: The following argument was not expected: --json\n" + top},
-      {{"list"}, "talvenrode: d88file is required\n" + list},
+      {{}, std::string("talvenrode: a subcommand is required\n") + kTopUsage},
+      {{"lst", "x.d88"},
+       std::string("talvenrode: no such subcommand: lst; did you mean: talvenrode list x.d88\n") +
+           kTopUsage},
+      {{"frobnicate"}, std::string("talvenrode: no such subcommand: frobnicate\n") + kTopUsage},
+      {{"--verison"},
+       std::string("talvenrode: no such option: --verison; did you mean --version?\n") + kTopUsage},
+      {{"x.d88", "--json", "list"},
+       std::string("talvenrode: the subcommand goes first; did you mean: talvenrode list x.d88 "
+                   "--json\n") +
+           kListUsage},
+      {{"--frob", "list", "x.d88"},
+       std::string("talvenrode: --frob is not an option of list\n") + kListUsage},
+      {{"-o", "out.d88", "list", "x.d88"},
+       std::string("talvenrode: -o is not an option of list; it goes after insert\n") + kListUsage},
+      {{"-C", "dir", "list", "x.d88"},
+       std::string("talvenrode: -C is not an option of list; it goes after extract or insert\n") +
+           kListUsage},
+      {{"list"}, std::string("talvenrode: d88file is required\n") + kListUsage},
       {{"list", "a.d88", "b.d88", "c.d88"},
-       "talvenrode: The following arguments were not expected: b.d88 c.d88\n" + list},
+       std::string("talvenrode: unexpected arguments: b.d88 c.d88\n") + kListUsage},
       {{"list", "a.d88", "--flat"},
-       "talvenrode: The following argument was not expected: --flat\n" + list},
-      {{"extract", "a.d88", "-C"}, "talvenrode: -C: 1 required DIR missing\n" + extract},
+       std::string("talvenrode: list has no option --flat\n") + kListUsage},
+      {{"list", "a.d88", "--jsno"},
+       std::string("talvenrode: list has no option --jsno; did you mean --json?\n") + kListUsage},
+      {{"extract", "a.d88", "-C"},
+       std::string("talvenrode: -C: 1 required DIR missing\n") + kExtractUsage},
+      {{"insert", "a.d88"},
+       std::string("talvenrode: -o is required, unless -n is given\n") + kInsertUsage},
+      {{"help", "list", "extra"},
+       std::string("talvenrode: unexpected argument: extra\n") +
+           "Usage: talvenrode help [<subcommand>]\n"},
+      // A path that starts with / is a path, and not a Windows-style option.
+      {{"list", "/a.d88", "/b.d88"},
+       std::string("talvenrode: unexpected argument: /b.d88\n") + kListUsage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -199,37 +411,53 @@ TEST_F(ToolkitTest, UsageErrorsExitTwo) {
 TEST_F(ToolkitTest, InputThatIsPlainlyNotAD88FileIsRefused) {
   struct Case {
     std::string what, path, err;
+    RunOptions options;  // how standard input is connected
   };
   const auto refused = [](const std::string& path, const std::string& why) {
-    return "talvenrode: " + path + " is not a D88 file: " + why + "\n";
+    return "talvenrode: " + native(path) + " is not a D88 file: " + why + "\n";
   };
   const auto cannot_open = [](const std::string& path, int error) {
-    return "talvenrode: cannot open " + path + ": " + std::strerror(error) + "\n";
+    return "talvenrode: cannot open " + native(path) + ": " + std::strerror(error) + "\n";
   };
+  const std::string shorter = "it is shorter than one image header (688 bytes)";
   const std::string missing = (temp_.path() / "missing.d88").u8string();
-  std::vector<Case> cases = {{"missing", missing, cannot_open(missing, ENOENT)}};
+  std::vector<Case> cases = {{"missing", missing, cannot_open(missing, ENOENT), {}}};
   const struct {
     const char* what;
     Bytes bytes;
-    const char* why;
+    std::string why;
   } files[] = {
-      {"empty", {}, "it is shorter than one image header (688 bytes)"},
-      {"short", Bytes(687, 0), "it is shorter than one image header (688 bytes)"},
+      {"empty", {}, shorter},
+      {"short", Bytes(687, 0), shorter},
       {"small", GameDiskBuilder().image().disk_size(687).build(),
        "its first image records a size of 687 bytes, less than one image header (688 bytes)"},
   };
   for (const auto& file : files) {
     const fs::path path = temp_.path() / (std::string(file.what) + ".d88");
     ASSERT_TRUE(d88test::write_file(path, file.bytes));
-    cases.push_back({file.what, path.u8string(), refused(path.u8string(), file.why)});
+    cases.push_back({file.what, path.u8string(), refused(path.u8string(), file.why), {}});
+    RunOptions piped;
+    piped.input = std::string(file.bytes.begin(), file.bytes.end());
+    cases.push_back({std::string(file.what) + " through a pipe", "-",
+                     "talvenrode: standard input is not a D88 file: " + file.why + "\n", piped});
   }
-  // A FIFO or a device is no file the reader can take; it says why.
+  // A FIFO (with no writer, which must not hold the open up) or a device is read as it
+  // comes, and gives nothing.
   for (const UnreadableInput& other : unreadable_inputs(temp_.path())) {
-    cases.push_back({other.what, other.path,
-                     fs::is_directory(fs::u8path(other.path))
-                         ? refused(other.path, "it is a directory")
-                         : cannot_open(other.path, other.error)});
+    cases.push_back({other.what,
+                     other.path,
+                     refused(other.path, fs::is_directory(fs::u8path(other.path))
+                                             ? std::string("it is a directory")
+                                             : shorter),
+                     {}});
   }
+#if !defined(_WIN32)
+  // Someone would have to type the file in.
+  RunOptions terminal;
+  terminal.input_terminal = true;
+  cases.push_back({"a terminal on standard input", "-",
+                   "talvenrode: cannot read standard input: it is a terminal\n", terminal});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& args :
@@ -238,7 +466,7 @@ TEST_F(ToolkitTest, InputThatIsPlainlyNotAD88FileIsRefused) {
                                                {"extract", c.path, "-C", "out"},
                                                {"insert", c.path, "-o", "out.d88"}}) {
       SCOPED_TRACE(args[1]);
-      const CommandResult result = run(args);
+      const CommandResult result = run_command(TALVENRODE_PATH, args, work(), c.options);
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.out, "");
       EXPECT_EQ(result.err, console_text(c.err));
@@ -286,28 +514,159 @@ TEST_F(ToolkitTest, QuirksOfRealFilesAreReadPast) {
       {"last image cut short",
        Bytes(whole.begin(), whole.end() - 3 * 1040),
        3,
-       "talvenrode: warning: " + input() + ": image 0 is cut short: it records " +
-           std::to_string(whole.size()) + " bytes, and the file holds " +
-           std::to_string(whole.size() - 3 * 1040) +
+       "talvenrode: warning: <input>: image 0 is cut short: it records " + grouped(whole.size()) +
+           " bytes, and the file holds " + grouped(whole.size() - 3 * 1040) +
            " from its start\n"
-           "talvenrode: warning: out/000/FILE0000: only 2048 of 3000 bytes could be read in "
-           "whole sectors\n",
+           "talvenrode: warning: " +
+           native("out/000/FILE0000") +
+           ": only 2,048 of 3,000 bytes could be read in whole sectors\n",
        {{"out/", {}}, {"out/000/", {}}, {"out/000/FILE0000", cut_short(file, 2048)}}},
       {"more than 64 images", d88test::concat(many), 0,
-       "talvenrode: warning: " + input() +
-           " holds more than 64 images; those past the 64th are not read\n",
+       "talvenrode: warning: <input> holds more than 64 images; those past the 64th are not "
+       "read\n",
        first_64},
+  };
+  // A pipe is read as far as the images reach, and a header beyond: what it says is what
+  // the file says.
+  for (const bool piped : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (piped ? " through a pipe" : ""));
+      write_input(c.d88);
+      clear_work();
+      const CommandResult result = piped ? run_piped({"extract", "-", "-C", "out"}, c.d88)
+                                         : run({"extract", input(), "-C", "out"});
+      std::string err = c.err;
+      const std::size_t at = err.find("<input>");
+      if (at != std::string::npos) err.replace(at, 7, piped ? "standard input" : native(input()));
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, console_text(err));
+      expect_tree(tree_of(work()), c.tree);
+    }
+  }
+}
+
+TEST_F(ToolkitTest, StandardInputGivesWhatTheFileGives) {
+  const Mixed mixed;
+  write_input(mixed.d88);
+  // For diff, the other side: the first image of the input, changed in one byte.
+  const std::string other = (temp_.path() / "other.d88").u8string();
+  Bytes changed(mixed.d88.begin(), mixed.d88.begin() + static_cast<long>(mixed.first_size));
+  changed[changed.size() - 1] ^= 0xFF;
+  ASSERT_TRUE(d88test::write_file(other, changed));
+  const std::vector<std::vector<std::string>> commands = {{"list", "<in>"},
+                                                          {"list", "--json", "<in>"},
+                                                          {"extract", "<in>", "-C", "out"},
+                                                          {"insert", "<in>", "-n", "-o", "new.d88"},
+                                                          {"map", "<in>"},
+                                                          {"map", "--json", "<in>"},
+                                                          {"map", "<in>", "--svg", "map.svg"},
+                                                          {"diff", "<in>", other},
+                                                          {"diff", other, "<in>"},
+                                                          {"diff", "--json", "<in>", other}};
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const auto in = std::find(args.begin(), args.end(), "<in>");
+    *in = input();
+    clear_work();
+    const CommandResult from_file = run(args);
+    const Tree file_tree = tree_of(work());
+    *in = "-";
+    clear_work();
+    const CommandResult from_pipe = run_piped(args, mixed.d88);
+    EXPECT_EQ(from_pipe.status, from_file.status);
+    std::string err = from_file.err;
+    std::string out = from_file.out;
+    for (std::string* text : {&err, &out}) {
+      for (std::size_t at; (at = text->find(native(input()))) != std::string::npos;) {
+        text->replace(at, native(input()).size(), "standard input");
+      }
+    }
+    EXPECT_EQ(from_pipe.err, err);
+    if (args[1] == "--json") {
+      // The file is named as the command line names it.
+      Json expected = Json::parse(from_file.out);
+      for (auto& [key, value] : expected.items()) {
+        if (value == input()) value = "-";
+      }
+      EXPECT_EQ(Json::parse(from_pipe.out), expected);
+    } else {
+      EXPECT_EQ(from_pipe.out, out);
+    }
+    expect_tree(tree_of(work()), file_tree);
+  }
+}
+
+TEST_F(ToolkitTest, DiffReadsStandardInputForOneSideOnly) {
+  const Sample sample;
+  write_input(sample.d88);
+  const CommandResult result = run_piped({"diff", "-", "-"}, sample.d88);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, console_text("talvenrode: cannot read standard input for both D88 files; "
+                                     "name one of them by its path\n"));
+  // Without the refusal, the second read would find standard input at its end.
+  const CommandResult one = run_piped({"diff", "-", input()}, sample.d88);
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, "");
+  EXPECT_EQ(one.err, "");
+}
+
+TEST_F(ToolkitTest, InsertThroughAPipeCopiesTrailingBytesAsFarAsTheImagesReach) {
+  const Sample sample;
+  const Bytes edited = d88test::pattern(0x123, 9);
+  // What insert reads of a pipe in all: the images, a header past them, and as much again.
+  const std::size_t bound = 2 * (sample.d88.size() + 688);
+  const struct {
+    const char* what;
+    std::size_t trailing;
+    bool written;
+  } cases[] = {
+      {"a few trailing bytes", 300, true},
+      {"as many as it reads", bound - sample.d88.size(), true},
+      {"one more", bound - sample.d88.size() + 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    write_input(c.d88);
     clear_work();
-    const CommandResult result = run({"extract", input(), "-C", "out"});
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console_text(c.err));
-    expect_tree(tree_of(work()), c.tree);
+    fs::create_directory(work() / "000");
+    ASSERT_TRUE(d88test::write_file(work() / "000" / "FILE001A", edited));
+    const Bytes d88 = d88test::concat({sample.d88, Bytes(c.trailing, 0xE5)});
+    write_input(d88);
+    ASSERT_EQ(run({"insert", input(), "-o", "from-file.d88"}).status, 0);
+    const CommandResult result = run_piped({"insert", "-", "-o", "out.d88"}, d88);
+    if (c.written) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(d88test::read_file(work() / "out.d88") ==
+                  d88test::read_file(work() / "from-file.d88"));
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                console_text("talvenrode: cannot read standard input whole: more bytes follow its "
+                             "images than they hold (" +
+                             grouped(bound / 2) + " bytes); save it to a file first\n"));
+      EXPECT_FALSE(fs::exists(work() / "out.d88"));
+    }
   }
+}
+
+TEST_F(ToolkitTest, StandardInputFromAFileIsNotOverwritten) {
+  const Sample sample;
+  ASSERT_TRUE(d88test::write_file(work() / "FILE001A", sample.d88));
+  RunOptions redirected;
+  redirected.input_file = work() / "FILE001A";
+  const CommandResult result =
+      run_command(TALVENRODE_PATH, {"extract", "-", "--flat"}, work(), redirected);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            console_text("talvenrode: will not overwrite FILE001A: it is the D88 file "
+                         "being read\n" +
+                         skipped("image 1 \"OTHER\"", "the catalogue track cannot be read in full",
+                                 "standard input")));
+  expect_tree(tree_of(work()),
+              {{"FILE0000", sample.f0000}, {"FILE001A", sample.d88}, {"FILE1005", sample.f1005}});
 }
 
 // ---- list -----------------------------------------------------------------------------
@@ -315,8 +674,8 @@ TEST_F(ToolkitTest, QuirksOfRealFilesAreReadPast) {
 TEST_F(ToolkitTest, ListShowsEveryImageAndUsedSlot) {
   const Mixed mixed;
   write_input(mixed.d88);
-  const std::string size = std::to_string(mixed.first_size);
-  const std::string offset_2 = std::to_string(mixed.first_size + 5888);
+  const std::string size = grouped(mixed.first_size);
+  const std::string offset_2 = grouped(mixed.first_size + 5888);
   const CommandResult result = run({"list", input()});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
@@ -326,18 +685,18 @@ TEST_F(ToolkitTest, ListShowsEveryImageAndUsedSlot) {
           "image 0 at offset 0, " + size +
           " bytes, media 0x00 (2D), name \"\\x93~\\x82\\xcc\\x8f\\xe9 1\": disk 3 of the game, "
           "3 files\n"
-          "  slot  name        track  offset   size   room  --grow  readable  state       crc32\n"
-          "     0  FILE2000        0       0    300    512   65535       300  intact      " +
+          "  slot  name        track  offset    size    room  --grow  readable  state       crc32\n"
+          "     0  FILE2000        0       0     300     512  65,535       300  intact      " +
           crc32_hex(mixed.intact) +
           "\n"
-          "     1  FILE2001       20     512   4096   4096   65535      2560  partial     " +
+          "     1  FILE2001       20     512   4,096   4,096  65,535     2,560  partial     " +
           crc32_hex(cut_short(mixed.partly, 2560)) +
           "\n"
-          "     2  FILE2002      200       0     16    256     256         0  unreadable  -\n"
+          "     2  FILE2002      200       0      16     256     256         0  unreadable  -\n"
           "\n"
           "image 1 at offset " +
           size +
-          ", 5888 bytes, media 0x00 (2D), name \"A\\x1b[2J\\x07\\\"\\\\\": not a disk of the "
+          ", 5,888 bytes, media 0x00 (2D), name \"A\\x1b[2J\\x07\\\"\\\\\": not a disk of the "
           "game, the label differs\n"
           "\n"
           "image 2 at offset " +
@@ -410,8 +769,40 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
     EXPECT_EQ(result.err, "");
     const Json got = Json::parse(result.out, nullptr, false);
     ASSERT_FALSE(got.is_discarded()) << "not UTF-8 JSON:\n" << result.out;
-    expect_json(got, {{"file", shown}, {"images", {first, second, third}}});
+    EXPECT_TRUE(same_json(
+        got, {{"file", shown}, {"images", {first, second, third}}, {"warnings", Json::array()}}));
   }
+}
+
+TEST_F(ToolkitTest, ListImageShowsThatImageAlone) {
+  const Mixed mixed;
+  write_input(mixed.d88);
+  const CommandResult result = run({"list", input(), "--image", "1"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, console_text("image 1 at offset " + grouped(mixed.first_size) +
+                                     ", 5,888 bytes, media 0x00 (2D), name "
+                                     "\"A\\x1b[2J\\x07\\\"\\\\\": not a disk of the game, the "
+                                     "label differs\n"));
+  const CommandResult json = run({"list", "--json", "--image", "2", input()});
+  EXPECT_EQ(json.status, 0);
+  const Json got = Json::parse(json.out, nullptr, false);
+  ASSERT_EQ(got["images"].size(), 1u) << json.out;
+  EXPECT_EQ(got["images"][0]["index"], 2);
+}
+
+TEST_F(ToolkitTest, ListJsonCarriesTheWarnings) {
+  const Bytes whole = GameDiskBuilder().tracks(1).file(0, 0, 0, Bytes(30, 1)).build();
+  write_input(Bytes(whole.begin(), whole.end() - 100));
+  const std::string warning = native(input()) + ": image 0 is cut short: it records " +
+                              grouped(whole.size()) + " bytes, and the file holds " +
+                              grouped(whole.size() - 100) + " from its start";
+  const CommandResult result = run({"list", "--json", input()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, console_text("talvenrode: warning: " + warning + "\n"));
+  const Json got = Json::parse(result.out, nullptr, false);
+  ASSERT_FALSE(got.is_discarded()) << result.out;
+  EXPECT_EQ(got["warnings"], Json::array({warning}));
 }
 
 TEST_F(ToolkitTest, ListOutputThatCannotBeWrittenFailsTheRun) {
@@ -479,10 +870,11 @@ TEST_F(ToolkitTest, ExtractOfADamagedDiskExitsThreeAndNamesTheFiles) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             console_text(
-                "talvenrode: warning: out/000/FILE2001: only 2560 of 4096 bytes could "
-                "be read in whole sectors\n"
-                "talvenrode: warning: out/000/FILE2002: nothing of its 16 bytes could "
-                "be read; no file is written\n" +
+                "talvenrode: warning: " + native("out/000/FILE2001") +
+                ": only 2,560 of 4,096 bytes could be read in whole sectors\n"
+                "talvenrode: warning: " +
+                native("out/000/FILE2002") +
+                ": nothing of its 16 bytes could be read; no file is written\n" +
                 skipped("image 1 \"A\\x1b[2J\\x07\\\"\\\\\"", "the label differs") +
                 skipped("image 2 \"\\x83 X\\x82\"", "the catalogue track cannot be read in full")));
   expect_tree(tree_of(work()), {{"out/", {}},
@@ -507,8 +899,8 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
       {"a directory where a file goes",
        [this] { fs::create_directories(work() / "000" / "FILE001A"); },
        {"extract", input()},
-       "talvenrode: cannot create 000/FILE001A: " + std::string(std::strerror(kDirectoryInTheWay)) +
-           "\n" + other,
+       "talvenrode: cannot create " + native("000/FILE001A") + ": " +
+           std::string(std::strerror(kDirectoryInTheWay)) + "\n" + other,
        {{"000/", {}},
         {"000/FILE0000", sample.f0000},
         {"000/FILE001A/", {}},
@@ -523,7 +915,8 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
       {"a file where the output directory goes",
        [this] { d88test::write_file(work() / "out", Bytes(3, 0)); },
        {"extract", input(), "-C", "out/sub"},
-       "talvenrode: cannot create directory out/sub: " + std::string(std::strerror(ENOTDIR)) + "\n",
+       "talvenrode: cannot create directory " + native("out/sub") + ": " +
+           std::string(std::strerror(ENOTDIR)) + "\n",
        {{"out", Bytes(3, 0)}}},
       {"the input where an output goes",
        [this, &sample] { d88test::write_file(work() / "FILE001A", sample.d88); },
@@ -556,9 +949,8 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
                      fs::create_symlink(full, work() / "000" / "FILE0000");
                    },
                    {"extract", input()},
-                   "talvenrode: will not overwrite 000/FILE0000: it is a character device, not a "
-                   "regular file\n" +
-                       other,
+                   "talvenrode: will not overwrite " + native("000/FILE0000") +
+                       ": it is a character device, not a regular file\n" + other,
                    {{"000/", {}},
                     {"000/FILE0000@", Bytes(full.begin(), full.end())},
                     {"000/FILE001A", sample.f001a},
@@ -588,23 +980,125 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
   }
 }
 
+TEST_F(ToolkitTest, ExtractWritesOnlyTheFilesNamed) {
+  const Bytes one = d88test::pattern(300, 1);
+  const Bytes again = d88test::pattern(200, 3);
+  const Bytes partly = d88test::pattern(0x1000, 2);  // 2560 of its bytes lie before a missing R4
+  ImageBuilder first =
+      GameDiskBuilder().name("ONE").file(0, 0, 0, one).file(1, 20, 2, partly).image();
+  auto& track = first.track_at(20).records();
+  track.erase(track.begin() + 3);
+  write_input(d88test::concat({first.build(), ImageBuilder().name("OTHER").build(),
+                               GameDiskBuilder().name("ONE AGAIN").file(0, 0, 0, again).build()}));
+  const std::string refused = "talvenrode: cannot extract " + native(input()) + " with --flat: ";
+  const struct {
+    std::vector<std::string> names;
+    int status;
+    std::string err;
+    Tree tree;  // of out/
+  } cases[] = {
+    // A name picks the file of every disk that has it, a path that of one image; the
+    // damaged file not asked for, and the image that is no disk of the game, say nothing.
+    {{"FILE0000"},
+     0,
+     "",
+     {{"000/", {}}, {"000/FILE0000", one}, {"002/", {}}, {"002/FILE0000", again}}},
+    {{"002/FILE0000"}, 0, "", {{"002/", {}}, {"002/FILE0000", again}}},
+    {{"000/file0001", "000/FILE0001"},
+     3,
+     "talvenrode: warning: " + native("out/000/FILE0001") +
+         ": only 2,560 of 4,096 bytes could be read in whole sectors\n",
+     {{"000/", {}}, {"000/FILE0001", cut_short(partly, 2560)}}},
+#if defined(_WIN32)
+    {{"000\\FILE0000"}, 0, "", {{"000/", {}}, {"000/FILE0000", one}}},
+#endif
+    // Names that no used slot has: nothing at all is written.
+    {{"FILE0000", "FILE0099", "001/FILE0000"},
+     1,
+     "talvenrode: FILE0099: no used slot of " + native(input()) +
+         " has this name\n"
+         "talvenrode: " +
+         native("001/FILE0000") + ": no used slot of " + native(input()) + " has this name\n",
+     {}},
+    // In one directory only the files asked for can meet.
+    {{"--flat", "FILE0000"},
+     1,
+     refused + "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files have the "
+               "same names; without --flat each image's files have a directory of their own\n",
+     {}},
+    {{"--flat", "002/FILE0000", "FILE0001"},
+     1,
+     refused + "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files have the "
+               "same names; without --flat each image's files have a directory of their own\n",
+     {}},
+    {{"--flat", "002/FILE0000"}, 0, "", {{"FILE0000", again}}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& name : c.names) shown += " " + name;
+    SCOPED_TRACE(shown);
+    clear_work();
+    std::vector<std::string> args{"extract", input(), "-C", "out"};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    const CommandResult result = run(args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text(c.err));
+    if (c.tree.empty()) {
+      EXPECT_FALSE(fs::exists(work() / "out")) << d88test::describe(tree_of(work()));
+    } else {
+      expect_tree(tree_of(work() / "out"), c.tree);
+    }
+  }
+}
+
+TEST_F(ToolkitTest, KeepOldFilesLeavesWhatExists) {
+  const Sample sample;
+  write_input(sample.d88);
+  const Bytes edited(5, 0x55);
+  for (const char* keep : {"-k", "--keep-old-files", ""}) {
+    SCOPED_TRACE(keep);
+    clear_work();
+    ASSERT_TRUE(fs::create_directories(work() / "000"));
+    ASSERT_TRUE(d88test::write_file(work() / "000" / "FILE001A", edited));
+    std::vector<std::string> args{"extract", input()};
+    if (*keep != '\0') args.push_back(keep);
+    const CommandResult result = run(args);
+    const bool kept = *keep != '\0';
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, console_text((kept ? "talvenrode: warning: " + native("000/FILE001A") +
+                                                   ": it exists already, and is kept as it is\n"
+                                             : std::string()) +
+                                       skipped("image 1 \"OTHER\"",
+                                               "the catalogue track cannot be read in full")));
+    expect_tree(tree_of(work()), {{"000/", {}},
+                                  {"000/FILE0000", sample.f0000},
+                                  {"000/FILE001A", kept ? edited : sample.f001a},
+                                  {"002/", {}},
+                                  {"002/FILE1005", sample.f1005}});
+  }
+}
+
 TEST_F(ToolkitTest, FlatExtractOfTwoDisksOfOneNumberIsRefused) {
   write_input(
       d88test::concat({GameDiskBuilder().name("ONE").file(0, 0, 0, Bytes(4, 1)).build(),
                        GameDiskBuilder().name("TWO").disk_number(2).build(),
                        GameDiskBuilder().name("ONE AGAIN").file(1, 0, 0, Bytes(4, 2)).build(),
                        GameDiskBuilder().name("TWO AGAIN").disk_number(2).build()}));
-  const std::string refused = "talvenrode: cannot extract " + input() + " with --flat: ";
+  const std::string refused = "talvenrode: cannot extract " + native(input()) + " with --flat: ";
   const CommandResult result = run({"extract", input(), "--flat", "-C", "out"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            console_text(refused +
-                         "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files "
-                         "would overwrite each other\n" +
-                         refused +
-                         "image 1 \"TWO\" and image 3 \"TWO AGAIN\" are both disk 2, whose files "
-                         "would overwrite each other\n"));
+  EXPECT_EQ(
+      result.err,
+      console_text(refused +
+                   "image 0 \"ONE\" and image 2 \"ONE AGAIN\" are both disk 1, whose files "
+                   "have the same names; without --flat each image's files have a directory of "
+                   "their own\n" +
+                   refused +
+                   "image 1 \"TWO\" and image 3 \"TWO AGAIN\" are both disk 2, whose files "
+                   "have the same names; without --flat each image's files have a directory of "
+                   "their own\n"));
   expect_tree(tree_of(work()), {});
   // Each in a directory of its own, they do not meet.
   EXPECT_EQ(run({"extract", input(), "-C", "out"}).status, 0);
@@ -625,8 +1119,8 @@ TEST_F(ToolkitTest, NonAsciiPathsWork) {
   const CommandResult extracted = run({"extract", d88.u8string(), "-C", output});
   EXPECT_EQ(extracted.status, 3);
   EXPECT_EQ(extracted.out, "");
-  EXPECT_EQ(extracted.err, console_text("talvenrode: warning: " + output +
-                                        "/000/FILE0001: nothing of its 4 bytes could be read; "
+  EXPECT_EQ(extracted.err, console_text("talvenrode: warning: " + native(output + "/000/FILE0001") +
+                                        ": nothing of its 4 bytes could be read; "
                                         "no file is written\n"));
   expect_tree(tree_of(work() / fs::u8path(output)), {{"000/", {}}, {"000/FILE0000", Bytes(5, 9)}});
 
@@ -636,6 +1130,56 @@ TEST_F(ToolkitTest, NonAsciiPathsWork) {
   const Json got = Json::parse(listed.out, nullptr, false);
   ASSERT_FALSE(got.is_discarded()) << listed.out;
   EXPECT_EQ(got.value("file", ""), d88.u8string());
+}
+
+TEST_F(ToolkitTest, PathsAreShownWithOneSeparatorEach) {
+  const Mixed mixed;
+  write_input(mixed.d88);
+  const std::string rooted = from_the_root(input());
+  ASSERT_EQ(rooted.front(), '/');
+  const CommandResult listed = run({"list", rooted, "--image", "2"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  const CommandResult result = run({"extract", rooted, "-C", "./out"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(
+      result.err,
+      console_text("talvenrode: warning: " + native("./out/000/FILE2001") +
+                   ": only 2,560 of 4,096 bytes could be read in whole sectors\n"
+                   "talvenrode: warning: " +
+                   native("./out/000/FILE2002") +
+                   ": nothing of its 16 bytes could be read; no file is written\n" +
+                   skipped("image 1 \"A\\x1b[2J\\x07\\\"\\\\\"", "the label differs", rooted) +
+                   skipped("image 2 \"\\x83 X\\x82\"", "the catalogue track cannot be read in full",
+                           rooted)));
+}
+
+// ---- Output to a pipe -----------------------------------------------------------------
+
+TEST_F(ToolkitTest, APipeWhoseReaderHasGoneEndsTheRunQuietly) {
+  write_input(Sample().d88);
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+  } cases[] = {
+      {TALVENRODE_PATH, {"list", input()}}, {TALVENRODE_PATH, {"list", "--json", input()}},
+      {TALVENRODE_PATH, {"help"}},          {TALVENRODE_PATH, {"--version"}},
+      {TALVENRODE_EXTRACT_PATH, {input()}},
+  };
+  // Windows has no SIGPIPE; a POSIX program meets the closed pipe itself when its parent
+  // left SIGPIPE ignored.
+  for (const bool ignored : {false, true}) {
+    RunOptions gone;
+    gone.output_reader_gone = true;
+    gone.pipe_signal_ignored = ignored;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(fs::path(c.program).filename().string() + " " + c.args.front() +
+                   (ignored ? ", SIGPIPE ignored" : ""));
+      clear_work();
+      const CommandResult result = run_command(c.program, c.args, work(), gone);
+      EXPECT_EQ(result.status, 141);  // as a POSIX shell reports SIGPIPE
+      EXPECT_EQ(result.err, "");
+    }
+  }
 }
 
 }  // namespace

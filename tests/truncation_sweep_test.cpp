@@ -76,13 +76,13 @@ class TruncationSweep : public ::testing::Test {
     EXPECT_TRUE(d88test::write_file(input, bytes));
     fs::remove_all(directory);
     fs::create_directory(directory);
-    d88::D88File disk;
-    EXPECT_TRUE(disk.open(input.string().c_str()));
+    d88::D88File d88;
+    EXPECT_TRUE(d88.open(input.string().c_str()));
     talvenrode::ExtractionOptions options;
     options.output_root = directory;
     options.input = input;
     Recorder recorder;
-    const bool finished = talvenrode::extract_images(disk, options, recorder);
+    const bool finished = talvenrode::extract_images(d88, options, recorder);
     Run run;
     run.failed = !finished || recorder.complaints.find("failed") != std::string::npos;
     run.partial = recorder.complaints;

@@ -2,31 +2,77 @@
 #define TOOLKIT_D88_INPUT_H
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "d88/d88_file.h"
 #include "disk/catalogue.h"
 
-namespace d88 {
-class D88File;
+namespace talvenrode {
+class InputStream;
 }
 
 namespace talvenrode::toolkit {
 
 class Messages;
 
-/// Opens the D88 file `name` (UTF-8, as the command line gives it) into `disk` for a
-/// subcommand to read. Refuses, with an error, a file that cannot be opened or read and
-/// one that is plainly not a D88 file: a directory, a file shorter than one image header,
-/// or one whose first image records a size below that. Reads past the quirks of real
-/// files, warning of a last image cut short and of images past the 64th, which are not
-/// read; trailing bytes after the last image pass unremarked.
-bool open_d88_input(const std::string& name, d88::D88File& disk, Messages& messages);
+/// How much of the D88 file a subcommand needs, and where.
+enum class Reading {
+  kAsNeeded,  // its images, as the reader reads them; a file on disk stays there
+  kToCopy,    // its images and the bytes after them, as insert copies them; a file on disk
+              // stays there
+  kWhole,     // every byte of it in memory, as diff compares them
+};
 
-/// Reads the D88 file `name` whole into `bytes` and opens `disk` on them, refusing and
-/// warning as open_d88_input does, for a subcommand that needs every byte of it.
-bool read_d88_input(const std::string& name, std::vector<std::uint8_t>& bytes, d88::D88File& disk,
-                    Messages& messages);
+/// The D88 file a subcommand reads, named on the command line by its path or as "-" for
+/// standard input. A pipe, a FIFO or anything else that can only be read as it comes is
+/// read into memory as far as its images reach (with a header past the last), or to its
+/// end where the bytes after them are wanted too, if they are no more than the images
+/// hold; so it costs what a file of the same images costs. A file on disk is read where
+/// it lies, unless Reading::kWhole asks for it in memory.
+class D88Input {
+ public:
+  /// `argument` as the command line gives it, UTF-8.
+  explicit D88Input(std::string argument);
+
+  /// As the command line gives it, which is what `list --json` calls the file.
+  const std::string& argument() const { return argument_; }
+  /// Whether it is "-", standard input, which can be read only once.
+  bool is_standard_input() const { return argument_ == "-"; }
+  /// As messages name it: the path with the platform's separators, or "standard input".
+  const std::string& shown() const { return shown_; }
+  /// The file that no output may replace; empty when there is none, as for a pipe.
+  const std::filesystem::path& file() const { return file_; }
+
+  /// Opens it into disk(), reading it as `reading` says. Refuses, with an error, a file
+  /// that cannot be opened or read and one that is plainly not a D88 file: a directory,
+  /// a terminal, a file shorter than one image header, or one whose first image records a
+  /// size below that. Reads past the quirks of real files, warning of a last image cut
+  /// short and of images past the 64th, which are not read; trailing bytes after the last
+  /// image pass unremarked.
+  bool open(Reading reading, Messages& messages);
+
+  d88::D88File& disk() { return disk_; }
+  /// Whether disk() reads bytes(), as after an open with Reading::kWhole or of a pipe or
+  /// FIFO; else it reads the file on disk.
+  bool in_memory() const { return in_memory_; }
+  /// What was read into memory: every byte of it after an open with Reading::kWhole.
+  /// disk() reads them, also where the caller has changed them.
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+ private:
+  bool open_file(Reading reading, Messages& messages);
+  bool read_stream(InputStream& stream, Reading reading, Messages& messages);
+
+  std::string argument_;
+  std::string shown_;
+  std::filesystem::path file_;
+  std::vector<std::uint8_t> bytes_;
+  bool in_memory_ = false;
+  d88::D88File disk_;
+};
 
 /// `index` and the name of the current image of `disk` as messages name an image:
 /// `image 1 "UTILITY DISK"`, with the name escaped as d88info escapes it.

@@ -30,6 +30,12 @@ struct DiffOptions {
   bool json = false;
 };
 
+/// The two D88 files as the text names them: paths, or "standard input".
+struct Sides {
+  std::string a;
+  std::string b;
+};
+
 std::string hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*x", digits, value);
@@ -52,6 +58,11 @@ std::string record_id(const RecordDifference& record) {
 /// "x -> y", or "x" when both sides say the same.
 std::string change(const std::string& a, const std::string& b) {
   return a == b ? a : a + " -> " + b;
+}
+
+std::string number(std::int64_t value) {
+  return value < 0 ? "-" + grouped(static_cast<std::uint64_t>(-value))
+                   : grouped(static_cast<std::uint64_t>(value));
 }
 
 /// Appends "name x -> y" to `parts` when the sides differ.
@@ -83,7 +94,7 @@ std::string field_line(HeaderField field, const ImageSide& a, const ImageSide& b
       return "media " + byte_hex(a.media_type) + " (" + d88::media_type_name(a.media_type) +
              ") -> " + byte_hex(b.media_type) + " (" + d88::media_type_name(b.media_type) + ")";
     case HeaderField::kSize:
-      return "size " + std::to_string(a.size) + " -> " + std::to_string(b.size);
+      return "size " + number(a.size) + " -> " + number(b.size);
     case HeaderField::kDisk:
       return disk_words(a) + " -> " + disk_words(b);
   }
@@ -94,29 +105,29 @@ std::string crc_text(const FileSide& file) { return file.written ? hex(file.crc3
 
 std::string place(const FileSide& file) {
   return "track " + std::to_string(file.entry.start_track) + " offset " +
-         std::to_string(file.entry.start_offset);
+         number(file.entry.start_offset);
 }
 
-std::string file_line(const FileDifference& file, const DiffOptions& options) {
+std::string file_line(const FileDifference& file, const Sides& sides) {
   if (!file.a.used || !file.b.used) {
     const FileSide& side = file.a.used ? file.a : file.b;
-    return side.name + ": only in " + (file.a.used ? options.a : options.b) + " (size " +
-           std::to_string(side.entry.size) + ", crc32 " + crc_text(side) + ", " + place(side) + ")";
+    return side.name + ": only in " + (file.a.used ? sides.a : sides.b) + " (size " +
+           number(side.entry.size) + ", crc32 " + crc_text(side) + ", " + place(side) + ")";
   }
   return change(file.a.name, file.b.name) + ": size " +
-         change(std::to_string(file.a.entry.size), std::to_string(file.b.entry.size)) + ", crc32 " +
+         change(number(file.a.entry.size), number(file.b.entry.size)) + ", crc32 " +
          change(crc_text(file.a), crc_text(file.b)) + ", " + change(place(file.a), place(file.b));
 }
 
-std::string sector_line(const SectorDifference& sector, const DiffOptions& options) {
+std::string sector_line(const SectorDifference& sector, const Sides& sides) {
   std::string text =
       "track " + std::to_string(sector.track) + " sector " + std::to_string(sector.sector) + ": ";
   if (sector.a.found != sector.b.found) {
-    return text + "only in " + (sector.a.found ? options.a : options.b);
+    return text + "only in " + (sector.a.found ? sides.a : sides.b);
   }
   std::vector<std::string> parts;
-  changed(parts, "length", std::to_string(sector.a.length), std::to_string(sector.b.length));
-  changed(parts, "present", std::to_string(sector.a.present), std::to_string(sector.b.present));
+  changed(parts, "length", number(sector.a.length), number(sector.b.length));
+  changed(parts, "present", number(sector.a.present), number(sector.b.present));
   changed(parts, "density", byte_hex(sector.a.density), byte_hex(sector.b.density));
   changed(parts, "deleted", byte_hex(sector.a.deleted), byte_hex(sector.b.deleted));
   changed(parts, "status", byte_hex(sector.a.status), byte_hex(sector.b.status));
@@ -126,35 +137,34 @@ std::string sector_line(const SectorDifference& sector, const DiffOptions& optio
 std::string byte_line(const ByteDifference& bytes) {
   const int last = bytes.offset + bytes.length - 1;
   return "track " + std::to_string(bytes.track) + " sector " + std::to_string(bytes.sector) + ": " +
-         (bytes.length == 1
-              ? "byte " + std::to_string(bytes.offset) + " differs"
-              : "bytes " + std::to_string(bytes.offset) + "-" + std::to_string(last) + " differ");
+         (bytes.length == 1 ? "byte " + number(bytes.offset) + " differs"
+                            : "bytes " + number(bytes.offset) + "-" + number(last) + " differ");
 }
 
-std::string record_line(const RecordDifference& record, const DiffOptions& options) {
+std::string record_line(const RecordDifference& record, const Sides& sides) {
   std::string text = "track " + std::to_string(record.track) + " sector " + record_id(record) +
                      (record.occurrence > 0 ? " (#" + std::to_string(record.occurrence + 1) + ")"
                                             : std::string()) +
                      ": ";
   if (!record.a.present || !record.b.present) {
-    return text + "only in " + (record.a.present ? options.a : options.b);
+    return text + "only in " + (record.a.present ? sides.a : sides.b);
   }
   const d88::RecordInfo& a = record.a.record;
   const d88::RecordInfo& b = record.b.record;
   std::vector<std::string> parts;
-  changed(parts, "count", std::to_string(a.count), std::to_string(b.count));
+  changed(parts, "count", number(a.count), number(b.count));
   changed(parts, "density", byte_hex(a.density), byte_hex(b.density));
   changed(parts, "deleted", byte_hex(a.deleted), byte_hex(b.deleted));
   changed(parts, "status", byte_hex(a.status), byte_hex(b.status));
-  changed(parts, "length", std::to_string(a.length), std::to_string(b.length));
-  changed(parts, "present", std::to_string(a.present), std::to_string(b.present));
+  changed(parts, "length", number(a.length), number(b.length));
+  changed(parts, "present", number(a.present), number(b.present));
   if (record.data_differs) parts.push_back("data differ");
   return text + joined(parts);
 }
 
 /// The lines about tracks, in track order: each track's data sectors, their bytes, and
 /// its other records.
-std::vector<std::string> track_lines(const ImageDifference& image, const DiffOptions& options) {
+std::vector<std::string> track_lines(const ImageDifference& image, const Sides& sides) {
   std::vector<std::string> lines;
   std::size_t s = 0, b = 0, r = 0;
   for (int t = 0; t < d88::kTrackCount; ++t) {
@@ -162,7 +172,7 @@ std::vector<std::string> track_lines(const ImageDifference& image, const DiffOpt
       for (; s < image.sectors.size() && image.sectors[s].track == t &&
              image.sectors[s].sector == sector;
            ++s) {
-        lines.push_back(sector_line(image.sectors[s], options));
+        lines.push_back(sector_line(image.sectors[s], sides));
       }
       for (; b < image.bytes.size() && image.bytes[b].track == t && image.bytes[b].sector == sector;
            ++b) {
@@ -170,30 +180,30 @@ std::vector<std::string> track_lines(const ImageDifference& image, const DiffOpt
       }
     }
     for (; r < image.records.size() && image.records[r].track == t; ++r) {
-      lines.push_back(record_line(image.records[r], options));
+      lines.push_back(record_line(image.records[r], sides));
     }
   }
   return lines;
 }
 
-std::string text(const D88Difference& difference, const DiffOptions& options) {
+std::string text(const D88Difference& difference, const Sides& sides) {
   if (difference.stored_differently()) {
-    return options.a + " and " + options.b + " hold the same disks, stored differently\n";
+    return sides.a + " and " + sides.b + " hold the same disks, stored differently\n";
   }
   std::string text;
   for (const ImageDifference& image : difference.images) {
     const ImageSide& named = image.a.present ? image.a : image.b;
     text += "image " + std::to_string(image.index) + " " + d88::quoted_name(named.name.c_str());
     if (!image.a.present || !image.b.present) {
-      text += ": only in " + (image.a.present ? options.a : options.b) + "\n";
+      text += ": only in " + (image.a.present ? sides.a : sides.b) + "\n";
       continue;
     }
     text += ":\n";
     std::vector<std::string> lines;
     for (const HeaderField field : image.fields)
       lines.push_back(field_line(field, image.a, image.b));
-    for (const FileDifference& file : image.files) lines.push_back(file_line(file, options));
-    for (const std::string& line : track_lines(image, options)) lines.push_back(line);
+    for (const FileDifference& file : image.files) lines.push_back(file_line(file, sides));
+    for (const std::string& line : track_lines(image, sides)) lines.push_back(line);
     if (image.cut_off_track >= 0) {
       lines.push_back("tracks " + std::to_string(image.cut_off_track) + " to " +
                       std::to_string(d88::kTrackCount - 1) +
@@ -320,21 +330,25 @@ std::string json(const D88Difference& difference, const DiffOptions& options) {
 
 int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  std::vector<std::uint8_t> a, b;
-  {
-    d88::D88File disk;
-    if (!read_d88_input(options.a, a, disk, messages)) return kDiffTrouble;
-    if (!read_d88_input(options.b, b, disk, messages)) return kDiffTrouble;
+  D88Input a(options.a);
+  D88Input b(options.b);
+  if (a.is_standard_input() && b.is_standard_input()) {
+    messages.error("cannot read standard input for both D88 files; name one of them by its path");
+    return kDiffTrouble;
   }
-  const D88Difference difference = compare_d88(a.data(), a.size(), b.data(), b.size());
+  if (!a.open(Reading::kWhole, messages)) return kDiffTrouble;
+  if (!b.open(Reading::kWhole, messages)) return kDiffTrouble;
+  const D88Difference difference =
+      compare_d88(a.bytes().data(), a.bytes().size(), b.bytes().data(), b.bytes().size());
+  const Sides sides{a.shown(), b.shown()};
   if (difference.error != 0) {
     // Both are read whole before; a failure here is of memory, which the reader reports
     // as a read error of whichever file it was reading.
-    messages.error("cannot compare " + options.a + " and " + options.b + ": " +
+    messages.error("cannot compare " + sides.a + " and " + sides.b + ": " +
                    reason(difference.error));
     return kDiffTrouble;
   }
-  messages.print(out, options.json ? json(difference, options) : text(difference, options));
+  messages.print(out, options.json ? json(difference, options) : text(difference, sides));
   if (messages.failed()) return kDiffTrouble;
   return difference.same ? kDiffSame : kDiffDiffer;
 }
@@ -343,10 +357,12 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
 
 Subcommand add_diff(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
-      "diff", "Says how two D88 files differ: headers, the game's files, sectors and bytes.");
+      "diff", "Show how two D88 files differ: headers, the game's files, sectors and bytes");
   const auto options = std::make_shared<DiffOptions>();
-  command->add_option("a.d88", options->a, "The first D88 file")->required();
-  command->add_option("b.d88", options->b, "The second D88 file")->required();
+  command->add_option("a.d88", options->a, "The first D88 file, or - for standard input")
+      ->required();
+  command->add_option("b.d88", options->b, "The second D88 file, or - for standard input")
+      ->required();
   command->add_flag("--json", options->json, "Print one JSON document instead of lines");
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_diff(*options, out, err);

@@ -1,10 +1,11 @@
-// talvenrode insert <d88file> [-o <out.d88>] [-C DIR] [--flat] [--grow] [-n]: puts the
-// files edited below DIR back into the disks of the game, into a new D88 file, and writes
-// nothing at all when any of them breaks a rule. What `patch create -C` shares with it,
-// the edit options and the words for a plan, is declared in insert_edits.h.
+// talvenrode insert <d88file> [-o <out.d88>] [-C DIR] [--flat] [--grow] [--relocate]
+// [--reserve TRACKS]... [--add] [-n]: puts the files edited below DIR back into the disks
+// of the game, into a new D88 file, and writes nothing at all when any of them breaks a
+// rule. What `patch create -C` shares with it, the edit options and the words for a
+// plan, is declared in insert_edits.h.
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,12 +17,12 @@
 #include "disk/game_disk.h"
 #include "insert/insert_plan.h"
 #include "platform/output_path.h"
-#include "platform/replace_file.h"
 #include "toolkit/d88_input.h"
+#include "toolkit/edit_options.h"
 #include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
-#include "toolkit/output_file.h"
 #include "toolkit/subcommands.h"
+#include "toolkit/whole_output.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -49,6 +50,20 @@ std::string sector_name(const SectorFault& fault) {
   return "track " + std::to_string(fault.track) + " sector " + std::to_string(fault.sector);
 }
 
+/// "track 6 offset 4,096": a place as the per-file lines and refusals give it.
+std::string place_name(int track, int offset) {
+  return "track " + std::to_string(track) + " offset " +
+         grouped(static_cast<std::uint64_t>(offset));
+}
+
+/// Slot `slot` as three hexadecimal digits, as output names end: 0x099.
+std::string slot_name(int slot) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string name = "0x";
+  for (int shift = 8; shift >= 0; shift -= 4) name += kHex[(slot >> shift) & 0xF];
+  return name;
+}
+
 std::string catalogue_name() {
   return "the catalogue (track " + std::to_string(kCatalogueTrack) + ")";
 }
@@ -57,7 +72,7 @@ std::string catalogue_name() {
 std::string overwritten(const Overwrites& overwrites, const std::string& root) {
   std::vector<std::string> names;
   if (overwrites.catalogue) names.push_back(catalogue_name());
-  for (const std::string& other : overwrites.others) names.push_back(root + other);
+  for (const std::string& other : overwrites.others) names.push_back(root + shown_path(other));
   const int more = overwrites.more + (overwrites.catalogue && names.size() > kOthersNamed ? 1 : 0);
   if (names.size() > kOthersNamed) names.resize(kOthersNamed);
   if (more > 0) names.push_back(grouped(static_cast<std::uint64_t>(more)) + " more");
@@ -77,9 +92,22 @@ std::string room_advice(const Refusal& refusal) {
   return text + "; even --grow lets it have no more than " + grouped(most);
 }
 
+/// What rule 6 found: no run of free units long enough.
+std::string no_free_run(const Refusal& refusal) {
+  const FreeRunFigures& run = refusal.free_run();
+  const auto units = static_cast<std::uint64_t>(run.units);
+  std::string text = counted(refusal.size, "byte needs ", "bytes need ") +
+                     counted(units, "free unit", "free units") + (units > 1 ? " in a row" : "");
+  const std::string where = run.reserved ? " outside the reserved tracks" : "";
+  if (run.largest == 0) return text + "; no unit is free" + where;
+  return text + "; the largest free run" + where + " is " +
+         counted(static_cast<std::uint64_t>(run.largest), "byte", "bytes") + " (" +
+         place_name(run.largest_track, run.largest_offset) + ")";
+}
+
 /// The message for `refusal`; `root` goes before the paths of files.
 std::string describe(const Refusal& refusal, const std::string& root) {
-  const std::string file = root + refusal.path + ": ";
+  const std::string file = root + shown_path(refusal.path) + ": ";
   switch (refusal.kind) {
     case RefusalKind::kEmpty:
       return file + "it is empty, and a size of 0 would mark its slot empty";
@@ -116,6 +144,17 @@ std::string describe(const Refusal& refusal, const std::string& root) {
              ", whose files have the same names; without --flat each image's files have a "
              "directory of their own";
     }
+    case RefusalKind::kNoFreeRun:
+      return file + no_free_run(refusal);
+    case RefusalKind::kNoSuchSlot:
+      return file + "there is no slot " + slot_name(refusal.empty_slot().slot) +
+             " to add it to; a catalogue has slots " + slot_name(0) + " to " +
+             slot_name(kSlotCount - 1);
+    case RefusalKind::kEntryNotBlank:
+      return file + "the entry of empty slot " + slot_name(refusal.empty_slot().slot) +
+             " is not blank (" +
+             place_name(refusal.empty_slot().track, refusal.empty_slot().offset) +
+             "); --add fills only an entry of zeros";
   }
   return file;
 }
@@ -126,28 +165,28 @@ std::string name_in(const std::string& path) {
 }
 
 std::string not_read(const NotRead& file, const std::string& root) {
+  const std::string path = root + shown_path(file.path);
   switch (file.why) {
     case NotRead::Why::kCase:
-      return root + file.path + " is not read: names are upper case (" + name_in(file.read_path) +
-             ")";
+      return path + " is not read: names are upper case (" + name_in(file.read_path) + ")";
     case NotRead::Why::kPlace:
-      return root + file.path + " is not read: that file is read from " + root + file.read_path;
+      return path + " is not read: that file is read from " + root + shown_path(file.read_path);
     case NotRead::Why::kNoSuchSlot:
       break;
   }
-  return root + file.path + ": no used slot has this name; it is left out";
+  return path + ": no used slot has this name; it is left out";
 }
 
 /// Says what the edit directory holds instead of the files read, and what to type.
 std::string mismatch(const LayoutMismatch& found, const EditOptions& options) {
   const bool many = found.count > 1;
-  std::string text =
-      (options.directory.empty() ? std::string("the working directory") : options.directory) +
-      " holds " + found.first +
-      (many ? " and " +
-                  counted(static_cast<std::uint64_t>(found.count - 1), "more file", "more files")
-            : std::string());
-  const bool flat_found = options.flat != found.other_layout;
+  std::string text = (options.directory.empty() ? std::string("the working directory")
+                                                : shown_path(options.directory)) +
+                     " holds " + shown_path(found.first) +
+                     (many ? " and " + counted(static_cast<std::uint64_t>(found.count - 1),
+                                               "more file", "more files")
+                           : std::string());
+  const bool flat_found = options.flat() != found.other_layout;
   if (!found.deeper.empty()) text += " one directory down";
   if (found.other_layout) {
     if (!found.deeper.empty()) text += ",";
@@ -164,7 +203,7 @@ std::string mismatch(const LayoutMismatch& found, const EditOptions& options) {
   }
   std::vector<std::string> advice;
   if (!found.deeper.empty())
-    advice.push_back("use -C " + shown_root(options.directory) + found.deeper);
+    advice.push_back("use -C " + shown_root(options.directory) + shown_path(found.deeper));
   if (found.other_layout) advice.push_back(flat_found ? "add --flat" : "drop --flat");
   if (found.other_case) {
     advice.push_back(std::string(many ? "give them" : "give it") + " upper-case names (" +
@@ -176,10 +215,10 @@ std::string mismatch(const LayoutMismatch& found, const EditOptions& options) {
 std::string read_failure(const ReadFailure& failure, const EditOptions& options) {
   if (failure.path.empty()) {
     return "cannot read directory " +
-           (options.directory.empty() ? std::string(".") : options.directory) + ": " +
+           shown_path(options.directory.empty() ? std::string(".") : options.directory) + ": " +
            reason(failure.error);
   }
-  const std::string path = shown_root(options.directory) + failure.path;
+  const std::string path = shown_root(options.directory) + shown_path(failure.path);
   if (failure.error == 0) {
     return "cannot read " + path + ": it is " + file_kind_name(failure.kind) +
            ", not a regular file";
@@ -201,19 +240,59 @@ bool report_problems(const InsertPlan& plan, const EditOptions& options, const s
   return false;
 }
 
+namespace {
+
+/// The line of a file written: its sizes, and where it went when it did not stay.
+std::string change_line(const FileChange& change, const std::string& root, Layout layout) {
+  const std::string size = counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes");
+  const std::string path = root + shown_path(change.path(layout)) + ": ";
+  switch (change.placement) {
+    case Placement::kInPlace:
+      break;
+    case Placement::kMoved:
+      return path + grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " + size +
+             ", moved from " + place_name(change.old_track, change.old_offset) + " to " +
+             place_name(change.track, change.offset) +
+             (change.could_grow ? "; with --grow it would grow where it lies" : "");
+    case Placement::kAdded:
+      return path + size + ", added at " + place_name(change.track, change.offset);
+  }
+  return path + grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " + size;
+}
+
+}  // namespace
+
 std::string summary(const InsertPlan& plan, const EditOptions& options, const std::string& output,
                     bool dry_run) {
   const std::string root = shown_root(options.directory);
-  const Layout layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
+  // In the order of images and slots, as they lie in the edit directory; the plan has the
+  // files placed after those written where they lie.
+  const auto before = [](const FileChange& a, const FileChange& b) {
+    return a.image != b.image ? a.image < b.image : a.slot < b.slot;
+  };
+  std::vector<const FileChange*> changes;
+  if (!std::is_sorted(plan.changes.begin(), plan.changes.end(), before)) {
+    changes.reserve(plan.changes.size());
+    for (const FileChange& change : plan.changes) changes.push_back(&change);
+    std::stable_sort(
+        changes.begin(), changes.end(),
+        [&before](const FileChange* a, const FileChange* b) { return before(*a, *b); });
+  }
   std::string text;
-  for (const FileChange& change : plan.changes) {
-    text += root + change.path(layout) + ": " +
-            grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " +
-            counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes") + "\n";
+  std::uint64_t added = 0;
+  const auto line = [&](const FileChange& change) {
+    text += change_line(change, root, options.edit.layout) + "\n";
+    added += change.placement == Placement::kAdded ? 1 : 0;
+  };
+  if (changes.empty()) {
+    for (const FileChange& change : plan.changes) line(change);
+  } else {
+    for (const FileChange* change : changes) line(*change);
   }
   const std::string written = output.empty() ? "a new D88 file" : output;
   text += std::string(dry_run ? "would write " : "wrote ") + written + ": " +
-          counted(plan.changes.size(), "file", "files") + " changed, " +
+          counted(plan.changes.size() - added, "file", "files") + " changed, " +
+          (added > 0 ? grouped(added) + " added, " : std::string()) +
           grouped(static_cast<std::uint64_t>(plan.unchanged)) + " unchanged, " +
           grouped(static_cast<std::uint64_t>(plan.absent)) + " not present";
   if (!plan.layout.not_read.empty())
@@ -221,25 +300,14 @@ std::string summary(const InsertPlan& plan, const EditOptions& options, const st
   return text + "\n";
 }
 
-std::vector<CLI::Option*> add_edit_options(CLI::App& command, EditOptions& options) {
-  std::vector<CLI::Option*> added;
-  added.push_back(
+CLI::Option* add_edit_directory(CLI::App& command, EditOptions& options) {
+  CLI::Option* directory =
       command
           .add_option("-C", options.directory,
                       "Read the edited files below DIR instead of the working directory")
-          ->type_name("DIR"));
-  added.push_back(command.add_flag("--flat", options.flat,
-                                   "The files lie in DIR itself, as extract --flat wrote them"));
-  added.push_back(command.add_flag("--grow", options.grow,
-                                   "Let a file grow past its room into free bytes that follow it"));
-  return added;
-}
-
-InsertOptions insert_options(const EditOptions& options) {
-  InsertOptions insert;
-  insert.layout = options.flat ? Layout::kFlat : Layout::kImageDirectories;
-  insert.grow = options.grow;
-  return insert;
+          ->type_name("DIR");
+  add_edit_options(command, options.edit);
+  return directory;
 }
 
 namespace {
@@ -258,17 +326,23 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   const std::string shown =
       options.output_given ? shown_output(output, options.output) : std::string();
 
-  d88::D88File d88;
-  if (!open_d88_input(options.input, d88, messages)) return kExitError;
-  std::vector<std::uint8_t> held;  // the images, once; the plan changes them in place
-  if (const int error = hold_images(d88, held)) {
-    messages.error("cannot read " + options.input + ": " + reason(error));
-    return kExitError;
+  D88Input input(options.input);
+  if (!input.open(Reading::kToCopy, messages)) return kExitError;
+  d88::D88File& d88 = input.disk();
+  // The images, once; the plan changes them in place. What was read of a pipe is held
+  // already, where the D88 file reads it.
+  std::vector<std::uint8_t> from_file;
+  std::vector<std::uint8_t>& held = input.in_memory() ? input.bytes() : from_file;
+  if (!input.in_memory()) {
+    if (const int error = hold_images(d88, held)) {
+      messages.error("cannot read " + input.shown() + ": " + reason(error));
+      return kExitError;
+    }
   }
   DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
-  const InsertPlan plan = plan_insert(d88, held, edits, insert_options(options));
+  const InsertPlan plan = plan_insert(d88, held, edits, options.edit);
   if (plan.input_error != 0) {
-    messages.error("cannot read " + options.input + ": " + reason(plan.input_error));
+    messages.error("cannot read " + input.shown() + ": " + reason(plan.input_error));
     return kExitError;
   }
   if (!report_problems(plan, options, shown, messages)) return kExitError;
@@ -276,12 +350,11 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   warn_of_links(output, options.output, messages);
   NewD88File contents(d88, held);
   if (!options.dry_run &&
-      !write_output(contents, output, options.output, options.input, out, messages)) {
+      !write_whole_output(contents, output, options.output, input.shown(), out, messages)) {
     return kExitError;
   }
   // Standard output holds the D88 file, if it is the output.
-  messages.print(output.standard_output ? err : out,
-                 summary(plan, options, shown, options.dry_run));
+  messages.print(output.standard_output ? err : out, summary(plan, options, shown, options.dry_run));
   return messages.failed() ? kExitError : kExitOk;
 }
 
@@ -289,9 +362,11 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
 
 Subcommand add_insert(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
-      "insert", "Puts files edited after an extract back into the disks of a D88 file.");
+      "insert", "Put files edited after an extract back into a copy of the D88 file");
   const auto options = std::make_shared<InsertCommandOptions>();
-  command->add_option("d88file", options->input, "The D88 file the files were extracted from")
+  command
+      ->add_option("d88file", options->input,
+                   "The D88 file the files came from, or - for standard input")
       ->required();
   CLI::Option* output =
       command
@@ -300,7 +375,7 @@ Subcommand add_insert(CLI::App& app) {
                        "replaced whole and keeps its mode, a link is followed to its file, a "
                        "directory, FIFO or device is refused, and - is standard output")
           ->type_name("OUT");
-  add_edit_options(*command, *options);
+  add_edit_directory(*command, *options);
   command->add_flag("-n,--dry-run", options->dry_run,
                     "Check everything, OUT too, and say what would change, but write nothing; "
                     "-o may be left out");
@@ -308,6 +383,7 @@ Subcommand add_insert(CLI::App& app) {
       "A DIR that holds none of the files read, but files laid out otherwise (flat, per image, "
       "in another case, one directory down), is refused, saying what to type.");
   command->parse_complete_callback([options, output] {
+    check_edit_options(options->edit);
     options->output_given = output->count() > 0;
     if (!options->output_given && !options->dry_run) {
       throw CLI::RequiredError("-o is required, unless -n is given", CLI::ExitCodes::RequiredError);

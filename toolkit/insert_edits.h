@@ -2,11 +2,10 @@
 #define TOOLKIT_INSERT_EDITS_H
 
 // What `insert` and `patch create -C` share, so that a patch is made of exactly what
-// insert would write: the options that say where the edited files lie and which rules
-// they may bend, and the words for what a plan refuses and changes. Defined in insert.cpp.
+// insert would write: where the edited files lie and the rules they may bend, and the
+// words for what a plan refuses and changes. Defined in insert.cpp.
 
 #include <string>
-#include <vector>
 
 #include "insert/insert_plan.h"
 
@@ -21,16 +20,13 @@ class Messages;
 
 struct EditOptions {
   std::string directory;  // empty: the working directory
-  bool flat = false;
-  bool grow = false;
+  InsertOptions edit;
+  bool flat() const { return edit.layout == Layout::kFlat; }
 };
 
-/// Adds -C DIR and the options of the rules to `command`, with their help. Returns them,
-/// -C first, so that a command may make the others need it.
-std::vector<CLI::Option*> add_edit_options(CLI::App& command, EditOptions& options);
-
-/// What the options ask of the plan.
-InsertOptions insert_options(const EditOptions& options);
+/// Adds -C DIR and the options of edit_options.h to `command`, bound to `options`, which
+/// must outlive the parse. Returns -C, so that a command may make the others need it.
+CLI::Option* add_edit_directory(CLI::App& command, EditOptions& options);
 
 /// Says every warning, failure and refusal of `plan` (paths below the edit directory),
 /// and, when there was more than a warning, that nothing was written to `output` (empty:

@@ -1,5 +1,5 @@
-// talvenrode list <d88file> [--json]: what each image is, and what extract would write
-// of each used slot of a disk of the game.
+// talvenrode list <d88file> [--json] [--image N]: what each image is, and what extract
+// would write of each used slot of a disk of the game.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -22,6 +22,7 @@ namespace {
 struct ListOptions {
   std::string input;
   bool json = false;
+  int image = -1;  // every image
 };
 
 const char* state_name(FileState state) {
@@ -59,7 +60,7 @@ std::string row(const std::string& slot, const std::string& name, const std::str
                 const std::string& grow, const std::string& readable, const std::string& state,
                 const std::string& crc) {
   char line[160];
-  std::snprintf(line, sizeof line, "  %4s  %-10s  %5s  %6s  %5s  %5s  %6s  %8s  %-10s  %s\n",
+  std::snprintf(line, sizeof line, "  %4s  %-10s  %5s  %6s  %6s  %6s  %6s  %8s  %-10s  %s\n",
                 slot.c_str(), name.c_str(), track.c_str(), offset.c_str(), size.c_str(),
                 room.c_str(), grow.c_str(), readable.c_str(), state.c_str(), crc.c_str());
   return line;
@@ -70,8 +71,9 @@ std::string table(const std::vector<ImageListing>& images) {
   for (const ImageListing& listing : images) {
     const ImageInfo& image = listing.image;
     if (!text.empty()) text += '\n';
-    text += "image " + std::to_string(image.index) + " at offset " + std::to_string(image.offset) +
-            ", " + std::to_string(image.size) + " bytes, media " + "0x" +
+    text += "image " + std::to_string(image.index) + " at offset " +
+            grouped(static_cast<std::uint64_t>(image.offset)) + ", " +
+            counted(static_cast<std::uint64_t>(image.size), "byte", "bytes") + ", media 0x" +
             hex(static_cast<std::uint32_t>(image.media_type), 2) + " (" +
             d88::media_type_name(image.media_type) + ")" + ", name " +
             d88::quoted_name(image.name.c_str()) + ": ";
@@ -80,24 +82,26 @@ std::string table(const std::vector<ImageListing>& images) {
       continue;
     }
     text += "disk " + std::to_string(image.disk_number()) + " of the game, " +
-            std::to_string(listing.files.size()) +
-            (listing.files.size() == 1 ? " file\n" : " files\n");
+            counted(listing.files.size(), "file", "files") + "\n";
     if (listing.files.empty()) continue;
     text += row("slot", "name", "track", "offset", "size", "room", "--grow", "readable", "state",
                 "crc32");
     for (const FileListing& file : listing.files) {
       const SlotModel& slot = file.slot;
       text += row(std::to_string(slot.slot), file.name, std::to_string(slot.entry.start_track),
-                  std::to_string(slot.entry.start_offset), std::to_string(slot.entry.size),
-                  std::to_string(slot.room), std::to_string(slot.grow_room),
-                  std::to_string(slot.read.readable), state_name(slot.read.state()),
-                  slot.read.written ? hex(file.crc32, 8) : "-");
+                  grouped(static_cast<std::uint64_t>(slot.entry.start_offset)),
+                  grouped(static_cast<std::uint64_t>(slot.entry.size)),
+                  grouped(static_cast<std::uint64_t>(slot.room)),
+                  grouped(static_cast<std::uint64_t>(slot.grow_room)),
+                  grouped(static_cast<std::uint64_t>(slot.read.readable)),
+                  state_name(slot.read.state()), slot.read.written ? hex(file.crc32, 8) : "-");
     }
   }
   return text;
 }
 
-std::string json(const std::string& input, const std::vector<ImageListing>& images) {
+std::string json(const std::string& input, const std::vector<ImageListing>& images,
+                 const std::vector<std::string>& warnings) {
   using Json = nlohmann::ordered_json;
   Json list_of_images = Json::array();
   for (const ImageListing& listing : images) {
@@ -132,33 +136,52 @@ std::string json(const std::string& input, const std::vector<ImageListing>& imag
     entry["files"] = std::move(files);
     list_of_images.push_back(std::move(entry));
   }
-  const Json document = {{"file", input}, {"images", std::move(list_of_images)}};
+  const Json document = {
+      {"file", input}, {"images", std::move(list_of_images)}, {"warnings", warnings}};
   // The path may hold any bytes on POSIX; they become U+FFFD rather than an exception.
   return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 int run_list(const ListOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  d88::D88File d88;
-  if (!open_d88_input(options.input, d88, messages)) return kExitError;
-  std::vector<ImageListing> images;
-  const int error = read_listing(d88, images);
-  if (error != 0) {
-    messages.error("cannot read " + options.input + ": " + reason(error));
+  D88Input input(options.input);
+  if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
+  d88::D88File& d88 = input.disk();
+  if (options.image >= d88.image_count()) {
+    messages.error(input.shown() + " has no image " + std::to_string(options.image) + " (it has " +
+                   std::to_string(d88.image_count()) + ")");
     return kExitError;
   }
-  messages.print(out, options.json ? json(options.input, images) : table(images));
+  std::vector<ImageListing> images;
+  const int error = read_listing(d88, images, options.image);
+  if (error != 0) {
+    messages.error("cannot read " + input.shown() + ": " + reason(error));
+    return kExitError;
+  }
+  messages.print(
+      out, options.json ? json(input.argument(), images, messages.warnings()) : table(images));
   return messages.failed() ? kExitError : kExitOk;
+}
+
+/// An image number as d88info takes one: a whole decimal number of one to six digits.
+std::string image_number_problem(std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 6 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? std::string() : "not an image number: " + text;
 }
 
 }  // namespace
 
 Subcommand add_list(CLI::App& app) {
-  CLI::App* command = app.add_subcommand(
-      "list", "Lists the images of a D88 file and the files on each disk of the game.");
+  CLI::App* command =
+      app.add_subcommand("list", "Show the images of a D88 file and the game's files on each");
   const auto options = std::make_shared<ListOptions>();
-  command->add_option("d88file", options->input, "The D88 file")->required();
+  command->add_option("d88file", options->input, "The D88 file, or - for standard input")
+      ->required();
   command->add_flag("--json", options->json, "Print one JSON document instead of a table");
+  command->add_option("--image", options->image, "List only image N, counted from 0")
+      ->type_name("N")
+      ->check(CLI::Validator(image_number_problem, ""));
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_list(*options, out, err);
           }};

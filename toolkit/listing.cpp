@@ -16,11 +16,12 @@ std::uint32_t crc32_of(const std::uint8_t* bytes, int size) {
 
 }  // namespace
 
-int read_listing(d88::D88File& d88, std::vector<ImageListing>& images) {
+int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only) {
   const ImageBounds bounds(d88);
   GameDisk disk;
   std::vector<std::uint8_t> bytes(kMaxFileSize);
   for (int i = 0; i < d88.image_count(); ++i) {
+    if (only >= 0 && i != only) continue;
     ImageListing listing;
     if (const int error = read_image(d88, i, listing.image)) return error;
     if (listing.image.is_game_disk()) {

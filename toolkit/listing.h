@@ -27,9 +27,10 @@ struct ImageListing {
   std::vector<FileListing> files;  // of a disk of the game
 };
 
-/// Reads every image of the open `d88`. Returns 0, or the reason a read of the D88
-/// file failed, after which `images` holds what was read before.
-int read_listing(d88::D88File& d88, std::vector<ImageListing>& images);
+/// Reads every image of the open `d88`, or only image `only` when it is not negative.
+/// Returns 0, or the reason a read of the D88 file failed, after which `images` holds what
+/// was read before.
+int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only = -1);
 
 }  // namespace talvenrode::toolkit
 

@@ -2,6 +2,7 @@
 // byte of each disk of the game is, as a picture for the terminal, SVG or JSON.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/shift_jis.h"
 #include "toolkit/subcommands.h"
+#include "toolkit/whole_output.h"
 #include "view/map_json.h"
 #include "view/map_model.h"
 #include "view/map_svg.h"
@@ -44,8 +46,10 @@ std::string image_number_problem(std::string& text) {
   return digits ? std::string() : "not an image number: " + text;
 }
 
+const std::vector<std::string> kWhen = {"auto", "always", "never"};
+
 std::string colour_problem(std::string& text) {
-  const bool known = text == "auto" || text == "always" || text == "never";
+  const bool known = std::find(kWhen.begin(), kWhen.end(), text) != kWhen.end();
   return known ? std::string() : "not auto, always or never: " + text;
 }
 
@@ -54,61 +58,18 @@ bool wants_colour(const MapOptions& options, const Console& console) {
   return options.color == "always" || console.out_is_terminal;
 }
 
-/// Why the SVG's path is refused, before anything is read.
-std::string output_refused(const OutputPath& output, const std::string& name) {
-  const std::string target = output.target.u8string();
-  switch (output.problem) {
-    case OutputProblem::kEmptyName:
-      return "will not write \"\": it is an empty name";
-    case OutputProblem::kDirectoryName:
-      return "will not write " + name + ": a name ending in a separator names a directory";
-    case OutputProblem::kNotRegular:
-      return "will not write " + name + ": " +
-             (output.through_link ? "it leads to " + target + ", which" : std::string("it")) +
-             " is " + file_kind_name(output.kind) + ", not a regular file";
-    case OutputProblem::kCannotFollow:
-      return "cannot follow the link " + target + ": " + reason(output.error);
-    case OutputProblem::kCannotCreate:
-      return "cannot create " +
-             (output.through_link ? target + " (where " + name + " leads)" : name) + ": " +
-             reason(output.error);
-    case OutputProblem::kTerminal:  // an SVG is text; standard output may be a terminal
-    case OutputProblem::kNone:
-      break;
-  }
-  return "cannot write " + name;
-}
-
-std::string replace_failure(const ReplaceResult& result, const std::string& output) {
-  switch (result.failed) {
-    case ReplaceStep::kCreate:
-      return "cannot create a temporary file beside " + output + ": " + reason(result.error);
-    case ReplaceStep::kKeep:
-      return "cannot give a temporary file beside " + output + " the mode of " + output + ": " +
-             reason(result.error);
-    case ReplaceStep::kRename:
-      return "cannot replace " + output + ": " + reason(result.error);
-    case ReplaceStep::kWrite:
-    case ReplaceStep::kFlush:
-    case ReplaceStep::kClose:
-    case ReplaceStep::kNone:
-      break;
-  }
-  return "cannot write " + output + ": " + reason(result.error);
-}
-
 /// Where the SVG goes, refused if it cannot be written there, or if it would take the
 /// place of the D88 file. False, having said why, if it is refused.
-bool prepare_svg(const MapOptions& options, OutputPath& output, Messages& messages) {
+bool prepare_svg(const MapOptions& options, const D88Input& input, OutputPath& output,
+                 Messages& messages) {
   output = prepare_output(fs::u8path(options.svg));
   if (!output.ok() && output.problem != OutputProblem::kTerminal) {
-    messages.error(output_refused(output, options.svg));
+    messages.error(output_refused(output, options.svg, "the SVG"));
     return false;
   }
-  std::error_code ignored;
-  if (!output.standard_output && output.kind == FileKind::kRegular &&
-      fs::equivalent(output.target, fs::u8path(options.input), ignored)) {
-    messages.error("will not overwrite " + options.svg + ": it is the D88 file being read");
+  if (replaces(output, input.file())) {
+    messages.error("will not overwrite " + shown_path(options.svg) +
+                   ": it is the D88 file being read");
     return false;
   }
   return true;
@@ -116,24 +77,15 @@ bool prepare_svg(const MapOptions& options, OutputPath& output, Messages& messag
 
 bool write_svg(const std::string& svg, const OutputPath& output, const MapOptions& options,
                std::ostream& out, Messages& messages) {
-  if (output.standard_output) {
-    // The same bytes as in a file, LF line ends on Windows too.
-    make_standard_output_binary();
-    messages.print(out, svg);
-    return !messages.failed();
-  }
-  const ReplaceResult written =
-      replace_output(output, reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
-  if (written.ok()) return true;
-  messages.error(
-      replace_failure(written, output.through_link ? output.target.u8string() : options.svg));
-  return false;
+  // The same bytes to standard output as to a file: LF line ends on Windows too.
+  BytesContents contents(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
+  return write_whole_output(contents, output, options.svg, "the SVG", out, messages);
 }
 
 /// The maps of the images asked for; false, having said why, when the D88 file could not
 /// be read or the image asked for is no disk of the game.
-bool read_maps(const MapOptions& options, d88::D88File& d88, view::MapDocument& document,
-               Messages& messages) {
+bool read_maps(const MapOptions& options, const D88Input& input, d88::D88File& d88,
+               view::MapDocument& document, Messages& messages) {
   const ImageBounds bounds(d88);
   GameDisk disk;
   const int first = options.image < 0 ? 0 : options.image;
@@ -142,7 +94,7 @@ bool read_maps(const MapOptions& options, d88::D88File& d88, view::MapDocument& 
     ImageInfo image;
     int error = read_image(d88, i, image);
     if (error == 0 && !image.is_game_disk()) {
-      const std::string text = options.input + ": " + image_label(i, image.name.c_str()) +
+      const std::string text = input.shown() + ": " + image_label(i, image.name.c_str()) +
                                " is not a disk of the game (" +
                                not_a_game_disk_because(image.check) + "); it has no map";
       if (options.image >= 0) {
@@ -162,7 +114,7 @@ bool read_maps(const MapOptions& options, d88::D88File& d88, view::MapDocument& 
       }
     }
     if (error != 0) {
-      messages.error("cannot read " + options.input + ": " + reason(error));
+      messages.error("cannot read " + input.shown() + ": " + reason(error));
       return false;
     }
   }
@@ -172,19 +124,21 @@ bool read_maps(const MapOptions& options, d88::D88File& d88, view::MapDocument& 
 int run_map(const MapOptions& options, std::ostream& out, std::ostream& err,
             const Console& console) {
   Messages messages(err);
+  D88Input input(options.input);
   // Before any other work: a path that cannot be written needs no map.
   OutputPath svg;
-  if (options.svg_given && !prepare_svg(options, svg, messages)) return kExitError;
-  d88::D88File d88;
-  if (!open_d88_input(options.input, d88, messages)) return kExitError;
+  if (options.svg_given && !prepare_svg(options, input, svg, messages)) return kExitError;
+  if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
+  d88::D88File& d88 = input.disk();
   if (options.image >= d88.image_count()) {
-    messages.error(options.input + " has no image " + std::to_string(options.image) + " (it has " +
+    messages.error(input.shown() + " has no image " + std::to_string(options.image) + " (it has " +
                    std::to_string(d88.image_count()) + ")");
     return kExitError;
   }
   view::MapDocument document;
-  document.file = options.input;
-  if (!read_maps(options, d88, document, messages)) return kExitError;
+  document.file = input.argument();
+  document.shown = input.shown();
+  if (!read_maps(options, input, d88, document, messages)) return kExitError;
 
   if (options.json) {
     messages.print(out, view::map_json(document));
@@ -203,9 +157,10 @@ int run_map(const MapOptions& options, std::ostream& out, std::ostream& err,
 
 Subcommand add_map(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
-      "map", "Shows whose each byte of each disk of the game is: files, free space, damage.");
+      "map", "Show whose each byte of each disk of the game is: files, free space, damage");
   const auto options = std::make_shared<MapOptions>();
-  command->add_option("d88file", options->input, "The D88 file")->required();
+  command->add_option("d88file", options->input, "The D88 file, or - for standard input")
+      ->required();
   command->add_option("--image", options->image, "Map only image N, counted from 0")
       ->type_name("N")
       ->check(CLI::Validator(image_number_problem, ""));
@@ -217,15 +172,19 @@ Subcommand add_map(CLI::App& app) {
                        "Write the map as an SVG image to FILE (- for standard output) instead")
           ->type_name("FILE")
           ->excludes(json);
-  command
-      ->add_option("--color", options->color,
-                   "Colour the map: auto (on a terminal, unless NO_COLOR is set), always, never")
-      ->type_name("WHEN")
-      ->check(CLI::Validator(colour_problem, ""));
-  return {command, [options, svg](std::ostream& out, std::ostream& err, const Console& console) {
+  CLI::Option* color =
+      command
+          ->add_option(
+              "--color", options->color,
+              "Colour the map: auto (on a terminal, unless NO_COLOR is set), always, never")
+          ->type_name("WHEN")
+          ->check(CLI::Validator(colour_problem, ""));
+  return {command,
+          [options, svg](std::ostream& out, std::ostream& err, const Console& console) {
             options->svg_given = svg->count() > 0;
             return run_map(*options, out, err, console);
-          }};
+          },
+          {{color, kWhen}}};
 }
 
 }  // namespace talvenrode::toolkit

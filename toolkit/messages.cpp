@@ -3,29 +3,35 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/console.h"
 #include "cli/program_names.h"
 
 namespace talvenrode::toolkit {
 
 std::string reason(int error) { return std::strerror(error); }
 
-std::string grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-std::string counted(std::uint64_t number, const char* one, const char* many) {
-  return grouped(number) + " " + (number == 1 ? one : many);
+std::string shown_path(const std::string& path) {
+#if defined(_WIN32)
+  std::string shown = path;
+  for (char& c : shown) {
+    if (c == '/') c = '\\';
+  }
+  return shown;
+#else
+  return path;
+#endif
 }
 
 std::string shown_root(const std::string& directory) {
   if (directory.empty()) return std::string();
-  const char last = directory.back();
+  const std::string shown = shown_path(directory);
+  const char last = shown.back();
 #if defined(_WIN32)
-  if (last == '\\' || last == ':') return directory;
+  if (last == '\\' || last == ':') return shown;
+  return shown + "\\";
+#else
+  return last == '/' ? shown : shown + "/";
 #endif
-  return last == '/' ? directory : directory + "/";
 }
 
 void Messages::error(const std::string& text) {
@@ -35,6 +41,7 @@ void Messages::error(const std::string& text) {
 
 void Messages::warning(const std::string& text) {
   err_ << cli::kToolkitProgram << ": warning: " << text << '\n';
+  warnings_.push_back(text);
 }
 
 void Messages::note(const std::string& text) {
@@ -46,6 +53,7 @@ void Messages::print(std::ostream& out, const std::string& text) {
   out << text;
   out.flush();
   if (out) return;
+  cli::end_if_reader_gone();
   const int code = errno != 0 ? errno : EIO;
   error("cannot write standard output: " + reason(code));
 }

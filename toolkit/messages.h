@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "cli/numbers.h"
 #include "platform/error_number.h"
 
 namespace talvenrode::toolkit {
@@ -12,12 +14,12 @@ namespace talvenrode::toolkit {
 /// The text of an errno value, as strerror gives it.
 std::string reason(int error);
 
-/// `number` in decimal with a comma between groups of three digits, as every number in
-/// the toolkit's English is written: 1,536.
-std::string grouped(std::uint64_t number);
+using cli::counted;
+using cli::grouped;
 
-/// `number`, grouped, and the word for one or for many: "1 file", "1,024 bytes".
-std::string counted(std::uint64_t number, const char* one, const char* many);
+/// `path` (UTF-8, with "/" or the platform's own separators) as a message shows it: with
+/// the platform's own separator between its parts, and only that one.
+std::string shown_path(const std::string& path);
 
 /// What goes before a path below `directory` (as the command line gives it) in a message:
 /// "" for the working directory, else the directory and a separator: "DIR/".
@@ -37,13 +39,17 @@ class Messages {
   void note(const std::string& text);
 
   bool failed() const { return failed_; }
+  /// The text of every warning so far, in order, as it followed "warning: ".
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   /// Writes `text` to `out` and flushes it; says so, as an error, when it did not arrive.
+  /// When the reader of the pipe it goes to has gone, the program ends there, quietly.
   void print(std::ostream& out, const std::string& text);
 
  private:
   std::ostream& err_;
   bool failed_ = false;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace talvenrode::toolkit

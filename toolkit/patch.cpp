@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -27,10 +26,11 @@
 #include "platform/file_bytes.h"
 #include "platform/output_path.h"
 #include "toolkit/d88_input.h"
+#include "toolkit/edit_options.h"
 #include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
-#include "toolkit/output_file.h"
 #include "toolkit/subcommands.h"
+#include "toolkit/whole_output.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -82,12 +82,13 @@ bool read_patch_file(const std::string& name, std::vector<std::uint8_t>& bytes,
   std::uint64_t size = 0;
   const int error =
       read_file_bytes(fs::u8path(name), std::numeric_limits<std::size_t>::max(), bytes, size);
+  const std::string shown = shown_path(name);
   if (error == EISDIR) {
-    messages.error(name + " is not a BPS patch: it is a directory");
+    messages.error(shown + " is not a BPS patch: it is a directory");
   } else if (error == ESPIPE) {
-    messages.error("cannot read " + name + ": it is not a regular file");
+    messages.error("cannot read " + shown + ": it is not a regular file");
   } else if (error != 0) {
-    messages.error("cannot open " + name + ": " + reason(error));
+    messages.error("cannot open " + shown + ": " + reason(error));
   }
   return error == 0;
 }
@@ -207,41 +208,53 @@ int run_create(const CreateOptions& options, std::ostream& out, std::ostream& er
     messages.error(output_refused(output, options.output, "the patch"));
     return kExitError;
   }
-  for (const std::string* input : {&options.original, &options.modified}) {
-    if (!input->empty() && is_input(output, *input)) {
-      messages.error("will not overwrite " + options.output + ": it is the D88 file being read");
+  D88Input original(options.original);
+  std::unique_ptr<D88Input> modified;
+  if (!options.modified.empty()) modified = std::make_unique<D88Input>(options.modified);
+  if (modified && original.is_standard_input() && modified->is_standard_input()) {
+    messages.error("cannot read standard input for both D88 files; name one of them by its path");
+    return kExitError;
+  }
+  for (const D88Input* input : {&original, modified.get()}) {
+    if (input != nullptr && replaces(output, input->file())) {
+      messages.error("will not overwrite " + shown_path(options.output) +
+                     ": it is the D88 file being read");
       return kExitError;
     }
   }
   const std::string shown = shown_output(output, options.output);
 
-  std::vector<std::uint8_t> source, target;
-  d88::D88File d88;
-  if (!read_d88_input(options.original, source, d88, messages)) return kExitError;
+  if (!original.open(Reading::kWhole, messages)) return kExitError;
+  std::vector<std::uint8_t>& source = original.bytes();
+  std::vector<std::uint8_t> target;
   std::string lines;
-  if (options.modified.empty()) {
+  if (!modified) {
     target = source;  // the plan changes it in place into the new D88 file
+    d88::D88File d88;
     d88.open_memory(target.data(), target.size());
     DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
-    const InsertPlan plan = plan_insert(d88, target, edits, insert_options(options));
+    const InsertPlan plan = plan_insert(d88, target, edits, options.edit);
     if (plan.input_error != 0) {
-      messages.error("cannot read " + options.original + ": " + reason(plan.input_error));
+      messages.error("cannot read " + original.shown() + ": " + reason(plan.input_error));
       return kExitError;
     }
     if (!report_problems(plan, options, shown, messages)) return kExitError;
     lines = summary(plan, options, shown, false);
-  } else if (!read_d88_input(options.modified, target, d88, messages)) {
+  } else if (!modified->open(Reading::kWhole, messages)) {
     return kExitError;
+  } else {
+    target = std::move(modified->bytes());
+    modified.reset();
   }
 
   MadePatch made;
   const int error =
       make_game_patch(source.data(), source.size(), target.data(), target.size(), made);
   if (error == EFBIG) {
-    messages.error("cannot make a patch of " + options.original + ": the encoder takes files of " +
+    messages.error("cannot make a patch of " + original.shown() + ": the encoder takes files of " +
                    "at most " + counted(bps::kMaxEncodeSize, "byte", "bytes"));
   } else if (error != 0) {
-    messages.error("cannot read " + options.original + ": " + reason(error));
+    messages.error("cannot read " + original.shown() + ": " + reason(error));
   }
   if (error != 0) {
     messages.error("nothing written to " + shown);
@@ -257,7 +270,7 @@ int run_create(const CreateOptions& options, std::ostream& out, std::ostream& er
   }
   warn_of_links(output, options.output, messages);
   BytesContents contents(made.patch.data(), made.patch.size());
-  if (!write_output(contents, output, options.output, options.original, out, messages)) {
+  if (!write_whole_output(contents, output, options.output, original.shown(), out, messages)) {
     return kExitError;
   }
   // Standard output holds the patch, if it is the output.
@@ -375,27 +388,27 @@ std::string refusal_text(const DumpRefusal& r, const Manifest& manifest, const s
 bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& options,
                     std::uint64_t input_size, Messages& messages) {
   const bps::PatchInfo& info = result.bps.info;
-  const std::string& input = options.input;
+  const std::string input = shown_path(options.input);
   switch (result.outcome) {
     case ApplyOutcome::kPatchFault:
-      messages.error(patch_fault(result.bps.fault, options.patch));
+      messages.error(patch_fault(result.bps.fault, shown_path(options.patch)));
       break;
     case ApplyOutcome::kReadError:
       messages.error("cannot read " + input + ": " + reason(result.error));
       break;
     case ApplyOutcome::kNotTheSource:
-      messages.error(options.patch + " was not made from " + input +
+      messages.error(shown_path(options.patch) + " was not made from " + input +
                      ", and has no manifest to carry it over to another dump: " + input + " has " +
                      bytes_and_crc(input_size, result.bps.source_crc) + ", the patch's source " +
                      bytes_and_crc(info.source_size, info.source_crc));
       break;
     case ApplyOutcome::kOtherSize:
-      messages.error(options.patch + " was not made from " + input + ", whose size differs: " +
+      messages.error(shown_path(options.patch) + " was not made from " + input + ", whose size differs: " +
                      input + " has " + counted(input_size, "byte", "bytes") +
                      ", the patch's source " + grouped(info.source_size));
       break;
     case ApplyOutcome::kAlreadyTarget:
-      messages.error(input + " is already what " + options.patch + " makes (" +
+      messages.error(input + " is already what " + shown_path(options.patch) + " makes (" +
                      bytes_and_crc(info.target_size, info.target_crc) + ")");
       break;
     case ApplyOutcome::kRefused:
@@ -432,8 +445,9 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
       messages.error(output_refused(output, options.output, "the D88 file"));
       return kExitError;
     }
-    if (is_input(output, options.patch)) {
-      messages.error("will not overwrite " + options.output + ": it is the patch being read");
+    if (replaces(output, fs::u8path(options.patch))) {
+      messages.error("will not overwrite " + shown_path(options.output) +
+                     ": it is the patch being read");
       return kExitError;
     }
   }
@@ -450,29 +464,28 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   bps::PatchInfo info;
   const bps::Fault fault = bps::read_patch_info(patch.data(), patch.size(), info);
   if (fault.kind != FaultKind::kNone) {
-    messages.error(patch_fault(fault, options.patch));
+    messages.error(patch_fault(fault, shown_path(options.patch)));
     return nothing_written();
   }
-  std::vector<std::uint8_t> source;
-  {
-    d88::D88File d88;
-    if (!read_d88_input(options.input, source, d88, messages)) return kExitError;
-  }
+  D88Input input(options.input);
+  if (!input.open(Reading::kWhole, messages)) return kExitError;
+  std::vector<std::uint8_t>& source = input.bytes();
   GameApplyResult result =
       apply_game_patch(patch.data(), patch.size(), source.data(), source.size());
-  warn_of_manifest(result.manifest, options.patch, "it is applied as a plain BPS patch", messages);
+  warn_of_manifest(result.manifest, shown_path(options.patch), "it is applied as a plain BPS patch", messages);
   if (!result.ok()) {
     report_refusal(result, options, source.size(), messages);
     return nothing_written();
   }
-  if (result.outcome == ApplyOutcome::kCarried) report_carried(result, options.input, messages);
+  if (result.outcome == ApplyOutcome::kCarried) report_carried(result, input.shown(), messages);
   std::vector<std::uint8_t>().swap(source);
 
   warn_of_links(output, options.output, messages);
   const std::vector<std::uint8_t>& target = result.bps.target;
   BytesContents contents(target.data(), target.size());
   if (!options.dry_run &&
-      !write_output(contents, output, options.output, options.patch, out, messages)) {
+      !write_whole_output(contents, output, options.output, shown_path(options.patch), out,
+                          messages)) {
     return kExitError;
   }
   const bool manifest = result.manifest.state == ManifestRead::kRead;
@@ -493,7 +506,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
 
 std::string info_text(const InfoOptions& options, std::size_t size, const bps::PatchInfo& info,
                       const ManifestReading& reading) {
-  std::string text = options.patch + ": a BPS patch of " + counted(size, "byte", "bytes") + "\n" +
+  std::string text = shown_path(options.patch) + ": a BPS patch of " + counted(size, "byte", "bytes") + "\n" +
                      "source: " + bytes_and_crc(info.source_size, info.source_crc) + "\n" +
                      "target: " + bytes_and_crc(info.target_size, info.target_crc) + "\n" +
                      "actions: " + counted(info.actions_size, "byte", "bytes") + "\n" +
@@ -536,11 +549,11 @@ int run_info(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   bps::PatchInfo info;
   const bps::Fault fault = bps::read_patch_info(patch.data(), patch.size(), info);
   if (fault.kind != FaultKind::kNone) {
-    messages.error(patch_fault(fault, options.patch));
+    messages.error(patch_fault(fault, shown_path(options.patch)));
     return kExitError;
   }
   const ManifestReading reading = read_patch_manifest(info);
-  warn_of_manifest(reading, options.patch, "only its header is shown", messages);
+  warn_of_manifest(reading, shown_path(options.patch), "only its header is shown", messages);
   messages.print(out, options.json ? info_json(options, patch.size(), info, reading)
                                    : info_text(options, patch.size(), info, reading));
   return messages.failed() ? kExitError : kExitOk;
@@ -548,20 +561,9 @@ int run_info(const InfoOptions& options, std::ostream& out, std::ostream& err) {
 
 // ---- The command line -------------------------------------------------------------------
 
-/// Runs `run`, turning a failure to find memory into a message.
-template <typename Run>
-int guarded(std::ostream& err, Run run) {
-  try {
-    return run();
-  } catch (const std::bad_alloc&) {
-    Messages(err).error("out of memory");
-    return kExitError;
-  }
-}
-
 Subcommand add_create(CLI::App& patch) {
   CLI::App* command = patch.add_subcommand(
-      "create", "Makes a BPS patch from a D88 file to another, or to what insert would write.");
+      "create", "Make a BPS patch from one D88 file to another, or to what insert would write");
   const auto options = std::make_shared<CreateOptions>();
   command->add_option("original.d88", options->original, "The D88 file the patch starts from")
       ->required();
@@ -574,12 +576,18 @@ Subcommand add_create(CLI::App& patch) {
                    "is standard output")
       ->type_name("OUT")
       ->required();
-  const std::vector<CLI::Option*> edits = add_edit_options(*command, *options);
-  for (std::size_t i = 1; i < edits.size(); ++i) edits[i]->needs(edits[0]);
+  const std::size_t before = command->get_options().size();
+  CLI::Option* directory = add_edit_directory(*command, *options);
+  // How the files go back means something only where there are files to go back.
+  const std::vector<CLI::Option*> added = command->get_options();
+  for (std::size_t i = before; i < added.size(); ++i) {
+    if (added[i] != directory) added[i]->needs(directory);
+  }
   command->footer(
       "With -C, the patch makes what talvenrode insert with the same options would write, and "
       "refuses what it refuses.");
-  command->parse_complete_callback([modified, directory = edits[0]] {
+  command->parse_complete_callback([options, modified, directory] {
+    check_edit_options(options->edit);
     if (modified->count() > 0 && directory->count() > 0) {
       throw CLI::RequiredError("give either modified.d88 or -C DIR, not both",
                                CLI::ExitCodes::RequiredError);
@@ -589,13 +597,13 @@ Subcommand add_create(CLI::App& patch) {
     }
   });
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
-            return guarded(err, [&] { return run_create(*options, out, err); });
+            return run_create(*options, out, err);
           }};
 }
 
 Subcommand add_apply(CLI::App& patch) {
   CLI::App* command = patch.add_subcommand(
-      "apply", "Applies a BPS patch to a D88 file, or carries it over to another dump.");
+      "apply", "Apply a BPS patch to a D88 file, or carry it over to another dump");
   const auto options = std::make_shared<ApplyCommandOptions>();
   command->add_option("d88file", options->input, "The D88 file to patch")->required();
   command->add_option("patch.bps", options->patch, "The patch")->required();
@@ -620,18 +628,18 @@ Subcommand add_apply(CLI::App& patch) {
     }
   });
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
-            return guarded(err, [&] { return run_apply(*options, out, err); });
+            return run_apply(*options, out, err);
           }};
 }
 
 Subcommand add_info(CLI::App& patch) {
   CLI::App* command =
-      patch.add_subcommand("info", "Says what a BPS patch makes, and which files it changes.");
+      patch.add_subcommand("info", "Say what a BPS patch makes, and which files it changes");
   const auto options = std::make_shared<InfoOptions>();
   command->add_option("patch.bps", options->patch, "The patch")->required();
   command->add_flag("--json", options->json, "Print one JSON document instead of lines");
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
-            return guarded(err, [&] { return run_info(*options, out, err); });
+            return run_info(*options, out, err);
           }};
 }
 
@@ -639,7 +647,7 @@ Subcommand add_info(CLI::App& patch) {
 
 Subcommand add_patch(CLI::App& app) {
   CLI::App* command =
-      app.add_subcommand("patch", "Makes and applies BPS patches that know the game's files.");
+      app.add_subcommand("patch", "Make and apply BPS patches that know the game's files");
   command->require_subcommand(1);
   const auto subcommands = std::make_shared<std::vector<Subcommand>>(
       std::vector<Subcommand>{add_create(*command), add_apply(*command), add_info(*command)});

@@ -3,12 +3,15 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "cli/exit_status.h"
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace talvenrode::toolkit {
 
@@ -24,11 +27,19 @@ struct Console {
   bool no_color = false;
 };
 
+/// An option whose value is one of a few words.
+struct Choices {
+  const CLI::Option* option = nullptr;
+  std::vector<std::string> words;
+};
+
 /// A subcommand as its registration added it to the command line.
 struct Subcommand {
   CLI::App* command = nullptr;
   /// Runs the subcommand with what the parse bound to its options; returns the exit status.
   std::function<int(std::ostream& out, std::ostream& err, const Console& console)> run;
+  /// Its options whose values are words, which the shell completion offers.
+  std::vector<Choices> choices = {};
 };
 
 /// Adds one subcommand, with its options and help texts, to the app. Each lives in a

@@ -60,7 +60,8 @@ struct MapImage {
 
 /// The maps of the disks of the game of one D88 file.
 struct MapDocument {
-  std::string file;  // the D88 file as the command line named it
+  std::string file;   // the D88 file as the command line named it ("-": standard input)
+  std::string shown;  // as the text names it: a path, or "standard input"
   std::vector<MapImage> images;
 };
 

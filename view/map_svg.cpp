@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/numbers.h"
 #include "view/style.h"
 
 namespace talvenrode::view {
@@ -19,6 +20,12 @@ constexpr int kBlockWidth = 330;  // a disk's column, legend included
 constexpr int kLine = 14;         // a legend line
 
 std::string number(int value) { return std::to_string(value); }
+
+/// A count in the text the picture shows, grouped as all the toolkit's English is.
+std::string grouped(int value) { return cli::grouped(static_cast<std::uint64_t>(value)); }
+std::string bytes(int value) {
+  return cli::counted(static_cast<std::uint64_t>(value), "byte", "bytes");
+}
 
 std::string hex_byte(int value) {
   char text[8];
@@ -42,8 +49,8 @@ std::string run_owner(const MapImage& image, const Tile& run) {
   switch (run.owner) {
     case Owner::kFile: {
       const MapFile& file = *image.file(run.slots.front());
-      return file.name + " (slot " + number(file.slot) + "), " + number(file.entry.size) +
-             " bytes, room " + number(file.room);
+      return file.name + " (slot " + number(file.slot) + "), " + bytes(file.entry.size) +
+             ", room " + grouped(file.room);
     }
     case Owner::kOverlap: {
       std::string owners;
@@ -147,8 +154,8 @@ std::string legend(const MapImage& image, const std::vector<Swatch>& looks, int 
   y += kLine + kLine / 2;
   for (const MapFile& file : image.files) {
     key(looks[static_cast<std::size_t>(file.slot)], file.name + " (slot " + number(file.slot) +
-                                                        ")  " + number(file.entry.size) +
-                                                        " bytes, room " + number(file.room));
+                                                        ")  " + bytes(file.entry.size) + ", room " +
+                                                        grouped(file.room));
   }
   return text + "</g>\n";
 }
@@ -167,8 +174,7 @@ std::string block(const MapImage& image) {
               "image " + number(image.index) + " \u201c" + image.name_utf8 + "\u201d");
   text += text_at(0, 31, " font-size=\"11\"",
                   "disk " + number(image.disk_number) + " of the game, " +
-                      number(static_cast<int>(image.files.size())) +
-                      (image.files.size() == 1 ? " file" : " files") + ", tracks 0 to " +
+                      cli::counted(image.files.size(), "file", "files") + ", tracks 0 to " +
                       number(image.last_track));
   for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
     text += text_at(unit_x(r, 0) + (kUnitsPerSector * kPitch - 1) / 2, kGridTop - 6,

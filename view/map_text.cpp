@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/numbers.h"
 #include "d88/names.h"
 #include "view/style.h"
 
@@ -44,9 +45,10 @@ std::string hex_byte(int value) {
   return text;
 }
 
+std::string number(int value) { return cli::grouped(static_cast<std::uint64_t>(value)); }
+
 std::string range(int first, int last) {
-  return first == last ? "byte " + std::to_string(first)
-                       : "bytes " + std::to_string(first) + "-" + std::to_string(last);
+  return first == last ? "byte " + number(first) : "bytes " + number(first) + "-" + number(last);
 }
 
 /// `items` joined by ", " after `head`, which takes `head_width` columns, in lines of at
@@ -113,7 +115,7 @@ std::string legend(bool colour) {
 
 std::string file_table(const MapImage& image, const std::vector<Swatch>& looks, bool colour) {
   if (image.files.empty()) return "";
-  std::string text = "mark  name        slot  track  offset   size   room  --grow\n";
+  std::string text = "mark  name        slot  track  offset    size    room  --grow\n";
   for (const MapFile& file : image.files) {
     const Swatch& look = looks[static_cast<std::size_t>(file.slot)];
     Painter painter(colour);
@@ -121,9 +123,10 @@ std::string file_table(const MapImage& image, const std::vector<Swatch>& looks, 
     painter.put(look.mark, look.sgr, line);
     painter.end(line);
     char row[96];
-    std::snprintf(row, sizeof row, "  %-10s  %4d  %5d  %6d  %5d  %5d  %6d", file.name.c_str(),
-                  file.slot, file.entry.start_track, file.entry.start_offset, file.entry.size,
-                  file.room, file.grow_room);
+    std::snprintf(row, sizeof row, "  %-10s  %4d  %5d  %6s  %6s  %6s  %6s", file.name.c_str(),
+                  file.slot, file.entry.start_track, number(file.entry.start_offset).c_str(),
+                  number(file.entry.size).c_str(), number(file.room).c_str(),
+                  number(file.grow_room).c_str());
     text += line + row + "\n";
   }
   return text;
@@ -167,11 +170,11 @@ std::string overlaps(const MapImage& image, bool colour) {
 std::string image_text(const MapImage& image, bool colour) {
   const std::vector<Unit> units = units_of(image);
   const std::vector<Swatch> looks = file_looks(image);
-  std::string text =
-      "image " + std::to_string(image.index) + " " + d88::quoted_name(image.name.c_str()) + "\n" +
-      "disk " + std::to_string(image.disk_number) + " of the game, " +
-      std::to_string(image.files.size()) + (image.files.size() == 1 ? " file" : " files") +
-      ", tracks 0 to " + std::to_string(image.last_track) + "\n";
+  std::string text = "image " + std::to_string(image.index) + " " +
+                     d88::quoted_name(image.name.c_str()) + "\n" + "disk " +
+                     std::to_string(image.disk_number) + " of the game, " +
+                     cli::counted(image.files.size(), "file", "files") + ", tracks 0 to " +
+                     std::to_string(image.last_track) + "\n";
   text += grid(image, units, looks, colour);
   text += legend(colour);
   text += file_table(image, looks, colour);
@@ -183,7 +186,7 @@ std::string image_text(const MapImage& image, bool colour) {
 }  // namespace
 
 std::string map_text(const MapDocument& document, bool colour) {
-  if (document.images.empty()) return document.file + " holds no disk of the game\n";
+  if (document.images.empty()) return document.shown + " holds no disk of the game\n";
   std::string text;
   for (const MapImage& image : document.images) {
     if (!text.empty()) text += '\n';

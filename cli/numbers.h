@@ -1,0 +1,24 @@
+#ifndef CLI_NUMBERS_H
+#define CLI_NUMBERS_H
+
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+/// `number` in decimal with a comma between groups of three digits, as every number in
+/// the toolkit's English is written, in its messages and in the text its maps show: 1,536.
+inline std::string grouped(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+/// `number`, grouped, and the word for one or for many: "1 file", "1,024 bytes".
+inline std::string counted(std::uint64_t number, const char* one, const char* many) {
+  return grouped(number) + " " + (number == 1 ? one : many);
+}
+
+}  // namespace cli
+
+#endif  // CLI_NUMBERS_H

@@ -1,0 +1,88 @@
+// The bash completion of talvenrode, run in bash as bash runs it at a prompt.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/image_builder.h"
+#include "testing/run_command.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::multiset<std::string> sorted_lines(const std::string& text) {
+  std::multiset<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.insert(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+TEST(BashCompletion, OffersWhatTheCommandLineTakes) {
+#if !defined(TALVENRODE_COMPLETION_PATH)
+  GTEST_SKIP() << "the completion is made for bash, where the build runs; not this build";
+#else
+  if (!fs::exists("/bin/bash")) GTEST_SKIP() << "no bash";
+  TempDir temp;
+  fs::create_directory(temp.path() / "disks");
+  fs::create_directory(temp.path() / "done");
+  ASSERT_TRUE(d88test::write_file(temp.path() / "game.d88", {}));
+  const struct {
+    std::vector<std::string> words;  // the last is the one being completed
+    std::string offered;             // COMPREPLY, one per line
+  } cases[] = {
+      {{""}, "list\nextract\ninsert\nmap\ndiff\npatch\nhelp\n"},
+      {{"ex"}, "extract\n"},
+      {{"--"}, "--help\n--version\n"},
+      {{"help", "in"}, "insert\n"},
+      {{"list", "g"}, "game.d88\n"},
+      {{"list", "game.d88", "--"}, "--help\n--json\n--image\n"},
+      {{"list", "game.d88", "--image", ""}, ""},
+      {{"extract", "game.d88", "-"}, "-h\n--help\n-C\n--flat\n-k\n--keep-old-files\n"},
+      {{"extract", "game.d88", "-C", "d"}, "disks\ndone\n"},
+      {{"insert", "game.d88", "--d"}, "--dry-run\n"},
+      {{"insert", "game.d88", "-o", "ga"}, "game.d88\n"},
+      {{"map", "game.d88", "--"}, "--help\n--image\n--json\n--svg\n--color\n"},
+      {{"map", "game.d88", "--color", ""}, "auto\nalways\nnever\n"},
+      {{"map", "game.d88", "--color", "n"}, "never\n"},
+      {{"map", "game.d88", "--svg", "d"}, "disks\ndone\n"},
+      {{"diff", "game.d88", "g"}, "game.d88\n"},
+      {{"diff", "--"}, "--help\n--json\n"},
+      {{"patch", ""}, "create\napply\ninfo\n"},
+      {{"patch", "create", "game.d88", "--re"}, "--relocate\n--reserve\n"},
+      {{"patch", "apply", "game.d88", "g"}, "game.d88\n"},
+      {{"patch", "info", "--"}, "--help\n--json\n"},
+  };
+  for (const auto& c : cases) {
+    std::string line = "talvenrode";
+    std::string words = "talvenrode";
+    for (const std::string& word : c.words) {
+      line += " " + word;
+      words += " '" + word + "'";
+    }
+    SCOPED_TRACE(line);
+    const std::string script = std::string("source '") + TALVENRODE_COMPLETION_PATH +
+                               "'\n"
+                               "COMP_WORDS=(" +
+                               words +
+                               ")\n"
+                               "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                               "_talvenrode\n"
+                               "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    const CommandResult result = run_command("/bin/bash", {"-c", script}, temp.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    // printf prints one empty line for no words at all; files come in the directory's order.
+    EXPECT_EQ(sorted_lines(result.out == "\n" ? "" : result.out), sorted_lines(c.offered));
+  }
+#endif
+}
+
+}  // namespace

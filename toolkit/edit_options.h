@@ -1,0 +1,33 @@
+#ifndef TOOLKIT_EDIT_OPTIONS_H
+#define TOOLKIT_EDIT_OPTIONS_H
+
+// How edited files go back into the disks of a D88 file, as a command line says it: the
+// options insert takes, for every subcommand that puts edited files back to take alike.
+
+#include <string>
+
+#include "insert/insert_plan.h"
+
+namespace CLI {
+class App;
+}
+
+namespace talvenrode::toolkit {
+
+/// Adds --flat, --grow, --relocate, --reserve TRACKS (which may be given again) and --add
+/// to `command`, bound to `options`, which must outlive the parse. Once the command line is
+/// parsed (in the command's parse_complete_callback), check_edit_options says whether they
+/// go together.
+void add_edit_options(CLI::App& command, InsertOptions& options);
+
+/// Throws the CLI::ParseError of options that add_edit_options bound to `options` and
+/// that do not go together: tracks reserved with nothing to place.
+void check_edit_options(const InsertOptions& options);
+
+/// Reads a value of --reserve, a track ("10") or a range of tracks ("10-14"), into
+/// [first, last]. Returns "", or what is wrong with it.
+std::string read_track_range(const std::string& text, int& first, int& last);
+
+}  // namespace talvenrode::toolkit
+
+#endif  // TOOLKIT_EDIT_OPTIONS_H

@@ -1,0 +1,41 @@
+#ifndef TOOLKIT_WHOLE_OUTPUT_H
+#define TOOLKIT_WHOLE_OUTPUT_H
+
+// A file that a subcommand writes whole, to a path its user names (insert's D88 file,
+// map's SVG): what is said of the path, and the writing of it, alike for all of them.
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "platform/contents.h"
+#include "platform/output_path.h"
+#include "toolkit/messages.h"
+
+namespace talvenrode::toolkit {
+
+/// Why `output`, prepared from the path `name` as given, is refused; `what` says what
+/// the file is ("the D88 file"), for when standard output is a terminal.
+std::string output_refused(const OutputPath& output, const std::string& name,
+                           const std::string& what);
+
+/// The output as messages name it: the path as given, or "standard output".
+std::string shown_output(const OutputPath& output, const std::string& name);
+
+/// Whether writing `output` would replace `file`, a file the command reads (empty: none,
+/// as for a pipe), however either is named.
+bool replaces(const OutputPath& output, const std::filesystem::path& file);
+
+/// Warns that the other names of a file with hard links keep the old file.
+void warn_of_links(const OutputPath& output, const std::string& name, Messages& messages);
+
+/// Writes `contents` where `output`, prepared from the path `name`, says: to standard
+/// output as they are, or in place of the file there, atomically. `source` names what
+/// the contents are read from, for when a piece cannot be had. False, having said why,
+/// if it failed.
+bool write_whole_output(Contents& contents, const OutputPath& output, const std::string& name,
+                        const std::string& source, std::ostream& out, Messages& messages);
+
+}  // namespace talvenrode::toolkit
+
+#endif  // TOOLKIT_WHOLE_OUTPUT_H
