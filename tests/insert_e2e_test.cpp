@@ -575,13 +575,13 @@ TEST_F(InsertTest, PlacedFilesExtractIntactFromTheirNewPlaces) {
     EXPECT_EQ(result.status, 0);
     std::string planned = trip.out;
     planned.replace(planned.rfind("wrote "), 6, "would write ");
-    EXPECT_EQ(result.out, console_text(planned));
+    EXPECT_EQ(result.out, console_message(planned));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(others(), std::vector<std::string>{});
 
     result = insert(trip.options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, console_text(trip.out));
+    EXPECT_EQ(result.out, console_message(trip.out));
     EXPECT_EQ(result.err, "");
     extract("out.d88", "again");
     expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
@@ -628,7 +628,7 @@ TEST_F(InsertTest, TheSampleTakesAFileGrownByTwoKibibytes) {
 
   const CommandResult result = insert({"--relocate"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("work/000/FILE0003: 1,130 -> 3,178 bytes, moved from track 0 "
+  EXPECT_EQ(result.out, console_message("work/000/FILE0003: 1,130 -> 3,178 bytes, moved from track 0 "
                                      "offset 1,536 to track 6 offset 4,096\n"
                                      "wrote out.d88: 1 file changed, 41 unchanged, 0 not "
                                      "present\n"));
