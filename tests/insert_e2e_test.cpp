@@ -628,10 +628,11 @@ TEST_F(InsertTest, TheSampleTakesAFileGrownByTwoKibibytes) {
 
   const CommandResult result = insert({"--relocate"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_message("work/000/FILE0003: 1,130 -> 3,178 bytes, moved from track 0 "
-                                     "offset 1,536 to track 6 offset 4,096\n"
-                                     "wrote out.d88: 1 file changed, 41 unchanged, 0 not "
-                                     "present\n"));
+  EXPECT_EQ(result.out,
+            console_message("work/000/FILE0003: 1,130 -> 3,178 bytes, moved from track 0 "
+                            "offset 1,536 to track 6 offset 4,096\n"
+                            "wrote out.d88: 1 file changed, 41 unchanged, 0 not "
+                            "present\n"));
   extract("out.d88", "again");
   expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
   const RawD88::File file = RawD88(read("out.d88")).file(0, 3);

@@ -26,13 +26,13 @@
 #include "patch/bps_decode.h"
 #include "patch/bps_encode.h"
 #include "testing/bps_builder.h"
-#include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
 #include "tests/expect_tree.h"
 #include "tests/largest_allocation.h"
+#include "tests/message_text.h"
 #include "tests/output_cases.h"
 #include "toolkit/toolkit.h"
 
@@ -90,13 +90,6 @@ std::string hex8(std::uint32_t value) {
 }
 
 std::string crc_of(const Bytes& bytes) { return hex8(bpstest::crc32_of(bytes)); }
-
-/// `number` with commas between groups of three digits.
-std::string grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
 
 Bytes game_patch(const Bytes& source, const Bytes& target) {
   talvenrode::MadePatch made;
@@ -168,7 +161,7 @@ TEST_F(PatchTest, APatchOfTheEditedFilesMakesWhatInsertWrites) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(
       result.out,
-      console_text(changes + "wrote game.bps: 2 files changed, 4 unchanged, 0 not present\n"));
+      console_message(changes + "wrote game.bps: 2 files changed, 4 unchanged, 0 not present\n"));
   EXPECT_EQ(result.err, "");
   ASSERT_EQ(talvenrode({"insert", "game.d88", "-C", "work", "-o", "inserted.d88"}).status, 0);
   const Bytes inserted = read("inserted.d88");
@@ -176,8 +169,8 @@ TEST_F(PatchTest, APatchOfTheEditedFilesMakesWhatInsertWrites) {
   // The player's side: their own dump, the shared patch.
   result = talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("000/FILE0000: 300 -> 400 bytes\n000/FILE0003: 100 -> 100 "
-                                     "bytes\nwrote out.d88: 2 files changed\n"));
+  EXPECT_EQ(result.out, console_message("000/FILE0000: 300 -> 400 bytes\n000/FILE0003: 100 -> 100 "
+                                        "bytes\nwrote out.d88: 2 files changed\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(read("out.d88") == inserted) << d88test::byte_differences(read("out.d88"), inserted);
   Bytes plain;
@@ -189,9 +182,101 @@ TEST_F(PatchTest, APatchOfTheEditedFilesMakesWhatInsertWrites) {
   // The same pair, given as two D88 files, makes the same patch.
   result = talvenrode({"patch", "create", "game.d88", "inserted.d88", "-o", "again.bps"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("000/FILE0000: 300 -> 400 bytes\n000/FILE0003: 100 -> 100 "
-                                     "bytes\nwrote again.bps: 2 files changed, 4 unchanged\n"));
+  EXPECT_EQ(result.out, console_message("000/FILE0000: 300 -> 400 bytes\n000/FILE0003: 100 -> 100 "
+                                        "bytes\nwrote again.bps: 2 files changed, 4 unchanged\n"));
   EXPECT_TRUE(read("again.bps") == read("game.bps"));
+}
+
+TEST_F(PatchTest, APatchOfFilesPlacedAnewMakesWhatInsertWrites) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::pair<std::string, Bytes>> edits;
+    std::string lines;  // of insert and create alike; then apply's, below the edit directory
+  } cases[] = {
+      {"a file moved to free space",
+       {"--relocate"},
+       {{"000/FILE0001", pattern(3000, 2)}},
+       "000/FILE0001: 1,000 -> 3,000 bytes, moved from track 3 offset 2,048 to track 0 offset 0\n"},
+      {"a file moved and one added, off reserved tracks",
+       {"--relocate", "--add", "--reserve", "0-1"},
+       {{"000/FILE0001", pattern(3000, 2)}, {"000/FILE0099", pattern(700, 9)}},
+       "000/FILE0001: 1,000 -> 3,000 bytes, moved from track 3 offset 2,048 to track 2 offset 0\n"
+       "000/FILE0099: 700 bytes, added at track 2 offset 3,072\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    write("game.d88", kGame);
+    ASSERT_EQ(talvenrode({"extract", "game.d88", "-C", "work"}).status, 0);
+    for (const auto& edit : c.edits) write("work/" + edit.first, edit.second);
+    std::string below;  // the lines as insert and create name the files: below work/
+    for (std::size_t at = 0; at < c.lines.size();) {
+      const std::size_t end = c.lines.find('\n', at) + 1;
+      below += "work/" + c.lines.substr(at, end - at);
+      at = end;
+    }
+    const std::string summary = c.edits.size() == 1
+                                    ? ": 1 file changed, 5 unchanged, 0 not present\n"
+                                    : ": 1 file changed, 1 added, 5 unchanged, 0 not present\n";
+
+    std::vector<std::string> insert = {"insert", "game.d88", "-C", "work", "-o", "out.d88"};
+    insert.insert(insert.end(), c.options.begin(), c.options.end());
+    CommandResult result = talvenrode(insert);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, console_message(below + "wrote out.d88" + summary));
+    std::vector<std::string> create = {"patch", "create", "game.d88", "-C", "work", "-o", "p.bps"};
+    create.insert(create.end(), c.options.begin(), c.options.end());
+    result = talvenrode(create);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, console_message(below + "wrote p.bps" + summary));
+    EXPECT_EQ(result.err, "");
+
+    result = talvenrode({"patch", "apply", "game.d88", "p.bps", "-o", "applied.d88"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              console_message(c.lines + "wrote applied.d88: " + std::to_string(c.edits.size()) +
+                              (c.edits.size() == 1 ? " file changed\n" : " files changed\n")));
+    EXPECT_TRUE(read("applied.d88") == read("out.d88"))
+        << d88test::byte_differences(read("applied.d88"), read("out.d88"));
+  }
+}
+
+TEST_F(PatchTest, EitherD88FileMayComeOnStandardInputButNotBoth) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the tests give standard input through a POSIX pipe";
+#else
+  write("game.d88", kGame);
+  write("new.d88", kEdited);
+  const std::string game(kGame.begin(), kGame.end());
+  const std::string edited(kEdited.begin(), kEdited.end());
+  const std::string lines = "000/FILE0001: 1,000 -> 1,000 bytes\n000/FILE0003: 100 -> 90 bytes\n";
+  RunOptions piped;
+
+  piped.input = game;
+  CommandResult result = talvenrode({"patch", "create", "-", "new.d88", "-o", "a.bps"}, piped);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, lines + "wrote a.bps: 2 files changed, 4 unchanged\n");
+  piped.input = edited;
+  result = talvenrode({"patch", "create", "game.d88", "-", "-o", "b.bps"}, piped);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(read("a.bps") == game_patch(kGame, kEdited));
+  EXPECT_TRUE(read("b.bps") == read("a.bps"));
+
+  piped.input = game;
+  result = talvenrode({"patch", "apply", "-", "a.bps", "-o", "out.d88"}, piped);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, lines + "wrote out.d88: 2 files changed\n");
+  EXPECT_TRUE(read("out.d88") == kEdited);
+
+  result = talvenrode({"patch", "create", "-", "-", "-o", "c.bps"}, piped);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "talvenrode: cannot read standard input for both D88 files; name one of them by its "
+            "path\n");
+  EXPECT_FALSE(fs::exists(dir() / "c.bps"));
+#endif
 }
 
 TEST_F(PatchTest, CreateSaysHowEachFileChanges) {
@@ -204,11 +289,12 @@ TEST_F(PatchTest, CreateSaysHowEachFileChanges) {
   const CommandResult result =
       talvenrode({"patch", "create", "game.d88", "new.d88", "-o", "p.bps"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, console_text("000/FILE0002: removed, 200 bytes\n"
-                                     "000/FILE0004: 100 -> 100 bytes, moved from track 78 offset "
-                                     "4,096 to track 20 offset 0\n"
-                                     "000/FILE0009: added, 70 bytes at track 30 offset 0\n"
-                                     "wrote p.bps: 3 files changed, 4 unchanged\n"));
+  EXPECT_EQ(result.out,
+            console_message("000/FILE0002: removed, 200 bytes\n"
+                            "000/FILE0004: 100 -> 100 bytes, moved from track 78 offset "
+                            "4,096 to track 20 offset 0\n"
+                            "000/FILE0009: 70 bytes, added at track 30 offset 0\n"
+                            "wrote p.bps: 3 files changed, 4 unchanged\n"));
   EXPECT_EQ(result.err, "");
   ASSERT_EQ(talvenrode({"patch", "apply", "game.d88", "p.bps", "-o", "out.d88"}).status, 0);
   EXPECT_TRUE(read("out.d88") == read("new.d88"));
@@ -314,10 +400,10 @@ TEST_F(PatchTest, ApplyCarriesAPatchOverToAnotherDumpOnlyWhereItIsSafe) {
         out = c.out.empty() ? lines + wrote + "2 files changed\n"
                             : wrote + c.out.substr(std::string("wrote out.d88: ").size());
       }
-      EXPECT_EQ(result.out, console_text(out));
-      EXPECT_EQ(
-          result.err,
-          console_text(c.err + (c.status == 0 ? "" : "talvenrode: nothing written to out.d88\n")));
+      EXPECT_EQ(result.out, console_message(out));
+      EXPECT_EQ(result.err,
+                console_message(c.err +
+                                (c.status == 0 ? "" : "talvenrode: nothing written to out.d88\n")));
       const bool written = c.status == 0 && !dry;
       const std::vector<std::string> expected =
           written ? std::vector<std::string>{"game.bps", "game.d88", "out.d88"}
@@ -427,7 +513,7 @@ TEST_F(PatchTest, ApplySaysInTheGamesTermsHowADumpDiffersAndWhyItRefuses) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(
         result.err,
-        console_text(c.err + (c.status == 0 ? "" : "talvenrode: nothing written to out.d88\n")));
+        console_message(c.err + (c.status == 0 ? "" : "talvenrode: nothing written to out.d88\n")));
     EXPECT_EQ(names().size(), c.status == 0 ? 3u : 2u);
   }
 }
@@ -445,10 +531,10 @@ TEST_F(PatchTest, APatchAtFaultIsRefusedBeforeTheD88FileIsRead) {
   const CommandResult result =
       talvenrode({"patch", "apply", "absent.d88", "game.bps", "-o", "out.d88"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            console_text("talvenrode: game.bps is damaged: its CRC-32 is " +
-                         crc_of(Bytes(damaged.begin(), damaged.end() - 4)) + ", and it says " +
-                         hex8(stated_crc(damaged)) + "\ntalvenrode: nothing written to out.d88\n"));
+  EXPECT_EQ(result.err, console_message("talvenrode: game.bps is damaged: its CRC-32 is " +
+                                        crc_of(Bytes(damaged.begin(), damaged.end() - 4)) +
+                                        ", and it says " + hex8(stated_crc(damaged)) +
+                                        "\ntalvenrode: nothing written to out.d88\n"));
   EXPECT_EQ(names(), std::vector<std::string>{"game.bps"});
 }
 
@@ -511,8 +597,8 @@ TEST_F(PatchTest, InfoSaysWhatAPatchMakesAndWhichFilesItChanges) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CommandResult result = talvenrode(args);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, console_text(c.out));
-    EXPECT_EQ(result.err, console_text(c.err));
+    EXPECT_EQ(result.out, console_message(c.out));
+    EXPECT_EQ(result.err, console_message(c.err));
   }
 
   const CommandResult json = talvenrode({"patch", "info", "ours.bps", "--json"});
@@ -560,7 +646,7 @@ TEST_F(PatchTest, CreateRefusesWhatInsertRefusesAndWritesNothing) {
     const CommandResult result = talvenrode(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console_text(c.err + "talvenrode: nothing written to p.bps\n"));
+    EXPECT_EQ(result.err, console_message(c.err + "talvenrode: nothing written to p.bps\n"));
     EXPECT_EQ(names(), (std::vector<std::string>{"game.d88", "work"}));
   }
 }
@@ -599,7 +685,7 @@ TEST_F(PatchTest, NeitherCommandWritesOverTheFilesItReads) {
     const CommandResult result = talvenrode(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console_text(c.err));
+    EXPECT_EQ(result.err, console_message(c.err));
     expect_tree(tree_of(dir()), before);
   }
 }
@@ -644,9 +730,9 @@ TEST_F(PatchTest, ApplyWritesItsOutputAsInsertDoes) {
       if (to_standard_output && c.status == 0 && !dry) {
         EXPECT_TRUE(Bytes(result.out.begin(), result.out.end()) == kNew);
       } else {
-        EXPECT_EQ(result.out, console_text(to_standard_output ? "" : lines));
+        EXPECT_EQ(result.out, console_message(to_standard_output ? "" : lines));
       }
-      EXPECT_EQ(result.err, console_text(c.err + (to_standard_output ? lines : "")));
+      EXPECT_EQ(result.err, console_message(c.err + (to_standard_output ? lines : "")));
       if (dry) {
         expect_tree(tree_of(dir()), before);
       } else {
@@ -698,11 +784,11 @@ TEST_F(PatchTest, CreateWritesThePatchToAFileOrAPipe) {
     const CommandResult result =
         talvenrode({"patch", "create", "game.d88", "new.d88", "-o", c.output}, how);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.err, console_text(c.err));
+    EXPECT_EQ(result.err, console_message(c.err));
     if (c.output == "-" && c.status == 0) {
       EXPECT_TRUE(Bytes(result.out.begin(), result.out.end()) == patch);
     } else {
-      EXPECT_EQ(result.out, console_text(c.out));
+      EXPECT_EQ(result.out, console_message(c.out));
     }
     if (c.output != "-" && c.status == 0) {
       EXPECT_TRUE(read("p.bps") == patch);
@@ -814,8 +900,7 @@ TEST_F(PatchTest, UsageErrorsExitTwo) {
   const std::string create =
       "Usage: talvenrode patch create <original.d88> [<modified.d88>] -o OUT [-C DIR] [--flat] "
       "[--grow] [--relocate] [--reserve TRACKS] [--add]\n";
-  const std::string apply =
-      "Usage: talvenrode patch apply <d88file> <patch.bps> [-o OUT] [-n]\n";
+  const std::string apply = "Usage: talvenrode patch apply <d88file> <patch.bps> [-o OUT] [-n]\n";
   const std::string patch = "Usage: talvenrode patch <create|apply|info> ...\n";
   const struct {
     std::vector<std::string> args;
@@ -846,7 +931,7 @@ TEST_F(PatchTest, UsageErrorsExitTwo) {
     const CommandResult result = talvenrode(c.args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console_text(c.err));
+    EXPECT_EQ(result.err, console_message(c.err));
     EXPECT_EQ(names(), std::vector<std::string>{});
   }
 }

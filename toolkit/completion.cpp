@@ -34,7 +34,8 @@ std::string arm(const std::string& patterns, const std::string& statement, int d
 }
 
 /// The words `option` takes, of `choices`, or none.
-std::vector<std::string> choices_of(const std::vector<Choices>& choices, const CLI::Option* option) {
+std::vector<std::string> choices_of(const std::vector<Choices>& choices,
+                                    const CLI::Option* option) {
   for (const Choices& of : choices) {
     if (of.option == option) return of.words;
   }
@@ -61,8 +62,8 @@ std::vector<Completed> completed(const CommandLine& command_line) {
   std::vector<Completed> all;
   for (const Subcommand& subcommand : command_line.subcommands) {
     const CLI::App& command = *subcommand.command;
-    all.push_back({command.get_name(), &command, subcommand.choices,
-                   joined(names_of(command), " ")});
+    all.push_back(
+        {command.get_name(), &command, subcommand.choices, joined(names_of(command), " ")});
     for (const CLI::App* below : command.get_subcommands({})) {
       all.push_back({command.get_name() + " " + below->get_name(), below, {}, ""});
     }
@@ -114,8 +115,8 @@ std::string bash_completion(const CommandLine& command_line) {
                                       : "_talvenrode_words \"" + joined(words, " ") + "\"";
       values += arm(joined(patterns, "|"), offered + "\n      return");
     }
-    options += arm(quoted(name),
-                   "_talvenrode_words \"" + joined(option_names(*command), " ") + "\"", 4);
+    options +=
+        arm(quoted(name), "_talvenrode_words \"" + joined(option_names(*command), " ") + "\"", 4);
     arguments += arm(quoted(name), positional);
   }
 

@@ -354,7 +354,8 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
     return kExitError;
   }
   // Standard output holds the D88 file, if it is the output.
-  messages.print(output.standard_output ? err : out, summary(plan, options, shown, options.dry_run));
+  messages.print(output.standard_output ? err : out,
+                 summary(plan, options, shown, options.dry_run));
   return messages.failed() ? kExitError : kExitOk;
 }
 

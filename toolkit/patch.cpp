@@ -172,15 +172,15 @@ std::string place(const SlotSide& side) {
          grouped(static_cast<std::uint64_t>(side.entry.start_offset));
 }
 
-/// "000/FILE0003: 100 -> 90 bytes", with where it moves, or that it is added or removed.
+/// "000/FILE0003: 100 -> 90 bytes", with where it moves, or that it is added or removed,
+/// in the words of insert's lines.
 std::string change_line(const ManifestFile& file) {
   const SlotSide& before = file.before;
   const SlotSide& after = file.after;
-  std::string text = file.path() + ": ";
+  std::string text = shown_path(file.path()) + ": ";
   if (!before.used) {
-    return text + "added, " +
-           counted(static_cast<std::uint64_t>(after.entry.size), "byte", "bytes") + " at " +
-           place(after) + "\n";
+    return text + counted(static_cast<std::uint64_t>(after.entry.size), "byte", "bytes") +
+           ", added at " + place(after) + "\n";
   }
   if (!after.used) {
     return text + "removed, " +
@@ -323,7 +323,7 @@ std::string difference_text(const DumpDifference& d, const Manifest& manifest,
     case Kind::kMissingImage:
       return image + "not in " + input + ", which has fewer images than the patch's source";
     case Kind::kFile:
-      return manifest.files[d.file].path() +
+      return shown_path(manifest.files[d.file].path()) +
              ": differs from the patch's source; replaced by the "
              "patch";
     case Kind::kKeptFiles:
@@ -403,9 +403,10 @@ bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& op
                      bytes_and_crc(info.source_size, info.source_crc));
       break;
     case ApplyOutcome::kOtherSize:
-      messages.error(shown_path(options.patch) + " was not made from " + input + ", whose size differs: " +
-                     input + " has " + counted(input_size, "byte", "bytes") +
-                     ", the patch's source " + grouped(info.source_size));
+      messages.error(shown_path(options.patch) + " was not made from " + input +
+                     ", whose size differs: " + input + " has " +
+                     counted(input_size, "byte", "bytes") + ", the patch's source " +
+                     grouped(info.source_size));
       break;
     case ApplyOutcome::kAlreadyTarget:
       messages.error(input + " is already what " + shown_path(options.patch) + " makes (" +
@@ -472,7 +473,8 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   std::vector<std::uint8_t>& source = input.bytes();
   GameApplyResult result =
       apply_game_patch(patch.data(), patch.size(), source.data(), source.size());
-  warn_of_manifest(result.manifest, shown_path(options.patch), "it is applied as a plain BPS patch", messages);
+  warn_of_manifest(result.manifest, shown_path(options.patch), "it is applied as a plain BPS patch",
+                   messages);
   if (!result.ok()) {
     report_refusal(result, options, source.size(), messages);
     return nothing_written();
@@ -483,9 +485,8 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   warn_of_links(output, options.output, messages);
   const std::vector<std::uint8_t>& target = result.bps.target;
   BytesContents contents(target.data(), target.size());
-  if (!options.dry_run &&
-      !write_whole_output(contents, output, options.output, shown_path(options.patch), out,
-                          messages)) {
+  if (!options.dry_run && !write_whole_output(contents, output, options.output,
+                                              shown_path(options.patch), out, messages)) {
     return kExitError;
   }
   const bool manifest = result.manifest.state == ManifestRead::kRead;
@@ -506,7 +507,8 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
 
 std::string info_text(const InfoOptions& options, std::size_t size, const bps::PatchInfo& info,
                       const ManifestReading& reading) {
-  std::string text = shown_path(options.patch) + ": a BPS patch of " + counted(size, "byte", "bytes") + "\n" +
+  std::string text = shown_path(options.patch) + ": a BPS patch of " +
+                     counted(size, "byte", "bytes") + "\n" +
                      "source: " + bytes_and_crc(info.source_size, info.source_crc) + "\n" +
                      "target: " + bytes_and_crc(info.target_size, info.target_crc) + "\n" +
                      "actions: " + counted(info.actions_size, "byte", "bytes") + "\n" +
