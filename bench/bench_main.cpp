@@ -2,7 +2,7 @@
 // crafted to cost them as much as they can.
 //
 //   talvenrode-bench --extractor PATH --baseline PATH --toolkit PATH --info PATH
-//                    --insert-baseline PATH --work DIR [--runs N]
+//                    --insert-baseline PATH --work DIR [--runs N] [--only CASE]
 //
 // It prints every figure beside its target; the exit status is 1 only when a run went
 // wrong, 2 for a wrong command line.
@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "bench/cases.h"
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
       ->required();
   app.add_option("--runs", options.runs, "Alternated runs of each program")
       ->check(CLI::Range(bench::kMinRuns, 1000));
+  std::string only;
+  app.add_option("--only", only, "Run just this case (the machine is still described)")
+      ->check(CLI::IsMember({"extraction", "insert", "relocate", "patch", "collision", "hostile"}));
   CLI11_PARSE(app, argc, argv);
   for (std::string* path : {&options.extractor, &options.baseline, &options.toolkit, &options.info,
                             &options.insert_baseline}) {
@@ -45,12 +49,19 @@ int main(int argc, char** argv) {
   fs::create_directories(options.work);
   bench::print_machine(options);
   bench::RealCost real;
-  bool ok = bench::run_extraction_case(options, bench::kSmallFiles, 1.10, &real);
-  ok = ok && bench::run_extraction_case(options, bench::kLargeFiles, 1.25, nullptr);
-  ok = ok && bench::run_insert_case(options);
-  ok = ok && bench::run_relocate_case(options);
-  ok = ok && bench::run_patch_case(options);
-  ok = ok && bench::run_collision_case(options);
-  ok = ok && bench::run_hostile_cases(options, real);
+  const auto wanted = [&only](const char* name) { return only.empty() || only == name; };
+  bool ok = true;
+  // The hostile cases weigh the real file's cost, which the extraction case measures.
+  if (wanted("extraction") || wanted("hostile")) {
+    ok = bench::run_extraction_case(options, bench::kSmallFiles, 1.10, &real);
+  }
+  if (wanted("extraction")) {
+    ok = ok && bench::run_extraction_case(options, bench::kLargeFiles, 1.25, nullptr);
+  }
+  if (wanted("insert")) ok = ok && bench::run_insert_case(options);
+  if (wanted("relocate")) ok = ok && bench::run_relocate_case(options);
+  if (wanted("patch")) ok = ok && bench::run_patch_case(options);
+  if (wanted("collision")) ok = ok && bench::run_collision_case(options);
+  if (wanted("hostile")) ok = ok && bench::run_hostile_cases(options, real);
   return ok ? 0 : 1;
 }

@@ -28,8 +28,8 @@
 #include "testing/bps_builder.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
-#include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/command_test.h"
 #include "tests/expect_tree.h"
 #include "tests/largest_allocation.h"
 #include "tests/message_text.h"
@@ -118,17 +118,13 @@ bps::PatchInfo info_of(const Bytes& patch) {
   return info;
 }
 
-class PatchTest : public ::testing::Test {
+class PatchTest : public CommandTest {
  protected:
-  fs::path dir() const { return temp_.path(); }
-  void write(const std::string& path, const Bytes& bytes) {
-    fs::create_directories((dir() / fs::u8path(path)).parent_path());
-    ASSERT_TRUE(d88test::write_file(dir() / fs::u8path(path), bytes)) << path;
-  }
-  Bytes read(const std::string& path) const { return d88test::read_file(dir() / fs::u8path(path)); }
+  PatchTest() : CommandTest(TALVENRODE_PATH, "") {}
 
+  fs::path dir() const { return work(); }
   CommandResult talvenrode(const std::vector<std::string>& args, const RunOptions& options = {}) {
-    return run_command(TALVENRODE_PATH, args, dir(), options);
+    return run(args, options);
   }
   /// The names in the test's directory.
   std::vector<std::string> names() const {
@@ -139,11 +135,7 @@ class PatchTest : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
-  void clear() {
-    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
-  }
-
-  TempDir temp_;
+  void clear() { clear_work(); }
 };
 
 // ---- The translator's loop and the player's -------------------------------------------------
