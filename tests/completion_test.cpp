@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::multiset<std::string> sorted_lines(const std::string& text) {
+[[maybe_unused]] std::multiset<std::string> sorted_lines(const std::string& text) {
   std::multiset<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\n', at);

@@ -34,7 +34,8 @@ void expect_mode(const std::filesystem::path& path, unsigned mode, unsigned owne
 }
 
 std::vector<OutputCase> output_cases(const Bytes& input, const Bytes& written,
-                                     const std::string& what, const d88test::Tree& also) {
+                                     [[maybe_unused]] const std::string& what,
+                                     const d88test::Tree& also) {
   const auto nothing = [](const fs::path&) {};
   const auto existing = [](const fs::path& dir) {
     d88test::write_file(dir / "out.d88", kExisting);

@@ -528,6 +528,14 @@ TEST_F(PatchTest, APatchAtFaultIsRefusedBeforeTheD88FileIsRead) {
                                         ", and it says " + hex8(stated_crc(damaged)) +
                                         "\ntalvenrode: nothing written to out.d88\n"));
   EXPECT_EQ(names(), std::vector<std::string>{"game.bps"});
+
+  const CommandResult absent =
+      talvenrode({"patch", "apply", "absent.d88", "absent.bps", "-o", "out.d88"});
+  EXPECT_EQ(absent.status, 1);
+  EXPECT_EQ(absent.err, console_message("talvenrode: cannot open absent.bps: " +
+                                        std::string(std::strerror(ENOENT)) +
+                                        "\ntalvenrode: nothing written to out.d88\n"));
+  EXPECT_EQ(names(), std::vector<std::string>{"game.bps"});
 }
 
 // ---- info -----------------------------------------------------------------------------------

@@ -154,6 +154,17 @@ std::string patch_fault(const bps::Fault& fault, const std::string& name) {
   return damaged + "fault " + std::to_string(static_cast<int>(fault.kind));
 }
 
+/// Reads the patch file `name` whole and its header into `info`; false, having said why,
+/// if it cannot be read or is damaged.
+bool read_patch(const std::string& name, std::vector<std::uint8_t>& bytes, bps::PatchInfo& info,
+                Messages& messages) {
+  if (!read_patch_file(name, bytes, messages)) return false;
+  const bps::Fault fault = bps::read_patch_info(bytes.data(), bytes.size(), info);
+  if (fault.kind == FaultKind::kNone) return true;
+  messages.error(patch_fault(fault, shown_path(name)));
+  return false;
+}
+
 /// Warns of a manifest that is there but is not read; `instead` says what is done.
 void warn_of_manifest(const ManifestReading& reading, const std::string& name,
                       const std::string& instead, Messages& messages) {
@@ -461,13 +472,8 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
 
   // The patch first: what is wrong with it is wrong whatever the D88 file.
   std::vector<std::uint8_t> patch;
-  if (!read_patch_file(options.patch, patch, messages)) return kExitError;
   bps::PatchInfo info;
-  const bps::Fault fault = bps::read_patch_info(patch.data(), patch.size(), info);
-  if (fault.kind != FaultKind::kNone) {
-    messages.error(patch_fault(fault, shown_path(options.patch)));
-    return nothing_written();
-  }
+  if (!read_patch(options.patch, patch, info, messages)) return nothing_written();
   D88Input input(options.input);
   if (!input.open(Reading::kWhole, messages)) return kExitError;
   std::vector<std::uint8_t>& source = input.bytes();
@@ -547,13 +553,8 @@ std::string info_json(const InfoOptions& options, std::size_t size, const bps::P
 int run_info(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   std::vector<std::uint8_t> patch;
-  if (!read_patch_file(options.patch, patch, messages)) return kExitError;
   bps::PatchInfo info;
-  const bps::Fault fault = bps::read_patch_info(patch.data(), patch.size(), info);
-  if (fault.kind != FaultKind::kNone) {
-    messages.error(patch_fault(fault, shown_path(options.patch)));
-    return kExitError;
-  }
+  if (!read_patch(options.patch, patch, info, messages)) return kExitError;
   const ManifestReading reading = read_patch_manifest(info);
   warn_of_manifest(reading, shown_path(options.patch), "only its header is shown", messages);
   messages.print(out, options.json ? info_json(options, patch.size(), info, reading)
