@@ -363,30 +363,31 @@ std::string file_words(const SlotSide& side) {
 std::string refusal_text(const DumpRefusal& r, const Manifest& manifest, const std::string& input) {
   using Kind = DumpRefusal::Kind;
   const std::string image = "image " + std::to_string(r.image) + ": ";
+  const std::string path = shown_path(r.path);
   switch (r.kind) {
     case Kind::kFileDiffers: {
       const SlotSide& before = manifest.files[r.file].before;
       const bool crc_only = r.dump.used && before.used && r.dump.written && before.written &&
                             r.dump.entry.size == before.entry.size;
       if (crc_only) {
-        return r.path + ": " + input + " has CRC-32 " + hex32(r.dump.crc32) +
+        return path + ": " + input + " has CRC-32 " + hex32(r.dump.crc32) +
                ", the patch was made from " + hex32(before.crc32);
       }
-      return r.path + ": " + input + " has " + file_words(r.dump) +
+      return path + ": " + input + " has " + file_words(r.dump) +
              (before.used ? ", the patch was made from " + file_words(before)
                           : ", the patch's source has none");
     }
     case Kind::kFileNotAsMade: {
       const SlotSide& after = manifest.files[r.file].after;
       if (!after.used)
-        return r.path + ": would be " + file_words(r.result) + ", which the patch removes";
+        return path + ": would be " + file_words(r.result) + ", which the patch removes";
       if (!r.result.used)
-        return r.path + ": would not be there, where the patch makes " + file_words(after);
-      return r.path + ": would read back as " + file_words(r.result) +
+        return path + ": would not be there, where the patch makes " + file_words(after);
+      return path + ": would read back as " + file_words(r.result) +
              ", not as the patch makes it (" + file_words(after) + ")";
     }
     case Kind::kOtherFileChanges:
-      return r.path + ": would no longer read as it does in " + input;
+      return path + ": would no longer read as it does in " + input;
     case Kind::kCatalogueChanges:
       return image + "its catalogue would change beyond the entries of the files the patch changes";
     case Kind::kNoLongerGameDisk:
