@@ -234,7 +234,7 @@ TEST_F(PatchTest, APatchOfFilesPlacedAnewMakesWhatInsertWrites) {
   }
 }
 
-TEST_F(PatchTest, EitherD88FileMayComeOnStandardInputButNotBoth) {
+TEST_F(PatchTest, StandardInputGivesOneOfTheFilesRead) {
 #if defined(_WIN32)
   GTEST_SKIP() << "the tests give standard input through a POSIX pipe";
 #else
@@ -261,13 +261,38 @@ TEST_F(PatchTest, EitherD88FileMayComeOnStandardInputButNotBoth) {
   EXPECT_EQ(result.out, lines + "wrote out.d88: 2 files changed\n");
   EXPECT_TRUE(read("out.d88") == kEdited);
 
-  result = talvenrode({"patch", "create", "-", "-", "-o", "c.bps"}, piped);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "talvenrode: cannot read standard input for both D88 files; name one of them by its "
-            "path\n");
-  EXPECT_FALSE(fs::exists(dir() / "c.bps"));
+  const Bytes patch = read("a.bps");
+  piped.input = std::string(patch.begin(), patch.end());
+  result = talvenrode({"patch", "apply", "game.d88", "-", "-o", "again.d88"}, piped);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, lines + "wrote again.d88: 2 files changed\n");
+  EXPECT_TRUE(read("again.d88") == kEdited);
+  result = talvenrode({"patch", "info", "-"}, piped);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+            "standard input: a BPS patch of " + grouped(patch.size()) + " bytes");
+
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } both[] = {
+      {{"create", "-", "-", "-o", "c.bps"},
+       "talvenrode: cannot read standard input for both D88 files; name one of them by its "
+       "path\n"},
+      {{"apply", "-", "-", "-o", "c.bps"},
+       "talvenrode: cannot read standard input for both the D88 file and the patch; name one of "
+       "them by its path\ntalvenrode: nothing written to c.bps\n"},
+  };
+  for (const auto& c : both) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> args = {"patch"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    result = talvenrode(args, piped);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(fs::exists(dir() / "c.bps"));
+  }
 #endif
 }
 
@@ -585,7 +610,13 @@ TEST_F(PatchTest, InfoSaysWhatAPatchMakesAndWhichFilesItChanges) {
      "",
      "talvenrode: cannot open absent.bps: " + std::string(std::strerror(ENOENT)) + "\n"},
 #if !defined(_WIN32)
-    {"a FIFO", {"fifo.bps"}, 1, "", "talvenrode: cannot read fifo.bps: it is not a regular file\n"},
+    // Read as it comes; with no writer, it has ended.
+    {"a FIFO",
+     {"fifo.bps"},
+     1,
+     "",
+     "talvenrode: fifo.bps is not a BPS patch: it has 0 bytes, fewer than the 19 of the "
+     "smallest\n"},
 #endif
   };
 #if !defined(_WIN32)

@@ -24,6 +24,7 @@
 #include "insert/insert_plan.h"
 #include "patch/bps_encode.h"
 #include "platform/file_bytes.h"
+#include "platform/input_stream.h"
 #include "platform/output_path.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/edit_options.h"
@@ -38,6 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using bps::FaultKind;
+
+// What a patch read as it comes takes at first; then twice what it holds.
+constexpr std::size_t kStreamChunk = 64 * 1024;
 
 struct CreateOptions : EditOptions {
   std::string original;
@@ -76,17 +80,51 @@ std::string bytes_and_crc(std::uint64_t size, std::uint32_t crc) {
 
 // ---- The patch file ---------------------------------------------------------------------
 
-/// Reads the patch file `name` whole; false, having said why, if it cannot be.
+/// The patch `name` as messages name it: its path, or "standard input" for "-".
+std::string shown_patch(const std::string& name) {
+  return name == "-" ? std::string("standard input") : shown_path(name);
+}
+
+/// Reads `stream` to its end into `bytes`. Returns 0, or the errno-style reason of a
+/// failed read.
+int read_to_end(InputStream& stream, std::vector<std::uint8_t>& bytes) {
+  while (!stream.ended()) {
+    const std::size_t want = bytes.size() < kStreamChunk ? kStreamChunk : 2 * bytes.size();
+    if (const int failed = stream.read_until(bytes, want)) return failed;
+  }
+  return 0;
+}
+
+/// Reads the patch `name` whole: a file, or "-" for standard input, or a pipe or FIFO,
+/// read as it comes. False, having said why, if it cannot be.
 bool read_patch_file(const std::string& name, std::vector<std::uint8_t>& bytes,
                      Messages& messages) {
+  const std::string shown = shown_patch(name);
+  const fs::path path = fs::u8path(name);
+  std::error_code ignored;
+  const fs::file_status status = fs::status(path, ignored);
+  if (name == "-" ||
+      (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))) {
+    InputStream stream;
+    const int opened = name == "-" ? stream.open_standard_input() : stream.open(path);
+    if (opened != 0) {
+      messages.error("cannot open " + shown + ": " + reason(opened));
+      return false;
+    }
+    if (stream.is_terminal()) {
+      messages.error("cannot read " + shown + ": it is a terminal");
+      return false;
+    }
+    if (const int failed = read_to_end(stream, bytes)) {
+      messages.error("cannot read " + shown + ": " + reason(failed));
+      return false;
+    }
+    return true;
+  }
   std::uint64_t size = 0;
-  const int error =
-      read_file_bytes(fs::u8path(name), std::numeric_limits<std::size_t>::max(), bytes, size);
-  const std::string shown = shown_path(name);
+  const int error = read_file_bytes(path, std::numeric_limits<std::size_t>::max(), bytes, size);
   if (error == EISDIR) {
     messages.error(shown + " is not a BPS patch: it is a directory");
-  } else if (error == ESPIPE) {
-    messages.error("cannot read " + shown + ": it is not a regular file");
   } else if (error != 0) {
     messages.error("cannot open " + shown + ": " + reason(error));
   }
@@ -161,7 +199,7 @@ bool read_patch(const std::string& name, std::vector<std::uint8_t>& bytes, bps::
   if (!read_patch_file(name, bytes, messages)) return false;
   const bps::Fault fault = bps::read_patch_info(bytes.data(), bytes.size(), info);
   if (fault.kind == FaultKind::kNone) return true;
-  messages.error(patch_fault(fault, shown_path(name)));
+  messages.error(patch_fault(fault, shown_patch(name)));
   return false;
 }
 
@@ -403,25 +441,25 @@ bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& op
   const std::string input = shown_path(options.input);
   switch (result.outcome) {
     case ApplyOutcome::kPatchFault:
-      messages.error(patch_fault(result.bps.fault, shown_path(options.patch)));
+      messages.error(patch_fault(result.bps.fault, shown_patch(options.patch)));
       break;
     case ApplyOutcome::kReadError:
       messages.error("cannot read " + input + ": " + reason(result.error));
       break;
     case ApplyOutcome::kNotTheSource:
-      messages.error(shown_path(options.patch) + " was not made from " + input +
+      messages.error(shown_patch(options.patch) + " was not made from " + input +
                      ", and has no manifest to carry it over to another dump: " + input + " has " +
                      bytes_and_crc(input_size, result.bps.source_crc) + ", the patch's source " +
                      bytes_and_crc(info.source_size, info.source_crc));
       break;
     case ApplyOutcome::kOtherSize:
-      messages.error(shown_path(options.patch) + " was not made from " + input +
+      messages.error(shown_patch(options.patch) + " was not made from " + input +
                      ", whose size differs: " + input + " has " +
                      counted(input_size, "byte", "bytes") + ", the patch's source " +
                      grouped(info.source_size));
       break;
     case ApplyOutcome::kAlreadyTarget:
-      messages.error(input + " is already what " + shown_path(options.patch) + " makes (" +
+      messages.error(input + " is already what " + shown_patch(options.patch) + " makes (" +
                      bytes_and_crc(info.target_size, info.target_crc) + ")");
       break;
     case ApplyOutcome::kRefused:
@@ -458,7 +496,8 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
       messages.error(output_refused(output, options.output, "the D88 file"));
       return kExitError;
     }
-    if (replaces(output, fs::u8path(options.patch))) {
+    const fs::path patch = options.patch == "-" ? standard_input_path() : fs::u8path(options.patch);
+    if (replaces(output, patch)) {
       messages.error("will not overwrite " + shown_path(options.output) +
                      ": it is the patch being read");
       return kExitError;
@@ -471,6 +510,12 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
     return kExitError;
   };
 
+  if (options.input == "-" && options.patch == "-") {
+    messages.error(
+        "cannot read standard input for both the D88 file and the patch; name one of "
+        "them by its path");
+    return nothing_written();
+  }
   // The patch first: what is wrong with it is wrong whatever the D88 file.
   std::vector<std::uint8_t> patch;
   bps::PatchInfo info;
@@ -480,7 +525,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   std::vector<std::uint8_t>& source = input.bytes();
   GameApplyResult result =
       apply_game_patch(patch.data(), patch.size(), source.data(), source.size());
-  warn_of_manifest(result.manifest, shown_path(options.patch), "it is applied as a plain BPS patch",
+  warn_of_manifest(result.manifest, shown_patch(options.patch), "it is applied as a plain BPS patch",
                    messages);
   if (!result.ok()) {
     report_refusal(result, options, source.size(), messages);
@@ -493,7 +538,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   const std::vector<std::uint8_t>& target = result.bps.target;
   BytesContents contents(target.data(), target.size());
   if (!options.dry_run && !write_whole_output(contents, output, options.output,
-                                              shown_path(options.patch), out, messages)) {
+                                              shown_patch(options.patch), out, messages)) {
     return kExitError;
   }
   const bool manifest = result.manifest.state == ManifestRead::kRead;
@@ -514,7 +559,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
 
 std::string info_text(const InfoOptions& options, std::size_t size, const bps::PatchInfo& info,
                       const ManifestReading& reading) {
-  std::string text = shown_path(options.patch) + ": a BPS patch of " +
+  std::string text = shown_patch(options.patch) + ": a BPS patch of " +
                      counted(size, "byte", "bytes") + "\n" +
                      "source: " + bytes_and_crc(info.source_size, info.source_crc) + "\n" +
                      "target: " + bytes_and_crc(info.target_size, info.target_crc) + "\n" +
@@ -557,7 +602,7 @@ int run_info(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   bps::PatchInfo info;
   if (!read_patch(options.patch, patch, info, messages)) return kExitError;
   const ManifestReading reading = read_patch_manifest(info);
-  warn_of_manifest(reading, shown_path(options.patch), "only its header is shown", messages);
+  warn_of_manifest(reading, shown_patch(options.patch), "only its header is shown", messages);
   messages.print(out, options.json ? info_json(options, patch.size(), info, reading)
                                    : info_text(options, patch.size(), info, reading));
   return messages.failed() ? kExitError : kExitOk;
@@ -610,7 +655,8 @@ Subcommand add_apply(CLI::App& patch) {
       "apply", "Apply a BPS patch to a D88 file, or carry it over to another dump");
   const auto options = std::make_shared<ApplyCommandOptions>();
   command->add_option("d88file", options->input, "The D88 file to patch")->required();
-  command->add_option("patch.bps", options->patch, "The patch")->required();
+  command->add_option("patch.bps", options->patch, "The patch, or - for standard input")
+      ->required();
   CLI::Option* output =
       command
           ->add_option("-o", options->output,
@@ -640,7 +686,8 @@ Subcommand add_info(CLI::App& patch) {
   CLI::App* command =
       patch.add_subcommand("info", "Say what a BPS patch makes, and which files it changes");
   const auto options = std::make_shared<InfoOptions>();
-  command->add_option("patch.bps", options->patch, "The patch")->required();
+  command->add_option("patch.bps", options->patch, "The patch, or - for standard input")
+      ->required();
   command->add_flag("--json", options->json, "Print one JSON document instead of lines");
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_info(*options, out, err);
