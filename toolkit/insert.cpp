@@ -226,8 +226,7 @@ std::string read_failure(const ReadFailure& failure, const EditOptions& options)
   return "cannot read " + path + ": " + reason(failure.error);
 }
 
-}  // namespace
-
+/// Says every warning, failure and refusal of `plan`; false when there was any but a warning.
 bool report_problems(const InsertPlan& plan, const EditOptions& options, const std::string& output,
                      Messages& messages) {
   const std::string root = shown_root(options.directory);
@@ -238,6 +237,20 @@ bool report_problems(const InsertPlan& plan, const EditOptions& options, const s
   if (plan.ok()) return true;
   messages.error(output.empty() ? std::string("nothing written") : "nothing written to " + output);
   return false;
+}
+
+}  // namespace
+
+bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, const EditOptions& options,
+                const std::string& input, const std::string& output, Messages& messages,
+                InsertPlan& plan) {
+  DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
+  plan = plan_insert(d88, held, edits, options.edit);
+  if (plan.input_error != 0) {
+    messages.error("cannot read " + input + ": " + reason(plan.input_error));
+    return false;
+  }
+  return report_problems(plan, options, output, messages);
 }
 
 namespace {
@@ -317,11 +330,7 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   // Before any other work: a path that cannot be written needs no plan.
   OutputPath output;
   if (options.output_given) {
-    output = prepare_output(fs::u8path(options.output));
-    if (!output.ok()) {
-      messages.error(output_refused(output, options.output, "the D88 file"));
-      return kExitError;
-    }
+    if (!prepare_whole_output(options.output, "the D88 file", output, messages)) return kExitError;
   }
   const std::string shown =
       options.output_given ? shown_output(output, options.output) : std::string();
@@ -339,13 +348,8 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
       return kExitError;
     }
   }
-  DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
-  const InsertPlan plan = plan_insert(d88, held, edits, options.edit);
-  if (plan.input_error != 0) {
-    messages.error("cannot read " + input.shown() + ": " + reason(plan.input_error));
-    return kExitError;
-  }
-  if (!report_problems(plan, options, shown, messages)) return kExitError;
+  InsertPlan plan;
+  if (!plan_edits(d88, held, options, input.shown(), shown, messages, plan)) return kExitError;
 
   warn_of_links(output, options.output, messages);
   NewD88File contents(d88, held);

@@ -5,7 +5,9 @@
 // insert would write: where the edited files lie and the rules they may bend, and the
 // words for what a plan refuses and changes. Defined in insert.cpp.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "insert/insert_plan.h"
 
@@ -28,11 +30,14 @@ struct EditOptions {
 /// must outlive the parse. Returns -C, so that a command may make the others need it.
 CLI::Option* add_edit_directory(CLI::App& command, EditOptions& options);
 
-/// Says every warning, failure and refusal of `plan` (paths below the edit directory),
-/// and, when there was more than a warning, that nothing was written to `output` (empty:
-/// no output was named). False in that case.
-bool report_problems(const InsertPlan& plan, const EditOptions& options, const std::string& output,
-                     Messages& messages);
+/// Plans putting the files below the edit directory back into `d88`, whose images are
+/// `held` and change in place (plan_insert), and says every warning, failure and refusal
+/// of the plan. `input` names the D88 file in messages, `output` what would be written
+/// (empty: no output was named). False, having said that nothing was written, when the
+/// plan may not be written.
+bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, const EditOptions& options,
+                const std::string& input, const std::string& output, Messages& messages,
+                InsertPlan& plan);
 
 /// A line per file the plan changes, and one of what was written to `output` (empty: a
 /// new D88 file), or with `dry_run` would be.

@@ -252,11 +252,8 @@ std::string change_lines(const Manifest& manifest) {
 int run_create(const CreateOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   // Before any other work: a path that cannot be written needs no patch.
-  const OutputPath output = prepare_output(fs::u8path(options.output));
-  if (!output.ok()) {
-    messages.error(output_refused(output, options.output, "the patch"));
-    return kExitError;
-  }
+  OutputPath output;
+  if (!prepare_whole_output(options.output, "the patch", output, messages)) return kExitError;
   D88Input original(options.original);
   std::unique_ptr<D88Input> modified;
   if (!options.modified.empty()) modified = std::make_unique<D88Input>(options.modified);
@@ -281,13 +278,10 @@ int run_create(const CreateOptions& options, std::ostream& out, std::ostream& er
     target = source;  // the plan changes it in place into the new D88 file
     d88::D88File d88;
     d88.open_memory(target.data(), target.size());
-    DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
-    const InsertPlan plan = plan_insert(d88, target, edits, options.edit);
-    if (plan.input_error != 0) {
-      messages.error("cannot read " + original.shown() + ": " + reason(plan.input_error));
+    InsertPlan plan;
+    if (!plan_edits(d88, target, options, original.shown(), shown, messages, plan)) {
       return kExitError;
     }
-    if (!report_problems(plan, options, shown, messages)) return kExitError;
     lines = summary(plan, options, shown, false);
   } else if (!modified->open(Reading::kWhole, messages)) {
     return kExitError;
@@ -491,11 +485,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   // Before any other work: a path that cannot be written needs no patching.
   OutputPath output;
   if (options.output_given) {
-    output = prepare_output(fs::u8path(options.output));
-    if (!output.ok()) {
-      messages.error(output_refused(output, options.output, "the D88 file"));
-      return kExitError;
-    }
+    if (!prepare_whole_output(options.output, "the D88 file", output, messages)) return kExitError;
     const fs::path patch = options.patch == "-" ? standard_input_path() : fs::u8path(options.patch);
     if (replaces(output, patch)) {
       messages.error("will not overwrite " + shown_path(options.output) +
@@ -525,8 +515,8 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   std::vector<std::uint8_t>& source = input.bytes();
   GameApplyResult result =
       apply_game_patch(patch.data(), patch.size(), source.data(), source.size());
-  warn_of_manifest(result.manifest, shown_patch(options.patch), "it is applied as a plain BPS patch",
-                   messages);
+  warn_of_manifest(result.manifest, shown_patch(options.patch),
+                   "it is applied as a plain BPS patch", messages);
   if (!result.ok()) {
     report_refusal(result, options, source.size(), messages);
     return nothing_written();

@@ -84,6 +84,14 @@ std::string output_refused(const OutputPath& output, const std::string& name_giv
   return "cannot write " + name;
 }
 
+bool prepare_whole_output(const std::string& name, const std::string& what, OutputPath& output,
+                          Messages& messages) {
+  output = prepare_output(std::filesystem::u8path(name));
+  if (output.ok()) return true;
+  messages.error(output_refused(output, name, what));
+  return false;
+}
+
 std::string shown_output(const OutputPath& output, const std::string& name) {
   return output.standard_output ? "standard output" : shown_path(name);
 }

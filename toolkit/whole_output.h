@@ -19,6 +19,11 @@ namespace talvenrode::toolkit {
 std::string output_refused(const OutputPath& output, const std::string& name,
                            const std::string& what);
 
+/// Looks at what stands at `name`, given as the path to write `what` to ("the D88 file"),
+/// into `output`, before any other work. False, having said why, if it cannot be written.
+bool prepare_whole_output(const std::string& name, const std::string& what, OutputPath& output,
+                          Messages& messages);
+
 /// The output as messages name it: the path as given, or "standard output".
 std::string shown_output(const OutputPath& output, const std::string& name);
 
