@@ -139,18 +139,6 @@ class AddedIndex {
   std::vector<Entry> entries_;
 };
 
-struct Match {
-  ActionKind kind = ActionKind::kSourceRead;
-  std::size_t from = 0;
-  std::size_t length = 0;
-  int cost = 0;
-
-  std::int64_t gain() const { return static_cast<std::int64_t>(length) - cost; }
-  bool beats(const Match& other) const {
-    return gain() > other.gain() || (gain() == other.gain() && length > other.length);
-  }
-};
-
 class Encoder {
  public:
   Encoder(const std::uint8_t* source, std::size_t source_size, const std::uint8_t* target,

@@ -29,6 +29,21 @@ inline std::size_t match_length(const std::uint8_t* a, const std::uint8_t* b, st
   return n;
 }
 
+/// An action an encoder may take next: `length` bytes of the target from `from` (of the
+/// source or of the target, by `kind`), for `cost` bytes of patch. Both encoders take the
+/// one that saves the most.
+struct Match {
+  ActionKind kind = ActionKind::kSourceRead;
+  std::size_t from = 0;
+  std::size_t length = 0;
+  int cost = 0;
+
+  std::int64_t gain() const { return static_cast<std::int64_t>(length) - cost; }
+  bool beats(const Match& other) const {
+    return gain() > other.gain() || (gain() == other.gain() && length > other.length);
+  }
+};
+
 class PatchWriter {
  public:
   /// Starts a patch from `source` to `target` with `metadata`.

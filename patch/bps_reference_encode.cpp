@@ -10,18 +10,6 @@ namespace {
 
 using Index = std::int32_t;
 
-struct Match {
-  ActionKind kind = ActionKind::kSourceRead;
-  std::size_t from = 0;
-  std::size_t length = 0;
-  int cost = 0;
-
-  std::int64_t gain() const { return static_cast<std::int64_t>(length) - cost; }
-  bool beats(const Match& other) const {
-    return gain() > other.gain() || (gain() == other.gain() && length > other.length);
-  }
-};
-
 /// The text whose suffixes are sorted: the source, a separator no match runs across, the
 /// target and the sentinel, each byte moved up by 2 past the two.
 std::vector<Index> sorted_suffixes(const std::uint8_t* source, std::size_t m,
