@@ -14,7 +14,7 @@
 ///  - the catalogue's own pieces.
 /// Every command reads the disk through it, so that list, extract, insert and the map
 /// agree byte for byte. Which bytes are free, and whose the others are, is derived from it
-/// (disk/owners.h).
+/// (disk/disk_map.h).
 
 #include <array>
 #include <cstdint>

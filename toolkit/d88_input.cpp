@@ -126,15 +126,15 @@ bool D88Input::open_file(Reading reading, Messages& messages) {
       messages.error("cannot open " + shown_ + ": " + reason(failed));
       return false;
     }
-    in_memory_ = disk_.open_memory(bytes_.data(), bytes_.size());
-    return check_opened(shown_, disk_, messages);
+    in_memory_ = d88_.open_memory(bytes_.data(), bytes_.size());
+    return check_opened(shown_, d88_, messages);
   }
   errno = 0;
-  if (!disk_.open(argument_.c_str())) {
-    messages.error("cannot open " + shown_ + ": " + reason(open_error(disk_)));
+  if (!d88_.open(argument_.c_str())) {
+    messages.error("cannot open " + shown_ + ": " + reason(open_error(d88_)));
     return false;
   }
-  return check_opened(shown_, disk_, messages);
+  return check_opened(shown_, d88_, messages);
 }
 
 bool D88Input::read_stream(InputStream& stream, Reading reading, Messages& messages) {
@@ -151,8 +151,8 @@ bool D88Input::read_stream(InputStream& stream, Reading reading, Messages& messa
       messages.error("cannot read " + shown_ + ": " + reason(failed));
       return false;
     }
-    in_memory_ = disk_.open_memory(bytes_.data(), bytes_.size());
-    const std::int64_t extent = extent_of(disk_);
+    in_memory_ = d88_.open_memory(bytes_.data(), bytes_.size());
+    const std::int64_t extent = extent_of(d88_);
     if (stream.ended() || extent <= want) break;
     want = extent;
   }
@@ -167,9 +167,9 @@ bool D88Input::read_stream(InputStream& stream, Reading reading, Messages& messa
       return false;
     }
     too_long = static_cast<std::int64_t>(bytes_.size()) > bound;
-    in_memory_ = disk_.open_memory(bytes_.data(), bytes_.size());
+    in_memory_ = d88_.open_memory(bytes_.data(), bytes_.size());
   }
-  if (!check_opened(shown_, disk_, messages)) {
+  if (!check_opened(shown_, d88_, messages)) {
     return false;
   }
   if (too_long) {

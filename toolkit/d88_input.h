@@ -45,7 +45,7 @@ class D88Input {
   /// The file that no output may replace; empty when there is none, as for a pipe.
   const std::filesystem::path& file() const { return file_; }
 
-  /// Opens it into disk(), reading it as `reading` says. Refuses, with an error, a file
+  /// Opens it into d88(), reading it as `reading` says. Refuses, with an error, a file
   /// that cannot be opened or read and one that is plainly not a D88 file: a directory,
   /// a terminal, a file shorter than one image header, or one whose first image records a
   /// size below that. Reads past the quirks of real files, warning of a last image cut
@@ -53,12 +53,12 @@ class D88Input {
   /// image pass unremarked.
   bool open(Reading reading, Messages& messages);
 
-  d88::D88File& disk() { return disk_; }
-  /// Whether disk() reads bytes(), as after an open with Reading::kWhole or of a pipe or
+  d88::D88File& d88() { return d88_; }
+  /// Whether d88() reads bytes(), as after an open with Reading::kWhole or of a pipe or
   /// FIFO; else it reads the file on disk.
   bool in_memory() const { return in_memory_; }
   /// What was read into memory: every byte of it after an open with Reading::kWhole.
-  /// disk() reads them, also where the caller has changed them.
+  /// d88() reads them, also where the caller has changed them.
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t>& bytes() { return bytes_; }
 
@@ -71,7 +71,7 @@ class D88Input {
   std::filesystem::path file_;
   std::vector<std::uint8_t> bytes_;
   bool in_memory_ = false;
-  d88::D88File disk_;
+  d88::D88File d88_;
 };
 
 /// `index` and the name of the current image of `disk` as messages name an image:

@@ -209,7 +209,7 @@ int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err)
   Messages messages(err);
   D88Input input(options.input);
   if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
-  d88::D88File& d88 = input.disk();
+  d88::D88File& d88 = input.d88();
   const bool every_file = options.names.empty();
   Selection selection;
   if (!every_file || options.flat) {

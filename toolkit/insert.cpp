@@ -337,7 +337,7 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
 
   D88Input input(options.input);
   if (!input.open(Reading::kToCopy, messages)) return kExitError;
-  d88::D88File& d88 = input.disk();
+  d88::D88File& d88 = input.d88();
   // The images, once; the plan changes them in place. What was read of a pipe is held
   // already, where the D88 file reads it.
   std::vector<std::uint8_t> from_file;

@@ -146,7 +146,7 @@ int run_list(const ListOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   D88Input input(options.input);
   if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
-  d88::D88File& d88 = input.disk();
+  d88::D88File& d88 = input.d88();
   if (options.image >= d88.image_count()) {
     messages.error(input.shown() + " has no image " + std::to_string(options.image) + " (it has " +
                    std::to_string(d88.image_count()) + ")");
@@ -182,6 +182,11 @@ Subcommand add_list(CLI::App& app) {
   command->add_option("--image", options->image, "List only image N, counted from 0")
       ->type_name("N")
       ->check(CLI::Validator(image_number_problem, ""));
+  command->footer(
+      "room is a file's size rounded up to whole 256-byte units, what insert may write where it "
+      "lies; --grow (grow_room in --json) the largest size insert --grow finds room for there, "
+      "which another rule may still refuse. Both are measured where the catalogue entry puts "
+      "the file, also for one that is partly or not at all readable.");
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_list(*options, out, err);
           }};

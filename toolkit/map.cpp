@@ -129,7 +129,7 @@ int run_map(const MapOptions& options, std::ostream& out, std::ostream& err,
   OutputPath svg;
   if (options.svg_given && !prepare_svg(options, input, svg, messages)) return kExitError;
   if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
-  d88::D88File& d88 = input.disk();
+  d88::D88File& d88 = input.d88();
   if (options.image >= d88.image_count()) {
     messages.error(input.shown() + " has no image " + std::to_string(options.image) + " (it has " +
                    std::to_string(d88.image_count()) + ")");

@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/numbers.h"
 #include "platform/error_number.h"
+#include "view/numbers.h"
 
 namespace talvenrode::toolkit {
 
 /// The text of an errno value, as strerror gives it.
 std::string reason(int error);
-
-using cli::counted;
-using cli::grouped;
 
 /// `path` (UTF-8, with "/" or the platform's own separators) as a message shows it: with
 /// the platform's own separator between its parts, and only that one.

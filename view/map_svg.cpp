@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli/numbers.h"
+#include "view/numbers.h"
 #include "view/style.h"
 
 namespace talvenrode::view {
@@ -22,9 +22,9 @@ constexpr int kLine = 14;         // a legend line
 std::string number(int value) { return std::to_string(value); }
 
 /// A count in the text the picture shows, grouped as all the toolkit's English is.
-std::string grouped(int value) { return cli::grouped(static_cast<std::uint64_t>(value)); }
+std::string grouped(int value) { return talvenrode::grouped(static_cast<std::uint64_t>(value)); }
 std::string bytes(int value) {
-  return cli::counted(static_cast<std::uint64_t>(value), "byte", "bytes");
+  return talvenrode::counted(static_cast<std::uint64_t>(value), "byte", "bytes");
 }
 
 std::string hex_byte(int value) {
@@ -174,7 +174,7 @@ std::string block(const MapImage& image) {
               "image " + number(image.index) + " \u201c" + image.name_utf8 + "\u201d");
   text += text_at(0, 31, " font-size=\"11\"",
                   "disk " + number(image.disk_number) + " of the game, " +
-                      cli::counted(image.files.size(), "file", "files") + ", tracks 0 to " +
+                      talvenrode::counted(image.files.size(), "file", "files") + ", tracks 0 to " +
                       number(image.last_track));
   for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
     text += text_at(unit_x(r, 0) + (kUnitsPerSector * kPitch - 1) / 2, kGridTop - 6,

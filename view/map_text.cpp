@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli/numbers.h"
 #include "d88/names.h"
+#include "view/numbers.h"
 #include "view/style.h"
 
 namespace talvenrode::view {
@@ -45,7 +45,7 @@ std::string hex_byte(int value) {
   return text;
 }
 
-std::string number(int value) { return cli::grouped(static_cast<std::uint64_t>(value)); }
+std::string number(int value) { return talvenrode::grouped(static_cast<std::uint64_t>(value)); }
 
 std::string range(int first, int last) {
   return first == last ? "byte " + number(first) : "bytes " + number(first) + "-" + number(last);
@@ -173,7 +173,7 @@ std::string image_text(const MapImage& image, bool colour) {
   std::string text = "image " + std::to_string(image.index) + " " +
                      d88::quoted_name(image.name.c_str()) + "\n" + "disk " +
                      std::to_string(image.disk_number) + " of the game, " +
-                     cli::counted(image.files.size(), "file", "files") + ", tracks 0 to " +
+                     talvenrode::counted(image.files.size(), "file", "files") + ", tracks 0 to " +
                      std::to_string(image.last_track) + "\n";
   text += grid(image, units, looks, colour);
   text += legend(colour);

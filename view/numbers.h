@@ -1,10 +1,10 @@
-#ifndef CLI_NUMBERS_H
-#define CLI_NUMBERS_H
+#ifndef VIEW_NUMBERS_H
+#define VIEW_NUMBERS_H
 
 #include <cstdint>
 #include <string>
 
-namespace cli {
+namespace talvenrode {
 
 /// `number` in decimal with a comma between groups of three digits, as every number in
 /// the toolkit's English is written, in its messages and in the text its maps show: 1,536.
@@ -19,6 +19,6 @@ inline std::string counted(std::uint64_t number, const char* one, const char* ma
   return grouped(number) + " " + (number == 1 ? one : many);
 }
 
-}  // namespace cli
+}  // namespace talvenrode
 
-#endif  // CLI_NUMBERS_H
+#endif  // VIEW_NUMBERS_H
