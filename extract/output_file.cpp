@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/descriptor.h"
 #include "platform/error_number.h"
 
 namespace talvenrode {
@@ -125,18 +126,9 @@ OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, s
   OutputResult result;
   const int fd = open_for_writing(path, input, existing, result);
   if (fd < 0) return result;
-  std::size_t done = 0;
-  int error = 0;
-  while (done < size) {
-    const ssize_t wrote = ::write(fd, bytes + done, size - done);
-    if (wrote > 0) {
-      done += static_cast<std::size_t>(wrote);
-    } else if (wrote == 0 || errno != EINTR) {
-      error = wrote == 0 ? EIO : errno;
-      break;
-    }
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
+  int error = write_all(fd, bytes, size);
+  const int closed = close_descriptor(fd);
+  if (error == 0) error = closed;
   if (error == 0) return {};
   return {OutputFailure::kCannotWrite, error};
 }

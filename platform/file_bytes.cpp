@@ -15,12 +15,14 @@
 #include <unistd.h>
 #endif
 
+#include "platform/descriptor.h"
+
 namespace talvenrode {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The platform-specific part: a descriptor, its size, and reads from it.
+// The platform-specific part: a descriptor and its size.
 
 #if defined(_WIN32)
 
@@ -35,11 +37,6 @@ int open_for_reading(const fs::path& path) {
 }
 int stat_of(int fd, Stat& stat) { return _fstat64(fd, &stat); }
 bool is_block_device(const Stat&) { return false; }
-long long read_some(int fd, std::uint8_t* dest, std::size_t count) {
-  const unsigned chunk = count < (1u << 30) ? static_cast<unsigned>(count) : (1u << 30);
-  return _read(fd, dest, chunk);
-}
-void close_fd(int fd) { _close(fd); }
 
 #else
 
@@ -52,14 +49,6 @@ int open_for_reading(const fs::path& path) {
 }
 int stat_of(int fd, Stat& stat) { return ::fstat(fd, &stat); }
 bool is_block_device(const Stat& stat) { return S_ISBLK(stat.st_mode); }
-long long read_some(int fd, std::uint8_t* dest, std::size_t count) {
-  ssize_t got;
-  do {
-    got = ::read(fd, dest, count);
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-void close_fd(int fd) { ::close(fd); }
 
 #endif
 
@@ -119,7 +108,7 @@ int read_file_bytes(const fs::path& path, std::size_t limit, std::vector<std::ui
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }
-  close_fd(fd);
+  close_descriptor(fd);
   if (error != 0) bytes.clear();
   return error;
 }

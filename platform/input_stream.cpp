@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform/descriptor.h"
+
 namespace talvenrode {
 namespace {
 
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// The platform-specific part: descriptors, and one read from one.
+// The platform-specific part: descriptors.
 
 #if defined(_WIN32)
 
@@ -36,13 +38,6 @@ bool descriptor_is_terminal(int fd) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
-long long read_some(int fd, std::uint8_t* dest, std::size_t count) {
-  const int got = _read(fd, dest, static_cast<unsigned>(count));
-  // A pipe whose writer has gone ends the stream; the C runtime says so with EPIPE.
-  if (got < 0 && errno == EPIPE) return 0;
-  return got;
-}
-void close_descriptor(int fd) { _close(fd); }
 
 #else
 
@@ -58,14 +53,6 @@ int open_descriptor(const fs::path& path) {
   return fd;
 }
 bool descriptor_is_terminal(int fd) { return isatty(fd) == 1; }
-long long read_some(int fd, std::uint8_t* dest, std::size_t count) {
-  ssize_t got;
-  do {
-    got = ::read(fd, dest, count);
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-void close_descriptor(int fd) { ::close(fd); }
 
 #endif
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/descriptor.h"
 #include "platform/error_number.h"
 
 namespace talvenrode {
@@ -150,17 +151,7 @@ class Temporary {
     return errno;
   }
 
-  int write(const std::uint8_t* bytes, std::size_t size) {
-    while (size > 0) {
-      const ssize_t wrote = ::write(fd_, bytes, size);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote < 0) return errno;
-      if (wrote == 0) return EIO;
-      bytes += wrote;
-      size -= static_cast<std::size_t>(wrote);
-    }
-    return 0;
-  }
+  int write(const std::uint8_t* bytes, std::size_t size) { return write_all(fd_, bytes, size); }
 
   /// Leaves `size` bytes of zeros as a hole: the next write lands after them.
   int skip(std::size_t size) {
