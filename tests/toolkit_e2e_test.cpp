@@ -29,8 +29,8 @@
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
-#include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/command_test.h"
 #include "tests/expect_json.h"
 #include "tests/expect_tree.h"
 #include "tests/message_text.h"
@@ -131,35 +131,16 @@ std::string from_the_root(const std::string& path) {
 #endif
 }
 
-class ToolkitTest : public ::testing::Test {
+class ToolkitTest : public CommandTest {
  protected:
-  void SetUp() override { fs::create_directory(work()); }
+  ToolkitTest() : CommandTest(TALVENRODE_PATH) {}
 
-  fs::path work() const { return temp_.path() / "work"; }
-  std::string input() const { return (temp_.path() / "input.d88").u8string(); }
-  void write_input(const Bytes& bytes) { ASSERT_TRUE(d88test::write_file(input(), bytes)); }
-  void clear_work() {
-    fs::remove_all(work());
-    fs::create_directory(work());
-  }
-
-  CommandResult run(const std::vector<std::string>& args) {
-    return run_command(TALVENRODE_PATH, args, work());
-  }
-  /// Runs with `bytes` piped into standard input.
-  CommandResult run_piped(const std::vector<std::string>& args, const Bytes& bytes) {
-    RunOptions piped;
-    piped.input = std::string(bytes.begin(), bytes.end());
-    return run_command(TALVENRODE_PATH, args, work(), piped);
-  }
   /// What extract says of an image of the input that is not a disk of the game.
   std::string skipped(const std::string& image, const std::string& why,
                       const std::string& file = "") const {
     return "talvenrode: " + native(file.empty() ? input() : file) + ": " + image +
            " is not a disk of the game (" + why + "); nothing is extracted from it\n";
   }
-
-  TempDir temp_;
 };
 
 // ---- Command line ---------------------------------------------------------------------
@@ -466,7 +447,7 @@ TEST_F(ToolkitTest, InputThatIsPlainlyNotAD88FileIsRefused) {
                                                {"extract", c.path, "-C", "out"},
                                                {"insert", c.path, "-o", "out.d88"}}) {
       SCOPED_TRACE(args[1]);
-      const CommandResult result = run_command(TALVENRODE_PATH, args, work(), c.options);
+      const CommandResult result = run(args, c.options);
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.out, "");
       EXPECT_EQ(result.err, console_text(c.err));
@@ -657,8 +638,7 @@ TEST_F(ToolkitTest, StandardInputFromAFileIsNotOverwritten) {
   ASSERT_TRUE(d88test::write_file(work() / "FILE001A", sample.d88));
   RunOptions redirected;
   redirected.input_file = work() / "FILE001A";
-  const CommandResult result =
-      run_command(TALVENRODE_PATH, {"extract", "-", "--flat"}, work(), redirected);
+  const CommandResult result = run({"extract", "-", "--flat"}, redirected);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
             console_text("talvenrode: will not overwrite FILE001A: it is the D88 file "
@@ -812,7 +792,7 @@ TEST_F(ToolkitTest, ListOutputThatCannotBeWrittenFailsTheRun) {
   write_input(Sample().d88);
   RunOptions full;
   full.output_file = "/dev/full";
-  const CommandResult result = run_command(TALVENRODE_PATH, {"list", input()}, work(), full);
+  const CommandResult result = run({"list", input()}, full);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, std::string("talvenrode: cannot write standard output: ") +
                             std::strerror(ENOSPC) + "\n");
@@ -972,7 +952,7 @@ TEST_F(ToolkitTest, ExtractErrorsExitOneAndTheRestIsWritten) {
     RunOptions how;
     how.file_size_limit = c.file_size_limit;
     how.timeout_seconds = 60;  // opened for writing, a FIFO would wait for a reader
-    const CommandResult result = run_command(TALVENRODE_PATH, c.args, work(), how);
+    const CommandResult result = run(c.args, how);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, console_text(c.err));
