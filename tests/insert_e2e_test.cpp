@@ -24,8 +24,8 @@
 #include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
-#include "testing/temp_dir.h"
 #include "testing/tree.h"
+#include "tests/command_test.h"
 #include "tests/expect_tree.h"
 #include "tests/message_text.h"
 #include "tests/output_cases.h"
@@ -75,20 +75,12 @@ GameDiskBuilder game_disk(const std::string& name = "TALVENRODE 1") {
   return disk;
 }
 
-class InsertTest : public ::testing::Test {
+class InsertTest : public CommandTest {
  protected:
-  fs::path dir() const { return temp_.path(); }
-  /// `path` (UTF-8) below the test's directory.
-  fs::path at(const std::string& path) const { return dir() / fs::u8path(path); }
-  void write(const std::string& path, const Bytes& bytes) {
-    fs::create_directories(at(path).parent_path());
-    ASSERT_TRUE(d88test::write_file(at(path), bytes)) << path;
-  }
-  Bytes read(const std::string& path) const { return d88test::read_file(at(path)); }
+  InsertTest() : CommandTest(TALVENRODE_PATH, "") {}
 
-  CommandResult talvenrode(const std::vector<std::string>& args) {
-    return run_command(TALVENRODE_PATH, args, dir());
-  }
+  fs::path dir() const { return work(); }
+  CommandResult talvenrode(const std::vector<std::string>& args) { return run(args); }
   /// Extracts `d88` into `into`, as a user would before editing.
   void extract(const std::string& d88, const std::string& into) {
     const CommandResult result = talvenrode({"extract", d88, "-C", into});
@@ -117,8 +109,6 @@ class InsertTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  TempDir temp_;
 };
 
 // ---- The whole loop -------------------------------------------------------------------
