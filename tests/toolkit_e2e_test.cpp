@@ -334,6 +334,9 @@ TEST_F(ToolkitTest, InputThatIsPlainlyNotAD88FileIsRefused) {
       {"short", Bytes(687, 0), shorter},
       {"small", GameDiskBuilder().image().disk_size(687).build(),
        "its first image records a size of 687 bytes, less than one image header (688 bytes)"},
+      {"negative", GameDiskBuilder().image().disk_size(-1954922115).build(),
+       "its first image records a size of -1,954,922,115 bytes, less than one image header (688 "
+       "bytes)"},
   };
   for (const auto& file : files) {
     const fs::path path = temp_.path() / (std::string(file.what) + ".d88");
