@@ -69,19 +69,97 @@ bool SavedBytes::any_in(std::int64_t offset, int length) const {
 // ---- The plan -------------------------------------------------------------------------
 
 void Planner::run() {
-  {
-    // The catalogues, once the disks are modelled, are the models'.
-    std::vector<ImageInfo> games;
-    if (!read_images(games) || !check_layout_of_edits(games)) return;
-    check_disk_numbers(games);
-    if (!model_images(games)) return;
+  std::vector<ImageInfo> games;
+  if (!read_images(games) || !check_layout_of_edits(games)) return;
+  check_disk_numbers(games);
+  reserve_changes(games);
+  // Where every disk reads only its own bytes, which no write to another can change, each
+  // is planned, written and read back in turn, and what was kept for it forgotten before
+  // the next: as if all were planned at once, at the cost of one disk. Else all are.
+  bool separate = true;
+  for (const ImageInfo& info : games) {
+    if (!reads_only_itself(info.index, nullptr)) {
+      separate = false;
+      break;
+    }
   }
-  index_claims();
-  for (std::size_t image = 0; image < images_.size(); ++image) {
-    if (!images_[image].skipped) plan_image(image);
+  if (!separate) {
+    {
+      // The catalogues, once the disks are modelled, are the models'.
+      const std::vector<ImageInfo> modelled = std::move(games);
+      if (!model_images(modelled)) return;
+    }
+    index_claims(0, images_.size());
+    for (std::size_t image = 0; image < images_.size(); ++image) {
+      if (!images_[image].skipped) plan_image(image);
+    }
+    finish_images(0, images_.size());
+  } else {
+    images_.reserve(games.size());
+    std::vector<std::int64_t> headers;
+    std::size_t first = 0;  // the first image not read back
+    for (std::size_t image = 0; image < games.size(); ++image) {
+      if (!model_image(image, games[image])) return;
+      headers.clear();
+      // Its walks stay where they are unless a write of its own lands on a record header,
+      // which could lead the read-back's walks into the bytes of disks written later: then
+      // it and the disks after it are read back once all are written.
+      const bool apart = first == image && reads_only_itself(images_[image].index(), &headers);
+      index_claims(image, image + 1);
+      if (!images_[image].skipped) plan_image(image);
+      if (apart && !lands_on_records(headers)) {
+        finish_images(first, image + 1);
+        first = image + 1;
+      }
+      if (plan_.input_error != 0) return;
+    }
+    finish_images(first, images_.size());
   }
-  if (!writes_.empty()) read_back();
+  if (plan_.input_error != 0) return;
+  plan_.refusals.insert(plan_.refusals.end(), blamed_.begin(), blamed_.end());
   if (d88_.error() != 0) plan_.input_error = d88_.error();
+}
+
+void Planner::finish_images(std::size_t first, std::size_t last) {
+  if (writes_.size() > first_write_) read_back(first, last);
+  first_write_ = writes_.size();
+  claims_.clear();
+  piece_landings_.clear();
+  field_landings_.clear();
+  originals_ = SavedBytes();
+  victims_.clear();
+  for (std::size_t image = first; image < last; ++image) images_[image].before = GameDisk();
+}
+
+bool Planner::reads_only_itself(int index, std::vector<std::int64_t>* headers) {
+  // No track of a real disk has nearly as many records; one that has is not looked into.
+  constexpr int kMostRecords = 256;
+  if (!d88_.select_image(index)) return false;
+  records_.resize(kMostRecords);
+  for (int track = 0; track < kTrackCount; ++track) {
+    const int count = d88_.list_records(track, records_.data(), kMostRecords);
+    if (count == kMostRecords) return false;
+    for (int k = 0; k < count; ++k) {
+      const d88::RecordInfo& record = records_[static_cast<std::size_t>(k)];
+      if (!bounds_.inside(index, record.offset, d88::kRecordHeaderSize + record.present)) {
+        return false;
+      }
+      if (headers != nullptr) headers->push_back(record.offset);
+    }
+  }
+  if (headers != nullptr) std::sort(headers->begin(), headers->end());
+  return d88_.error() == 0;
+}
+
+bool Planner::lands_on_records(const std::vector<std::int64_t>& headers) const {
+  bool landed = false;
+  const auto found = [&landed](const Landing&) { landed = true; };
+  for (const std::int64_t header : headers) {
+    piece_landings_.each_on({header, d88::kRecordHeaderSize}, found);
+    field_landings_.each_on({header, d88::kRecordHeaderSize}, found);
+    if (landed) return true;
+  }
+  return false;
 }
 
 bool Planner::read_images(std::vector<ImageInfo>& games) {
@@ -150,33 +228,46 @@ void Planner::check_disk_numbers(const std::vector<ImageInfo>& games) {
 
 bool Planner::model_images(const std::vector<ImageInfo>& games) {
   images_.reserve(games.size());
-  for (const ImageInfo& info : games) {
-    images_.emplace_back();
-    PlannedImage& image = images_.back();
-    plan_.input_error = image.before.build(d88_, info, bounds_);
-    if (plan_.input_error != 0) return false;
-    image.name = info.name;
-    image.writes.assign(kSlotCount, -1);
-    image.skipped = skipped_.count(info.index) != 0;
+  for (std::size_t image = 0; image < games.size(); ++image) {
+    if (!model_image(image, games[image])) return false;
   }
   return true;
 }
 
-void Planner::index_claims() {
-  std::size_t pieces = 0;
-  for (const PlannedImage& image : images_) {
-    for (const SlotModel& slot : image.before.slots()) pieces += slot.piece_count;
-  }
-  claims_.reserve(pieces);
-  // As many writes as used slots, most likely (files added make more), and as many of
-  // their pieces as they have now: room only touched as it is taken.
+bool Planner::model_image(std::size_t index, const ImageInfo& info) {
+  images_.emplace_back();
+  PlannedImage& image = images_[index];
+  plan_.input_error = image.before.build(d88_, info, bounds_);
+  if (plan_.input_error != 0) return false;
+  image.name = info.name;
+  image.writes.assign(kSlotCount, -1);
+  image.skipped = skipped_.count(info.index) != 0;
+  return true;
+}
+
+void Planner::reserve_changes(const std::vector<ImageInfo>& games) {
+  // As many writes as used slots, most likely (files added make more).
   std::size_t slots = 0;
-  for (const PlannedImage& image : images_) slots += image.before.slots().size();
+  for (const ImageInfo& image : games) {
+    for (int slot = 0; slot < kSlotCount; ++slot) slots += image.catalogue.entry(slot).size != 0;
+  }
   writes_.reserve(slots);
   plan_.changes.reserve(slots);
-  piece_landings_.reserve(pieces);
-  field_landings_.reserve(slots);
-  for (std::size_t image = 0; image < images_.size(); ++image) {
+}
+
+void Planner::index_claims(std::size_t first, std::size_t last) {
+  std::size_t pieces = 0;
+  std::size_t slots = 0;
+  for (std::size_t image = first; image < last; ++image) {
+    for (const SlotModel& slot : images_[image].before.slots()) pieces += slot.piece_count;
+    slots += images_[image].before.slots().size();
+  }
+  const std::size_t before = claims_.size();
+  claims_.reserve(before + pieces);
+  // As many pieces written as they have now: room only touched as it is taken.
+  piece_landings_.reserve(piece_landings_.size() + pieces);
+  field_landings_.reserve(field_landings_.size() + slots);
+  for (std::size_t image = first; image < last; ++image) {
     for (const SlotModel& slot : images_[image].before.slots()) {
       for (const Piece& piece : images_[image].before.pieces(slot)) {
         claims_.push_back({piece.file_offset, static_cast<std::uint16_t>(piece.length),
@@ -185,8 +276,10 @@ void Planner::index_claims() {
       }
     }
   }
-  std::sort(claims_.begin(), claims_.end(),
-            [](const Claim& a, const Claim& b) { return a.offset < b.offset; });
+  const auto by_offset = [](const Claim& a, const Claim& b) { return a.offset < b.offset; };
+  const auto middle = claims_.begin() + static_cast<std::ptrdiff_t>(before);
+  std::sort(middle, claims_.end(), by_offset);
+  std::inplace_merge(claims_.begin(), middle, claims_.end(), by_offset);
 }
 
 void Planner::plan_image(std::size_t index) {
@@ -469,19 +562,19 @@ void Landings::sort_in() {
   waiting_.clear();
 }
 
-void Landings::reserve(std::size_t count) { sorted_.reserve(count); }
+void Landings::reserve(std::size_t count) {
+  if (count > sorted_.capacity()) sorted_.reserve(count);
+}
 
 const std::vector<Landing>& Landings::all() {
   sort_in();
   return sorted_;
 }
 
-void Planner::refuse(const Refusal& refusal) {
+void Planner::refuse(const Refusal& refusal, std::vector<Refusal>& into) {
   // One refusal per file; one per rule for an image.
   const int rule = refusal.path.empty() ? static_cast<int>(refusal.kind) : -1;
-  if (refused_.emplace(refusal.image, refusal.path, rule).second) {
-    plan_.refusals.push_back(refusal);
-  }
+  if (refused_.emplace(refusal.image, refusal.path, rule).second) into.push_back(refusal);
 }
 
 // ---- What the plan makes ---------------------------------------------------------------

@@ -115,6 +115,12 @@ class Landings {
   /// Every landing, in the order of their places.
   const std::vector<Landing>& all();
   void reserve(std::size_t count);
+  std::size_t size() const { return sorted_.size() + waiting_.size(); }
+  /// Forgets every landing, keeping the room they took.
+  void clear() {
+    sorted_.clear();
+    waiting_.clear();
+  }
 
  private:
   void sort_in();
@@ -176,8 +182,17 @@ class Planner {
   bool read_images(std::vector<ImageInfo>& games);
   bool check_layout_of_edits(const std::vector<ImageInfo>& games);
   bool model_images(const std::vector<ImageInfo>& games);
+  bool model_image(std::size_t image, const ImageInfo& info);
   void check_disk_numbers(const std::vector<ImageInfo>& games);
-  void index_claims();
+  void reserve_changes(const std::vector<ImageInfo>& games);
+  /// Whether every record a read of image `index`'s tracks walks, and all the data it
+  /// holds, lies within the image's own bytes; the offsets of those records' headers go
+  /// into `headers`, when given.
+  bool reads_only_itself(int index, std::vector<std::int64_t>* headers);
+  /// Adds the claims of images [first, last) to those indexed.
+  void index_claims(std::size_t first, std::size_t last);
+  /// Whether a write so far lands on any of `headers`, the record headers of its image.
+  bool lands_on_records(const std::vector<std::int64_t>& headers) const;
   void plan_image(std::size_t image);
   void plan_file(std::size_t image, const SlotModel& slot, std::vector<ToPlace>& to_place);
   void read_new_file(std::size_t image, int slot, std::vector<ToPlace>& to_place);
@@ -210,10 +225,14 @@ class Planner {
   void put(std::size_t write, Span span, const std::uint8_t* bytes, bool entry_field);
   void read_original(const PlannedImage& image, const SlotModel& slot, std::uint8_t* out) const;
   std::string path_of(std::size_t image, int slot) const;
-  void refuse(const Refusal& refusal);
+  void refuse(const Refusal& refusal) { refuse(refusal, plan_.refusals); }
+  void refuse(const Refusal& refusal, std::vector<Refusal>& into);
 
   // The read-back.
-  void read_back();
+  /// Reads back images [first, last), whose writes are those from `first_write_` on, and
+  /// forgets what was kept for them.
+  void finish_images(std::size_t first, std::size_t last);
+  void read_back(std::size_t first, std::size_t last);
   bool read_back_image(std::size_t image);
   bool reads_as_written(const GameDisk& after, const SlotModel& now, std::size_t write);
   bool reads_as_before(const PlannedImage& image, const GameDisk& after, const SlotModel& was,
@@ -239,6 +258,9 @@ class Planner {
   std::vector<Span> pieces_at_hand_;                     // of the file being planned
   std::set<std::tuple<int, std::string, int>> refused_;  // image, file, and rule if no file
   std::vector<Victim> victims_;
+  std::size_t first_write_ = 0;           // of the images not read back yet
+  std::vector<Refusal> blamed_;           // refusals of the read-backs, said after all others
+  std::vector<d88::RecordInfo> records_;  // of a track, as a check of an image lists them
 
   std::set<std::pair<int, int>> new_files_;  // image and empty slot of each file to add
   std::vector<Refusal> past_the_catalogue_;  // files to add at names of no slot

@@ -32,10 +32,10 @@ bool same_spans(const Pieces& pieces, const std::vector<Span>& spans) {
 
 }  // namespace
 
-void Planner::read_back() {
+void Planner::read_back(std::size_t first, std::size_t last) {
   // The walks were of the bytes before the writes.
   d88_.forget_walks();
-  for (std::size_t image = 0; image < images_.size(); ++image) {
+  for (std::size_t image = first; image < last; ++image) {
     if (!images_[image].skipped && !read_back_image(image)) return;
   }
   blame();
@@ -155,8 +155,10 @@ void Planner::blame() {
     std::vector<Span> hits;
     std::size_t merged = 0;  // the size of `hits` when last merged
   };
-  std::vector<Blame> blames(writes_.size());
-  std::vector<std::size_t> last_victim(writes_.size(), victims_.size());
+  // Of the writes since the last read-back, the only ones that land on its victims.
+  const std::size_t first = first_write_;
+  std::vector<Blame> blames(writes_.size() - first);
+  std::vector<std::size_t> last_victim(writes_.size() - first, victims_.size());
   std::vector<Refusal> refusals;
   for (std::size_t v = 0; v < victims_.size(); ++v) {
     const Victim& victim = victims_[v];
@@ -172,7 +174,7 @@ void Planner::blame() {
           continue;
         }
         blamed = true;
-        Blame& blame = blames[static_cast<std::size_t>(it->write)];
+        Blame& blame = blames[it->write - first];
         const std::int64_t from = std::max(it->offset, hit.offset);
         const std::int64_t to = std::min(it->span().end(), hit.end());
         blame.hits.push_back({from, static_cast<int>(to - from)});
@@ -180,8 +182,8 @@ void Planner::blame() {
           covered(blame.hits);
           blame.merged = blame.hits.size();
         }
-        if (last_victim[static_cast<std::size_t>(it->write)] == v) continue;
-        last_victim[static_cast<std::size_t>(it->write)] = v;
+        if (last_victim[it->write - first] == v) continue;
+        last_victim[it->write - first] = v;
         if (victim.otherwise.kind == RefusalKind::kChangesCatalogue) {
           blame.catalogue = true;
           continue;
@@ -192,8 +194,8 @@ void Planner::blame() {
     }
     if (!blamed) refusals.push_back(victim.otherwise);
   }
-  for (std::size_t w = 0; w < writes_.size(); ++w) {
-    Blame& blame = blames[w];
+  for (std::size_t w = first; w < writes_.size(); ++w) {
+    Blame& blame = blames[w - first];
     if (blame.files == 0 && !blame.catalogue) continue;
     const FileChange& change = plan_.changes[w];
     Refusal refusal;
@@ -213,7 +215,8 @@ void Planner::blame() {
   std::stable_sort(refusals.begin(), refusals.end(), [](const Refusal& a, const Refusal& b) {
     return std::tie(a.image, a.path) < std::tie(b.image, b.path);
   });
-  for (const Refusal& refusal : refusals) refuse(refusal);
+  // Said after every refusal of the plan, as the read-backs of other disks come later.
+  for (const Refusal& refusal : refusals) refuse(refusal, blamed_);
 }
 
 }  // namespace talvenrode

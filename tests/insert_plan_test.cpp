@@ -706,3 +706,82 @@ TEST(InsertPlan, PlacesFilesInTheFirstFreeRunThatHoldsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string path_of(int image, int disk_number, int slot) {
+  return talvenrode::output_path(talvenrode::Layout::kImageDirectories, image, disk_number, slot);
+}
+
+talvenrode::InsertPlan plan_of(const Bytes& d88_bytes, const talvenrode::MemoryEdits& given) {
+  talvenrode::MemoryEdits edits = given;
+  Bytes held = d88_bytes;
+  d88::D88File d88;
+  EXPECT_TRUE(d88.open_memory(held.data(), held.size()));
+  return talvenrode::plan_insert(d88, held, edits, talvenrode::InsertOptions{});
+}
+
+}  // namespace
+
+// Disks are planned and read back one at a time where each reads only its own bytes; a
+// later disk that reads an earlier one's makes them all be planned together, so that a
+// write is still blamed for what it does to the other disk's file.
+TEST(InsertPlan, ADiskThatReadsAnotherIsPlannedWithIt) {
+  const Bytes file = pattern(100, 1);
+  const Bytes first = GameDiskBuilder().name("A").disk_number(1).file(0, 5, 0, file).build();
+  const Bytes middle = GameDiskBuilder().name("B").disk_number(2).file(0, 5, 0, file).build();
+  const Bytes last =
+      GameDiskBuilder()
+          .name("C")
+          .disk_number(3)
+          .file(0, 5, 0, file)
+          .image()
+          .track_offset(
+              5, track_entry(first, 5) - static_cast<std::int32_t>(first.size() + middle.size()))
+          .build();
+  talvenrode::MemoryEdits edits;
+  edits.files[path_of(0, 1, 0)] = pattern(100, 2);
+  edits.files[path_of(1, 2, 0)] = pattern(100, 3);
+  const talvenrode::InsertPlan plan = plan_of(d88test::concat({first, middle, last}), edits);
+  std::vector<std::string> refusals;
+  for (const Refusal& refusal : plan.refusals) refusals.push_back(shown(refusal));
+  EXPECT_EQ(refusals, std::vector<std::string>{"overwrites file " + path_of(0, 1, 0) + " over " +
+                                               path_of(2, 3, 0) + ", 100 bytes"});
+  std::vector<std::pair<int, int>> changes;
+  for (const talvenrode::FileChange& change : plan.changes) {
+    changes.emplace_back(change.image, change.slot);
+  }
+  EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}));
+}
+
+// Each disk's read-back finds what it finds before the next disk is planned; what the
+// plan refuses of every disk still comes first, then what the read-backs refuse, each in
+// the order of the disks and their slots.
+TEST(InsertPlan, RefusalsOfManyDisksComeInTheOrderOfTheCatalogues) {
+  std::vector<Bytes> disks;
+  talvenrode::MemoryEdits edits;
+  std::vector<std::string> planned, read_back;
+  for (int image = 0; image < 3; ++image) {
+    const int number = image + 1;
+    // Slots 0 and 1 name the same bytes; slot 2 is one unit long.
+    disks.push_back(GameDiskBuilder()
+                        .name("D")
+                        .disk_number(number)
+                        .entry(0, 3, 0, 100)
+                        .entry(1, 3, 0, 100)
+                        .file(2, 4, 0, pattern(256, 4))
+                        .build());
+    edits.files[path_of(image, number, 0)] = pattern(100, 10 + image);
+    edits.files[path_of(image, number, 1)] = pattern(100, 20 + image);
+    edits.files[path_of(image, number, 2)] = pattern(300, 30 + image);
+    planned.push_back("no room " + path_of(image, number, 2) + " room 256 free 65279");
+    read_back.push_back("overwrites file " + path_of(image, number, 1) + " over " +
+                        path_of(image, number, 0) + ", 100 bytes");
+  }
+  const talvenrode::InsertPlan plan = plan_of(d88test::concat(disks), edits);
+  std::vector<std::string> refusals;
+  for (const Refusal& refusal : plan.refusals) refusals.push_back(shown(refusal));
+  std::vector<std::string> expected = planned;
+  expected.insert(expected.end(), read_back.begin(), read_back.end());
+  EXPECT_EQ(refusals, expected);
+}

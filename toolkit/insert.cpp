@@ -291,10 +291,14 @@ std::string summary(const InsertPlan& plan, const EditOptions& options, const st
         changes.begin(), changes.end(),
         [&before](const FileChange* a, const FileChange* b) { return before(*a, *b); });
   }
+  // One string of every line, made once: there may be a line for each of 32,768 files.
+  // Room it does not fill is never touched.
   std::string text;
+  text.reserve(plan.changes.size() * (root.size() + 128) + 256);
   std::uint64_t added = 0;
   const auto line = [&](const FileChange& change) {
-    text += change_line(change, root, options.edit.layout) + "\n";
+    text += change_line(change, root, options.edit.layout);
+    text += '\n';
     added += change.placement == Placement::kAdded ? 1 : 0;
   };
   if (changes.empty()) {
@@ -310,7 +314,8 @@ std::string summary(const InsertPlan& plan, const EditOptions& options, const st
           grouped(static_cast<std::uint64_t>(plan.absent)) + " not present";
   if (!plan.layout.not_read.empty())
     text += ", " + grouped(plan.layout.not_read.size()) + " not read";
-  return text + "\n";
+  text += '\n';
+  return text;
 }
 
 CLI::Option* add_edit_directory(CLI::App& command, EditOptions& options) {
