@@ -8,7 +8,6 @@
 
 #include "bench/cases.h"
 #include "testing/image_builder.h"
-#include "testing/tree.h"
 
 namespace bench {
 namespace {
@@ -29,9 +28,7 @@ class InsertCase {
  private:
   bool toolkit(const std::vector<std::string>& args, const std::string& name, RunCost& cost,
                bool watch_memory = false) {
-    std::vector<std::string> argv = {options_.toolkit};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_ok(argv, dir_, dir_, name, cost, {0}, true, watch_memory);
+    return run_toolkit(options_, args, dir_, name, cost, watch_memory);
   }
   std::vector<std::string> insert_args(const fs::path& output) const {
     return {"insert", paths_.d88.string(), "-o", output.string(), "-C", edited_.string()};
@@ -55,16 +52,7 @@ class InsertCase {
 };
 
 bool InsertCase::check_output(const fs::path& output) {
-  const fs::path check = dir_ / "check";
-  RunCost cost;
-  if (!toolkit({"extract", output.string(), "-C", check.string()}, "check", cost)) return false;
-  if (d88test::tree_of(check) != d88test::tree_of(edited_)) {
-    std::fprintf(stderr, "the inserted files do not extract as edited: compare %s with %s\n",
-                 check.c_str(), edited_.c_str());
-    return false;
-  }
-  fs::remove_all(check);
-  return true;
+  return extracts_as(options_, output, edited_, dir_, "inserted");
 }
 
 bool InsertCase::alternate_runs() {

@@ -107,9 +107,7 @@ class PatchCase {
  private:
   bool toolkit(const std::vector<std::string>& args, const std::string& name, RunCost& cost,
                bool watch_memory = false) {
-    std::vector<std::string> argv = {options_.toolkit};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_ok(argv, dir_, dir_, name, cost, {0}, true, watch_memory);
+    return run_toolkit(options_, args, dir_, name, cost, watch_memory);
   }
   std::vector<std::string> create_args(const fs::path& patch) const {
     return {"patch", "create", paths_.d88.string(), modified_.string(), "-o", patch.string()};

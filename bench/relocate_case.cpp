@@ -8,7 +8,6 @@
 
 #include "bench/cases.h"
 #include "testing/image_builder.h"
-#include "testing/tree.h"
 
 namespace bench {
 namespace {
@@ -26,9 +25,7 @@ class RelocateCase {
  private:
   bool toolkit(const std::vector<std::string>& args, const std::string& name, RunCost& cost,
                bool watch_memory = false) {
-    std::vector<std::string> argv = {options_.toolkit};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_ok(argv, dir_, dir_, name, cost, {0}, true, watch_memory);
+    return run_toolkit(options_, args, dir_, name, cost, watch_memory);
   }
   std::vector<std::string> plain_args(const fs::path& output) const {
     return {"insert", paths_.d88.string(), "-o", output.string(), "-C", edited_.string()};
@@ -71,16 +68,7 @@ bool RelocateCase::edit_every_file() {
 }
 
 bool RelocateCase::check_output(const fs::path& output) {
-  const fs::path check = dir_ / "check";
-  RunCost cost;
-  if (!toolkit({"extract", output.string(), "-C", check.string()}, "check", cost)) return false;
-  if (d88test::tree_of(check) != d88test::tree_of(grown_)) {
-    std::fprintf(stderr, "the relocated files do not extract as edited: compare %s with %s\n",
-                 check.c_str(), grown_.c_str());
-    return false;
-  }
-  fs::remove_all(check);
-  return true;
+  return extracts_as(options_, output, grown_, dir_, "relocated");
 }
 
 bool RelocateCase::alternate_runs() {

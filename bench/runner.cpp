@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 
+#include "testing/tree.h"
+
 namespace bench {
 namespace {
 
@@ -84,6 +86,31 @@ bool run_ok(const std::vector<std::string>& argv, const fs::path& directory,
   if (expected && (!quiet || file_is_empty(err))) return true;
   std::fprintf(stderr, "%s failed (status %d); see %s\n", name.c_str(), cost.status, err.c_str());
   return false;
+}
+
+bool run_toolkit(const Options& options, const std::vector<std::string>& args,
+                 const fs::path& directory, const std::string& name, RunCost& cost,
+                 bool watch_memory) {
+  std::vector<std::string> argv = {options.toolkit};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_ok(argv, directory, directory, name, cost, {0}, true, watch_memory);
+}
+
+bool extracts_as(const Options& options, const fs::path& d88, const fs::path& expected,
+                 const fs::path& directory, const char* what) {
+  const fs::path check = directory / "check";
+  RunCost cost;
+  if (!run_toolkit(options, {"extract", d88.string(), "-C", check.string()}, directory, "check",
+                   cost)) {
+    return false;
+  }
+  if (d88test::tree_of(check) != d88test::tree_of(expected)) {
+    std::fprintf(stderr, "the %s files do not extract as edited: compare %s with %s\n", what,
+                 check.c_str(), expected.c_str());
+    return false;
+  }
+  fs::remove_all(check);
+  return true;
 }
 
 }  // namespace bench

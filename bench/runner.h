@@ -62,6 +62,19 @@ bool run_ok(const std::vector<std::string>& argv, const std::filesystem::path& d
             const std::filesystem::path& scratch, const std::string& name, RunCost& cost,
             const std::vector<int>& statuses = {0}, bool quiet = true, bool watch_memory = false);
 
+/// Runs talvenrode (`options.toolkit`) with `args` in `directory`, as run_ok does, its
+/// streams kept in `directory`; true when it exits 0 and says nothing on standard error.
+bool run_toolkit(const Options& options, const std::vector<std::string>& args,
+                 const std::filesystem::path& directory, const std::string& name, RunCost& cost,
+                 bool watch_memory = false);
+
+/// Whether talvenrode extracts the D88 file `d88` into the files below `expected`, byte
+/// for byte; `what` names them in the message when they differ. Extracts below
+/// `directory`, and removes what it extracted.
+bool extracts_as(const Options& options, const std::filesystem::path& d88,
+                 const std::filesystem::path& expected, const std::filesystem::path& directory,
+                 const char* what);
+
 }  // namespace bench
 
 #endif  // BENCH_RUNNER_H
