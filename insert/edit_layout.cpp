@@ -65,6 +65,9 @@ class ReadPaths {
     paths_.reserve(read.size() + optional.size());
     for (const std::string& path : read) paths_.push_back(&path);
     for (const std::string& path : optional) paths_.push_back(&path);
+    // Found once for each path, not at each of the sort's comparisons.
+    names_.reserve(paths_.size());
+    for (const std::string* path : paths_) names_.push_back(name_in(*path));
     by_path_.resize(paths_.size());
     for (std::size_t i = 0; i < paths_.size(); ++i) by_path_[i] = static_cast<std::uint32_t>(i);
     by_name_ = by_path_;
@@ -75,9 +78,7 @@ class ReadPaths {
       std::sort(by_path_.begin(), by_path_.end(), by_path);
     }
     // Of each name, the path read first comes first.
-    const auto by_name = [this](std::uint32_t a, std::uint32_t b) {
-      return name_in(at(a)) < name_in(at(b));
-    };
+    const auto by_name = [this](std::uint32_t a, std::uint32_t b) { return names_[a] < names_[b]; };
     if (!std::is_sorted(by_name_.begin(), by_name_.end(), by_name)) {
       std::stable_sort(by_name_.begin(), by_name_.end(), by_name);
     }
@@ -118,11 +119,10 @@ class ReadPaths {
         return here;
       }
     }
-    const auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name,
-                                     [this](std::uint32_t a, const std::string& n) {
-                                       return name_in(at(a)) < std::string_view(n);
-                                     });
-    if (it == by_name_.end() || name_in(at(*it)) != name) return std::string();
+    const auto it = std::lower_bound(
+        by_name_.begin(), by_name_.end(), name,
+        [this](std::uint32_t a, const std::string& n) { return names_[a] < std::string_view(n); });
+    if (it == by_name_.end() || names_[*it] != name) return std::string();
     return at(*it);
   }
 
@@ -134,6 +134,7 @@ class ReadPaths {
   const Layout layout_;
   const std::size_t required_;
   std::vector<const std::string*> paths_;  // those always read, then the optional ones
+  std::vector<std::string_view> names_;    // of paths_, their last parts
   std::vector<std::uint32_t> by_path_;     // into paths_, by path
   std::vector<std::uint32_t> by_name_;     // into paths_, by name, then the order read
 };
