@@ -65,15 +65,23 @@ class ReadPaths {
     paths_.reserve(read.size() + optional.size());
     for (const std::string& path : read) paths_.push_back(&path);
     for (const std::string& path : optional) paths_.push_back(&path);
+    // Found once for each path, not at each of the sort's comparisons.
+    names_.reserve(paths_.size());
+    for (const std::string* path : paths_) names_.push_back(name_in(*path));
     by_path_.resize(paths_.size());
     for (std::size_t i = 0; i < paths_.size(); ++i) by_path_[i] = static_cast<std::uint32_t>(i);
     by_name_ = by_path_;
-    std::sort(by_path_.begin(), by_path_.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return at(a) < at(b); });
+    // The paths come in the order of images and slots, which mostly sorts them already:
+    // a look is cheaper than a sort.
+    const auto by_path = [this](std::uint32_t a, std::uint32_t b) { return at(a) < at(b); };
+    if (!std::is_sorted(by_path_.begin(), by_path_.end(), by_path)) {
+      std::sort(by_path_.begin(), by_path_.end(), by_path);
+    }
     // Of each name, the path read first comes first.
-    std::stable_sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return name_in(at(a)) < name_in(at(b));
-    });
+    const auto by_name = [this](std::uint32_t a, std::uint32_t b) { return names_[a] < names_[b]; };
+    if (!std::is_sorted(by_name_.begin(), by_name_.end(), by_name)) {
+      std::stable_sort(by_name_.begin(), by_name_.end(), by_name);
+    }
   }
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -86,6 +94,12 @@ class ReadPaths {
     return it != by_path_.end() && at(*it) == path ? *it : kNone;
   }
   bool has(const std::string& path) const { return find(path) != kNone; }
+  /// find(path) for paths asked for in sorted order, `cursor` (0 at first) kept between
+  /// them: a walk along the paths rather than a search of them each time.
+  std::size_t find_next(const std::string& path, std::size_t& cursor) const {
+    while (cursor < by_path_.size() && at(by_path_[cursor]) < path) ++cursor;
+    return cursor < by_path_.size() && at(by_path_[cursor]) == path ? by_path_[cursor] : kNone;
+  }
   /// The index into the optional paths of path `index`, or kNone for a path always read.
   std::size_t optional_index(std::size_t index) const {
     return index == kNone || index < required_ ? kNone : index - required_;
@@ -105,11 +119,10 @@ class ReadPaths {
         return here;
       }
     }
-    const auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name,
-                                     [this](std::uint32_t a, const std::string& n) {
-                                       return name_in(at(a)) < std::string_view(n);
-                                     });
-    if (it == by_name_.end() || name_in(at(*it)) != name) return std::string();
+    const auto it = std::lower_bound(
+        by_name_.begin(), by_name_.end(), name,
+        [this](std::uint32_t a, const std::string& n) { return names_[a] < std::string_view(n); });
+    if (it == by_name_.end() || names_[*it] != name) return std::string();
     return at(*it);
   }
 
@@ -121,6 +134,7 @@ class ReadPaths {
   const Layout layout_;
   const std::size_t required_;
   std::vector<const std::string*> paths_;  // those always read, then the optional ones
+  std::vector<std::string_view> names_;    // of paths_, their last parts
   std::vector<std::uint32_t> by_path_;     // into paths_, by path
   std::vector<std::uint32_t> by_name_;     // into paths_, by name, then the order read
 };
@@ -157,8 +171,9 @@ bool read_all_the_same(EditedFiles& edits, const Listed& listed, const std::stri
 /// Names the files not read, and finds the optional paths that are there.
 void find_not_read(EditedFiles& edits, const Listed& listed, const ReadPaths& read,
                    LayoutCheck& check) {
+  std::size_t cursor = 0;
   for (const std::string& path : listed) {
-    if (const std::size_t index = read.find(path); index != ReadPaths::kNone) {
+    if (const std::size_t index = read.find_next(path, cursor); index != ReadPaths::kNone) {
       const std::size_t optional = read.optional_index(index);
       if (optional != ReadPaths::kNone) check.optional_found.push_back(optional);
       continue;

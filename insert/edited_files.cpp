@@ -37,7 +37,8 @@ bool add_files(const fs::path& directory, const std::string& prefix,
 }  // namespace
 
 void DirectoryEdits::read(const std::string& path, EditedFile& file) {
-  const fs::path at = root_ / fs::u8path(path);
+  // One path made for each file rather than two joined: there is a file for each slot.
+  const fs::path at = fs::u8path(prefix_ + path);
   const int error = read_file_bytes(at, kLargestRead, file.bytes, file.size);
   file.error = error;
   file.kind = FileKind::kRegular;

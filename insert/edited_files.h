@@ -47,7 +47,8 @@ class EditedFiles {
 /// The files below a directory of the file system.
 class DirectoryEdits : public EditedFiles {
  public:
-  explicit DirectoryEdits(std::filesystem::path root) : root_(std::move(root)) {}
+  explicit DirectoryEdits(std::filesystem::path root)
+      : root_(std::move(root)), prefix_((root_ / "").u8string()) {}
 
   void read(const std::string& path, EditedFile& file) override;
   int list(std::vector<std::string>& paths, bool deeper) override;
@@ -55,6 +56,7 @@ class DirectoryEdits : public EditedFiles {
 
  private:
   std::filesystem::path root_;
+  std::string prefix_;  // root_ with a separator after it, which each file's path follows
 };
 
 /// Files held in memory by path, for tests and fuzzing.

@@ -81,19 +81,23 @@ bool Planner::read_back_image(std::size_t index) {
     const int write = image.writes[static_cast<std::size_t>(number)];
     if (was == nullptr && write < 0) continue;
     const SlotModel* now = after.slot(number);
-    Refusal refusal;
-    refusal.path = path_of(index, number);
-    refusal.image = image.index();
+    // Named only when it reads wrong: most slots read right, and a name costs.
+    const auto refusal = [&](RefusalKind kind) {
+      Refusal made;
+      made.path = path_of(index, number);
+      made.image = image.index();
+      made.kind = kind;
+      return made;
+    };
     if (write >= 0) {
       if (now != nullptr && reads_as_written(after, *now, static_cast<std::size_t>(write))) {
         continue;
       }
-      refusal.kind = RefusalKind::kReadsBackWrong;
-      victims_.push_back({refusal, pieces_of(static_cast<std::size_t>(write)), write, true});
+      victims_.push_back({refusal(RefusalKind::kReadsBackWrong),
+                          pieces_of(static_cast<std::size_t>(write)), write, true});
     } else if (now == nullptr || !reads_as_before(image, after, *was, *now)) {
-      refusal.kind = RefusalKind::kChangesFile;
-      victims_.push_back(
-          {refusal, spans_of(image.before.pieces_of(was->begin(), was->end())), -1, true});
+      victims_.push_back({refusal(RefusalKind::kChangesFile),
+                          spans_of(image.before.pieces_of(was->begin(), was->end())), -1, true});
     }
   }
   return true;

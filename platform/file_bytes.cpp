@@ -55,7 +55,10 @@ bool is_block_device(const Stat& stat) { return S_ISBLK(stat.st_mode); }
 constexpr std::size_t kChunk = 64 * 1024;
 
 /// Reads from `fd` until its end, or until more than `limit` bytes have come; room for
-/// `expected` bytes and the read that finds the end is made at once.
+/// `expected` bytes and the read that finds the end is made at once. A file that says its
+/// size ends there once that many bytes have come, in one read with one byte to spare:
+/// one that grows meanwhile is read as it was, and a read more for each edited file,
+/// only to find its end, costs insert a tenth of its time.
 int read_to_end(int fd, std::size_t limit, std::size_t expected, std::vector<std::uint8_t>& bytes) {
   // A file that says its size gets room for it and the read that finds its end, and no
   // more: making room clears it, and most edited files are small.
@@ -67,7 +70,7 @@ int read_to_end(int fd, std::size_t limit, std::size_t expected, std::vector<std
     if (got < 0) return errno;
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
-    if (done > limit) break;
+    if (done > limit || (expected != 0 && done == expected)) break;
   }
   bytes.resize(done);
   return 0;

@@ -8,8 +8,9 @@
 
 namespace talvenrode {
 
-/// Reads the file at `path` whole into `bytes`, to its end whatever size it records (a
-/// file under /proc records 0), and its size into `size`; a file of more than `limit`
+/// Reads the file at `path` whole into `bytes`, to the size it records or its end where
+/// that comes first, and to its end where it records none (a file under /proc records 0),
+/// and its size into `size`; a file of more than `limit`
 /// bytes is not kept (`bytes` is left empty), as its size alone says all that is wanted
 /// of it (at least `limit` + 1 for one that does not record it). Only a regular file or
 /// a block device is read. Returns 0, or the

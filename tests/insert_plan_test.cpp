@@ -785,3 +785,85 @@ TEST(InsertPlan, RefusalsOfManyDisksComeInTheOrderOfTheCatalogues) {
   expected.insert(expected.end(), read_back.begin(), read_back.end());
   EXPECT_EQ(refusals, expected);
 }
+
+// A disk whose write lands on a record header of its own is read back only once every
+// later disk is written too: the header can lead a walk out of the disk, into bytes that
+// a later disk's write changes. Here disk A's track 4 starts within the data of its file
+// 0, and writing that file gives the track a first record whose length leads on to a
+// second in disk B's file 0, where file 1 of A then reads the bytes it always had, until
+// B's write changes them. The plan is that of all the disks planned at once, as when a
+// third disk reads another's bytes.
+TEST(InsertPlan, AWriteOnARecordHeaderIsReadBackWithTheLaterDisks) {
+  const std::uint8_t header[16] = {2, 0, 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x04};
+  Bytes slot0 = pattern(256, 6);
+  std::copy(std::begin(header), std::end(header), slot0.end() - 16);
+  const Bytes slot1 = pattern(100, 7);
+  d88test::ImageBuilder a_image = GameDiskBuilder()
+                                      .name("A")
+                                      .disk_number(1)
+                                      .tracks(6)
+                                      .file(0, 5, 0, slot0)
+                                      .entry(1, 4, 0, 100)
+                                      .image();
+  Bytes& track5 = a_image.track_at(5).records()[0].data;
+  std::copy(slot1.begin(), slot1.end(), track5.begin() + 256);
+  const std::int64_t at_header = track_entry(a_image.build(), 5) + 16 + 240;
+  a_image.track_offset(4, static_cast<std::int32_t>(at_header));
+  const Bytes a = a_image.build();
+
+  Bytes decoy(std::begin(header), std::end(header));
+  decoy.insert(decoy.end(), slot1.begin(), slot1.end());
+  const Bytes more = pattern(140, 8);
+  decoy.insert(decoy.end(), more.begin(), more.end());
+  const Bytes b = GameDiskBuilder().name("B").disk_number(2).file(0, 0, 0, decoy).build();
+  const std::int64_t at_decoy = static_cast<std::int64_t>(a.size()) + track_entry(b, 0) + 16;
+
+  // Track 4's first record is now sector 2, its second the decoy's sector 1.
+  const std::int64_t length = at_decoy - (at_header + 16);
+  ASSERT_LT(length, 0x10000);
+  const std::uint8_t rerouting[16] = {2,
+                                      0,
+                                      2,
+                                      3,
+                                      2,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      static_cast<std::uint8_t>(length),
+                                      static_cast<std::uint8_t>(length >> 8)};
+  Bytes a_edit = slot0;
+  std::copy(std::begin(rerouting), std::end(rerouting), a_edit.end() - 16);
+  Bytes b_edit = decoy;
+  std::fill_n(b_edit.begin() + 16, 100, 0x5A);
+  talvenrode::MemoryEdits edits;
+  edits.files[path_of(0, 1, 0)] = a_edit;
+  edits.files[path_of(1, 2, 0)] = b_edit;
+
+  // Disk C reads disk A's track 0, which no write touches: all are planned at once.
+  const Bytes c =
+      GameDiskBuilder()
+          .name("C")
+          .disk_number(3)
+          .file(0, 0, 0, pattern(100, 9))
+          .image()
+          .track_offset(0, track_entry(a, 0) - static_cast<std::int32_t>(a.size() + b.size()))
+          .build();
+  const auto lines = [](const talvenrode::InsertPlan& plan) {
+    std::vector<std::string> shown_lines;
+    for (const talvenrode::FileChange& change : plan.changes) {
+      shown_lines.push_back(std::to_string(change.image) + " " + shown(change));
+    }
+    for (const Refusal& refusal : plan.refusals) shown_lines.push_back(shown(refusal));
+    return shown_lines;
+  };
+  const std::vector<std::string> apart = lines(plan_of(d88test::concat({a, b}), edits));
+  EXPECT_EQ(apart, (std::vector<std::string>{"0 FILE0000 256 -> 256", "1 FILE1000 256 -> 256",
+                                             "changes file " + path_of(0, 1, 1)}));
+  EXPECT_EQ(apart, lines(plan_of(d88test::concat({a, b, c}), edits)));
+}

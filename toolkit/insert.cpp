@@ -256,21 +256,33 @@ bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, const EditOp
 namespace {
 
 /// The line of a file written: its sizes, and where it went when it did not stay.
-std::string change_line(const FileChange& change, const std::string& root, Layout layout) {
-  const std::string size = counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes");
-  const std::string path = root + shown_path(change.path(layout)) + ": ";
+/// Appends the line of `change` to `text`, in place: there may be one for each of 32,768
+/// files, and a string of each part would cost them more than the plan does.
+void add_change_line(std::string& text, const FileChange& change, const std::string& root,
+                     Layout layout) {
+  text += root;
+  text += shown_path(change.path(layout));
+  text += ": ";
+  if (change.placement != Placement::kAdded) {
+    text += grouped(static_cast<std::uint64_t>(change.old_size));
+    text += " -> ";
+  }
+  text += counted(static_cast<std::uint64_t>(change.new_size), "byte", "bytes");
   switch (change.placement) {
     case Placement::kInPlace:
       break;
     case Placement::kMoved:
-      return path + grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " + size +
-             ", moved from " + place_name(change.old_track, change.old_offset) + " to " +
-             place_name(change.track, change.offset) +
-             (change.could_grow ? "; with --grow it would grow where it lies" : "");
+      text += ", moved from ";
+      text += place_name(change.old_track, change.old_offset);
+      text += " to ";
+      text += place_name(change.track, change.offset);
+      if (change.could_grow) text += "; with --grow it would grow where it lies";
+      break;
     case Placement::kAdded:
-      return path + size + ", added at " + place_name(change.track, change.offset);
+      text += ", added at ";
+      text += place_name(change.track, change.offset);
+      break;
   }
-  return path + grouped(static_cast<std::uint64_t>(change.old_size)) + " -> " + size;
 }
 
 }  // namespace
@@ -297,7 +309,7 @@ std::string summary(const InsertPlan& plan, const EditOptions& options, const st
   text.reserve(plan.changes.size() * (root.size() + 128) + 256);
   std::uint64_t added = 0;
   const auto line = [&](const FileChange& change) {
-    text += change_line(change, root, options.edit.layout);
+    add_change_line(text, change, root, options.edit.layout);
     text += '\n';
     added += change.placement == Placement::kAdded ? 1 : 0;
   };
