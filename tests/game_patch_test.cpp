@@ -18,6 +18,7 @@
 #include "patch/bps_encode.h"
 #include "testing/bps_builder.h"
 #include "testing/image_builder.h"
+#include "tests/six_file_disk.h"
 
 namespace {
 
@@ -32,39 +33,16 @@ using talvenrode::ManifestFile;
 using talvenrode::ManifestRead;
 using talvenrode::SlotSide;
 
-// Image 0, disk 1 of the game (as in insert's tests):
-//   slot 0  track 3 at 0x0000,   300 bytes
-//   slot 1  track 3 at 0x0800, 1,000 bytes: the patch changes its byte 500
-//   slot 2  track 3 at 0x1300,   200 bytes
-//   slot 3  track 4 at 0x0800,   100 bytes: the patch replaces it with 90 others
-//   slot 4  track 78 at 0x1000,  100 bytes
-//   slot 5  track 10 at 0x0100, 3,000 bytes
-// Image 1, a disk of another program; image 2, disk 2 of the game with one file; and 100
-// bytes after the last image.
-const Bytes kFile0 = pattern(300, 1);
-const Bytes kFile1 = pattern(1000, 2);
-const Bytes kFile2 = pattern(200, 3);
-const Bytes kFile3 = pattern(100, 4);
-const Bytes kFile4 = pattern(100, 5);
-const Bytes kFile5 = pattern(3000, 6);
-const Bytes kNew1 = [] {
-  Bytes bytes = kFile1;
-  bytes[500] ^= 0xFF;
-  return bytes;
-}();
+// Image 0, disk 1 of the game (tests/six_file_disk.h), whose slot 1 the patch changes in
+// its byte 500 and whose slot 3 it replaces with 90 other bytes; image 1, a disk of
+// another program; image 2, disk 2 of the game with one file; and 100 bytes after the last
+// image.
+using namespace six_file_disk;
+
+const Bytes kNew1 = flipped(kFile1, 500);
 const Bytes kNew3 = pattern(90, 40);
 
-GameDiskBuilder disk_one() {
-  GameDiskBuilder disk;
-  disk.name("TALVENRODE 1")
-      .file(0, 3, 0x00, kFile0)
-      .file(1, 3, 0x08, kFile1)
-      .file(2, 3, 0x13, kFile2)
-      .file(3, 4, 0x08, kFile3)
-      .file(4, 78, 0x10, kFile4)
-      .file(5, 10, 0x01, kFile5);
-  return disk;
-}
+GameDiskBuilder disk_one() { return game_disk(); }
 
 GameDiskBuilder disk_two() {
   GameDiskBuilder disk;

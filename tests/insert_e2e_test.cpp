@@ -29,6 +29,7 @@
 #include "tests/expect_tree.h"
 #include "tests/message_text.h"
 #include "tests/output_cases.h"
+#include "tests/six_file_disk.h"
 
 namespace {
 
@@ -40,40 +41,11 @@ using d88test::tree_of;
 
 using Edits = std::vector<std::pair<std::string, Bytes>>;  // path below work -> new bytes
 
-Bytes flipped(Bytes bytes, std::size_t at) {
-  bytes[at] ^= 0xFF;
-  return bytes;
-}
-
 Bytes first(const Bytes& bytes, std::size_t count) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-// One disk of the game, numbered 1, with files where the cases want them:
-//   slot 0  track 3 at 0x0000,   300 bytes: room 512, then 1,536 free bytes
-//   slot 1  track 3 at 0x0800, 1,000 bytes
-//   slot 2  track 3 at 0x1300,   200 bytes: its room ends with the track; 2,048 free after
-//   slot 3  track 4 at 0x0800,   100 bytes
-//   slot 4  track 78 at 0x1000,  100 bytes: 768 free bytes after its room, then the catalogue
-//   slot 5  track 10 at 0x0100, 3,000 bytes: sectors 1..3
-const Bytes kFile0 = pattern(300, 1);
-const Bytes kFile1 = pattern(1000, 2);
-const Bytes kFile2 = pattern(200, 3);
-const Bytes kFile3 = pattern(100, 4);
-const Bytes kFile4 = pattern(100, 5);
-const Bytes kFile5 = pattern(3000, 6);
-
-GameDiskBuilder game_disk(const std::string& name = "TALVENRODE 1") {
-  GameDiskBuilder disk;
-  disk.name(name)
-      .file(0, 3, 0x00, kFile0)
-      .file(1, 3, 0x08, kFile1)
-      .file(2, 3, 0x13, kFile2)
-      .file(3, 4, 0x08, kFile3)
-      .file(4, 78, 0x10, kFile4)
-      .file(5, 10, 0x01, kFile5);
-  return disk;
-}
+using namespace six_file_disk;
 
 class InsertTest : public CommandTest {
  protected:

@@ -34,6 +34,7 @@
 #include "tests/largest_allocation.h"
 #include "tests/message_text.h"
 #include "tests/output_cases.h"
+#include "tests/six_file_disk.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -46,36 +47,7 @@ using d88test::tree_of;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-// One disk of the game, numbered 1 (as in insert's tests):
-//   slot 0  track 3 at 0x0000,   300 bytes: room 512
-//   slot 1  track 3 at 0x0800, 1,000 bytes
-//   slot 2  track 3 at 0x1300,   200 bytes
-//   slot 3  track 4 at 0x0800,   100 bytes
-//   slot 4  track 78 at 0x1000,  100 bytes
-//   slot 5  track 10 at 0x0100, 3,000 bytes
-const Bytes kFile0 = pattern(300, 1);
-const Bytes kFile1 = pattern(1000, 2);
-const Bytes kFile2 = pattern(200, 3);
-const Bytes kFile3 = pattern(100, 4);
-const Bytes kFile4 = pattern(100, 5);
-const Bytes kFile5 = pattern(3000, 6);
-
-Bytes flipped(Bytes bytes, std::size_t at) {
-  bytes[at] ^= 0xFF;
-  return bytes;
-}
-
-GameDiskBuilder game_disk() {
-  GameDiskBuilder disk;
-  disk.name("TALVENRODE 1")
-      .file(0, 3, 0x00, kFile0)
-      .file(1, 3, 0x08, kFile1)
-      .file(2, 3, 0x13, kFile2)
-      .file(3, 4, 0x08, kFile3)
-      .file(4, 78, 0x10, kFile4)
-      .file(5, 10, 0x01, kFile5);
-  return disk;
-}
+using namespace six_file_disk;
 
 const Bytes kGame = game_disk().build();
 /// What the patch the tests share makes of kGame: slot 1 with its byte 500 changed and
