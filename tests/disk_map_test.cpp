@@ -114,7 +114,10 @@ std::vector<std::string> tile_owners(const DiskMap& map) {
   return owners;
 }
 
-TEST(DiskMap, EveryByteHasTheOwnerAnIndependentLookGives) {
+/// Calls `check(map, owners)` for every disk of the game of every shape, with its map
+/// and the owner of each of its bytes as an independent look gives them.
+template <typename Check>
+void for_every_game_disk(Check check) {
   for (const Shape& shape : shapes()) {
     SCOPED_TRACE(shape.name);
     d88::D88File d88;
@@ -129,47 +132,37 @@ TEST(DiskMap, EveryByteHasTheOwnerAnIndependentLookGives) {
       ASSERT_EQ(disk.build(d88, image, bounds), 0);
       const DiskMap map(disk, d88);
       ASSERT_EQ(map.error(), 0);
-      const std::vector<std::string> expected = byte_owners(d88, disk, map.last_track());
-      const std::vector<std::string> got = tile_owners(map);
-      ASSERT_EQ(got.size(), expected.size());
-      for (std::size_t at = 0; at < got.size(); ++at) {
-        if (got[at] != expected[at]) {
-          ADD_FAILURE() << "track " << at / 5120 << " sector " << at % 5120 / 1024 + 1 << " byte "
-                        << at % 1024 << ": the map says " << got[at] << ", expected "
-                        << expected[at];
-          break;
-        }
-      }
+      check(map, byte_owners(d88, disk, map.last_track()));
     }
   }
 }
 
-// What insert places files into: units whose every byte an independent look calls free.
-TEST(DiskMap, AUnitIsFreeWholeWhenEveryOneOfItsBytesIsFree) {
-  for (const Shape& shape : shapes()) {
-    SCOPED_TRACE(shape.name);
-    d88::D88File d88;
-    ASSERT_TRUE(d88.open_memory(shape.file.data(), shape.file.size()));
-    const talvenrode::ImageBounds bounds(d88);
-    for (int i = 0; i < d88.image_count(); ++i) {
-      talvenrode::ImageInfo image;
-      ASSERT_EQ(talvenrode::read_image(d88, i, image), 0);
-      if (!image.is_game_disk()) continue;
-      SCOPED_TRACE("image " + std::to_string(i));
-      GameDisk disk;
-      ASSERT_EQ(disk.build(d88, image, bounds), 0);
-      const DiskMap map(disk, d88);
-      const std::vector<std::string> owners = byte_owners(d88, disk, map.last_track());
-      const std::vector<bool> units = talvenrode::free_units(map);
-      ASSERT_EQ(units.size() * 256, owners.size());
-      for (std::size_t u = 0; u < units.size(); ++u) {
-        const auto first = owners.begin() + static_cast<std::ptrdiff_t>(u * 256);
-        const bool expected =
-            std::all_of(first, first + 256, [](const std::string& o) { return o == "free"; });
-        EXPECT_EQ(units[u], expected) << "track " << u / 20 << " unit " << u % 20;
+TEST(DiskMap, EveryByteHasTheOwnerAnIndependentLookGives) {
+  for_every_game_disk([](const DiskMap& map, const std::vector<std::string>& expected) {
+    const std::vector<std::string> got = tile_owners(map);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t at = 0; at < got.size(); ++at) {
+      if (got[at] != expected[at]) {
+        ADD_FAILURE() << "track " << at / 5120 << " sector " << at % 5120 / 1024 + 1 << " byte "
+                      << at % 1024 << ": the map says " << got[at] << ", expected " << expected[at];
+        break;
       }
     }
-  }
+  });
+}
+
+// What insert places files into: units whose every byte an independent look calls free.
+TEST(DiskMap, AUnitIsFreeWholeWhenEveryOneOfItsBytesIsFree) {
+  for_every_game_disk([](const DiskMap& map, const std::vector<std::string>& owners) {
+    const std::vector<bool> units = talvenrode::free_units(map);
+    ASSERT_EQ(units.size() * 256, owners.size());
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      const auto first = owners.begin() + static_cast<std::ptrdiff_t>(u * 256);
+      const bool expected =
+          std::all_of(first, first + 256, [](const std::string& o) { return o == "free"; });
+      EXPECT_EQ(units[u], expected) << "track " << u / 20 << " unit " << u % 20;
+    }
+  });
 }
 
 TEST(DiskMap, TellsFreeSpaceFromDataAndNamesTheDamage) {
