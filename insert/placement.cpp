@@ -133,7 +133,11 @@ bool Planner::make_free_runs(std::size_t index) {
   const GameDisk& disk = images_[index].before;
   // A unit that a write has landed on is no longer what the map says of it; any other
   // holds the bytes it held, whose owner the map gives.
-  const DiskMap map(disk, d88_);
+  // The catalogues of the disks modelled with it, which may be read from its bytes: where
+  // disks are planned one at a time, none reads another's.
+  std::vector<CatalogueBytes> catalogues;
+  for (const PlannedImage& other : images_) add_catalogue(other.before, catalogues);
+  const DiskMap map(disk, d88_, catalogues);
   if (map.error() != 0) {
     plan_.input_error = map.error();
     return false;

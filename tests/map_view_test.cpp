@@ -95,13 +95,15 @@ MapDocument maps_of(const Bytes& file) {
   d88::D88File d88;
   EXPECT_TRUE(d88.open_memory(file.data(), file.size()));
   const talvenrode::ImageBounds bounds(d88);
+  std::vector<talvenrode::CatalogueBytes> catalogues;
+  EXPECT_EQ(talvenrode::find_catalogues(d88, catalogues), 0);
   for (int i = 0; i < d88.image_count(); ++i) {
     talvenrode::ImageInfo image;
     EXPECT_EQ(talvenrode::read_image(d88, i, image), 0);
     if (!image.is_game_disk()) continue;
     talvenrode::GameDisk disk;
     EXPECT_EQ(disk.build(d88, image, bounds), 0);
-    const talvenrode::DiskMap map(disk, d88);
+    const talvenrode::DiskMap map(disk, d88, catalogues);
     EXPECT_EQ(map.error(), 0);
     document.images.push_back(talvenrode::view::map_image(image, disk, map, image.name));
   }
