@@ -59,12 +59,12 @@ class ImageBuilder {
   /// short keeps them, as on a disk whose tracks do not lie in index order.
   ImageBuilder& write_first(int index);
 
-  /// Lodges the records of `lodged` (a track of sectors 1..5) in track `index`: sector 1's
-  /// header at `offset` into the data of the track's first record, so that its data runs
-  /// on over what follows there, and the other records after the track's own, so that a
-  /// walk from that header finds them all. Returns where the header lies, counted from the
-  /// image's start, for a track entry to point at.
-  std::int32_t lodge(int index, int offset, const TrackBuilder& lodged);
+  /// Lodges the records of `lodged` (a track of sectors 1..5) in track `index`: the first
+  /// one's header at `offset` into the data of the track's record `record`, so that its
+  /// data runs on over what follows there, and the others after the track's own, so that
+  /// a walk from that header finds them all. Returns where the header lies, counted from
+  /// the image's start, for a track entry to point at.
+  std::int32_t lodge(int index, int record, int offset, const TrackBuilder& lodged);
 
   TrackBuilder& track_at(int index) { return tracks_[index]; }
   Bytes build() const;

@@ -58,12 +58,12 @@ std::vector<Shape> shapes() {
   // first 700 bytes there and the rest over sector 2, where a file lies too.
   d88test::ImageBuilder lodging =
       GameDiskBuilder().file(0, 20, 4, d88test::pattern(400, 5)).image();
-  lodging.track_offset(79, lodging.lodge(20, 308, lodging.track_at(79)));
+  lodging.track_offset(79, lodging.lodge(20, 0, 308, lodging.track_at(79)));
   shapes.push_back({"the catalogue inside track 20", lodging.build()});
   // Image 1's catalogue read back through a negative entry from image 0's track 20.
   d88test::ImageBuilder lender = GameDiskBuilder().file(0, 20, 0, d88test::pattern(400, 6)).image();
   d88test::ImageBuilder borrower = GameDiskBuilder().name("B").disk_number(2).image();
-  const std::int32_t lodged = lender.lodge(20, 308, borrower.track_at(79));
+  const std::int32_t lodged = lender.lodge(20, 0, 308, borrower.track_at(79));
   const Bytes first = lender.build();
   borrower.track_offset(79, lodged - static_cast<std::int32_t>(first.size()));
   shapes.push_back(

@@ -502,6 +502,23 @@ std::vector<PlaceCase> place_cases() {
     image.track_offset(5, track_entry(built, 1) + 16 + 1024 + 16 + 240);
     return image.build();
   };
+  // The catalogue read from a record in track 1's sector 2, over units that are free by
+  // their bytes: the first 700 of it from 1/1,348, the rest up to 1/2,356.
+  // Track 79 has no records of its own, so that the disk's entries are only there.
+  const MakeD88 catalogue_inside = bent([](d88test::ImageBuilder& image) {
+    const d88test::TrackBuilder catalogue = image.track_at(79);
+    image.track(79, d88test::TrackBuilder());
+    image.track_offset(79, image.lodge(1, 1, 308, catalogue));
+  });
+  // The same of image 1's catalogue, read back through a negative entry.
+  const MakeD88 catalogue_lent = [](const GameDiskBuilder& disk) {
+    d88test::ImageBuilder lender = disk.image();
+    d88test::ImageBuilder borrower = GameDiskBuilder().name("B").disk_number(2).image();
+    const std::int32_t lodged = lender.lodge(1, 1, 308, borrower.track_at(79));
+    const Bytes first = lender.build();
+    borrower.track_offset(79, lodged - static_cast<std::int32_t>(first.size()));
+    return d88test::concat({first, borrower.build()});
+  };
   Bytes header_at_the_zeros = pattern(1000, 50);
   const std::uint8_t sector_2[16] = {2, 1, 2, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01};
   std::copy(std::begin(sector_2), std::end(sector_2), header_at_the_zeros.begin() + 512 + 240);
@@ -603,6 +620,21 @@ std::vector<PlaceCase> place_cases() {
        relocating(),
        {moved_first + "1/1536"},
        borrowed},
+      {"units the catalogue is read from",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/2560"},
+       catalogue_inside},
+      {"units the catalogue is read from, adding",
+       {{"000/FILE0099", pattern(700, 54)}},
+       adding(false),
+       {"FILE0099 added 700 at 1/2560"},
+       catalogue_inside},
+      {"units another image's catalogue is read from",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/2560"},
+       catalogue_lent},
       {"no room left",
        {{"000/FILE0000", pattern(4352, 50)}},
        relocating(tracks(2, 78)),
