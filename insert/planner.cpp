@@ -424,6 +424,10 @@ bool Planner::check_room(std::size_t index, const SlotModel& slot, const Refusal
   };
   Overwrites overwrites;
   overwrites.catalogue = hit(kCatalogueBegin, kCatalogueEnd);
+  if (overwrites.catalogue) {
+    overwrites.catalogue_image = image.index();
+    overwrites.catalogue_track = kCatalogueTrack;
+  }
   int files = 0;
   for (const SlotModel& other : image.before.slots()) {
     if (other.slot == slot.slot || !hit(other.begin(), other.end())) continue;

@@ -274,6 +274,15 @@ Bytes WalkBomb::build() const {
   return out;
 }
 
+Bytes lend_catalogue(ImageBuilder lender, ImageBuilder borrower, int track, int record,
+                     int offset) {
+  const std::int32_t lodged =
+      lender.lodge(track, record, offset, borrower.track_at(kCatalogueTrack));
+  const Bytes first = lender.build();
+  borrower.track_offset(kCatalogueTrack, lodged - static_cast<std::int32_t>(first.size()));
+  return concat({first, borrower.build()});
+}
+
 Bytes concat(const std::vector<Bytes>& images) {
   Bytes out;
   for (const Bytes& image : images) out.insert(out.end(), image.begin(), image.end());

@@ -134,6 +134,10 @@ struct WalkBomb {
 
 /// The D88 file made of `images` back to back.
 Bytes concat(const std::vector<Bytes>& images);
+/// The D88 file of `lender` and then `borrower`, with the records of the borrower's
+/// catalogue track lodged in the lender's track `track` (ImageBuilder::lodge) and read
+/// back from there through a negative entry.
+Bytes lend_catalogue(ImageBuilder lender, ImageBuilder borrower, int track, int record, int offset);
 /// `count` bytes of a recognisable pattern that depends on `seed`.
 Bytes pattern(std::size_t count, std::uint32_t seed);
 /// Writes `bytes` to `path`; false if that failed.

@@ -61,13 +61,10 @@ std::vector<Shape> shapes() {
   lodging.track_offset(79, lodging.lodge(20, 0, 308, lodging.track_at(79)));
   shapes.push_back({"the catalogue inside track 20", lodging.build()});
   // Image 1's catalogue read back through a negative entry from image 0's track 20.
-  d88test::ImageBuilder lender = GameDiskBuilder().file(0, 20, 0, d88test::pattern(400, 6)).image();
-  d88test::ImageBuilder borrower = GameDiskBuilder().name("B").disk_number(2).image();
-  const std::int32_t lodged = lender.lodge(20, 0, 308, borrower.track_at(79));
-  const Bytes first = lender.build();
-  borrower.track_offset(79, lodged - static_cast<std::int32_t>(first.size()));
   shapes.push_back(
-      {"another disk's catalogue inside track 20", d88test::concat({first, borrower.build()})});
+      {"another disk's catalogue inside track 20",
+       d88test::lend_catalogue(GameDiskBuilder().file(0, 20, 0, d88test::pattern(400, 6)).image(),
+                               GameDiskBuilder().name("B").disk_number(2).image(), 20, 0, 308)});
   for (const auto& [name, bytes] : fuzz::extraction_seeds()) shapes.push_back({name, bytes});
   return shapes;
 }

@@ -295,6 +295,13 @@ std::vector<RefusalCase> refusal_cases() {
        {{"000/FILE0004", pattern(1025, 5)}},
        {"--grow"},
        "talvenrode: work/000/FILE0004: would overwrite 1 byte of the catalogue (track 79)\n"},
+      {"onto another image's catalogue, read through a track of this one",
+       d88test::lend_catalogue(GameDiskBuilder().file(0, 20, 0, pattern(600, 12)).image(),
+                               GameDiskBuilder().name("B").disk_number(2).image(), 20, 0, 308),
+       {{"000/FILE0000", pattern(600, 1)}},
+       {},
+       "talvenrode: work/000/FILE0000: would overwrite 276 bytes of the catalogue of image 1 "
+       "(read through track 20)\n"},
       {"an empty file",
        game_disk().build(),
        {{"000/FILE0003", {}}},

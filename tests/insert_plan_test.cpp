@@ -78,6 +78,11 @@ std::string shown(const Refusal& refusal) {
       for (const std::string& other : overwrites.others) text += " over " + other;
       if (overwrites.more > 0) text += " and " + std::to_string(overwrites.more) + " more";
       if (overwrites.catalogue) text += " over the catalogue";
+      if (overwrites.catalogue &&
+          (overwrites.catalogue_image != refusal.image || overwrites.catalogue_track != 79)) {
+        text += " of " + std::to_string(overwrites.catalogue_image) + " through " +
+                std::to_string(overwrites.catalogue_track);
+      }
       return text + ", " + std::to_string(overwrites.overlap) + " bytes";
     }
     case RefusalKind::kShortSector:
@@ -149,6 +154,15 @@ std::vector<PlanCase> plan_cases() {
   const Bytes into_catalogue = GameDiskBuilder().file(0, 78, 0x13, pattern(600, 3)).build();
   const Bytes in_catalogue = GameDiskBuilder().file(0, 79, 0, pattern(100, 4)).build();
   const Bytes at_the_last_track = GameDiskBuilder().tracks(6).file(0, 5, 0x13, file).build();
+
+  // The catalogue read from a record in track 20's sector 1, where a file lies: from its
+  // offset 324 on, past the record's header; the disk's own, then image 1's through a
+  // negative entry.
+  d88test::ImageBuilder lodging = GameDiskBuilder().file(0, 20, 0, pattern(600, 12)).image();
+  lodging.track_offset(79, lodging.lodge(20, 0, 308, lodging.track_at(79)));
+  const Bytes catalogue_lent =
+      d88test::lend_catalogue(GameDiskBuilder().file(0, 20, 0, pattern(600, 12)).image(),
+                              GameDiskBuilder().name("B").disk_number(2).image(), 20, 0, 308);
 
   // Room is counted in whole units: a file of exactly one unit has no more.
   const Bytes one_unit = GameDiskBuilder().file(0, 3, 0, pattern(256, 5)).build();
@@ -232,6 +246,14 @@ std::vector<PlanCase> plan_cases() {
        in_catalogue,
        {{"000/FILE0000", pattern(100, 9)}},
        {"overwrites catalogue 000/FILE0000 over the catalogue, 100 bytes"}},
+      {"a file over the catalogue read from its track 20",
+       lodging.build(),
+       {{"000/FILE0000", pattern(600, 9)}},
+       {"overwrites catalogue 000/FILE0000 over the catalogue of 0 through 20, 276 bytes"}},
+      {"a file over another image's catalogue read from its track 20",
+       catalogue_lent,
+       {{"000/FILE0000", pattern(600, 9)}},
+       {"overwrites catalogue 000/FILE0000 over the catalogue of 1 through 20, 276 bytes"}},
       {"free bytes end where the disk's tracks do",
        at_the_last_track,
        {{"000/FILE0000", pattern(300, 9)}},
@@ -512,12 +534,8 @@ std::vector<PlaceCase> place_cases() {
   });
   // The same of image 1's catalogue, read back through a negative entry.
   const MakeD88 catalogue_lent = [](const GameDiskBuilder& disk) {
-    d88test::ImageBuilder lender = disk.image();
-    d88test::ImageBuilder borrower = GameDiskBuilder().name("B").disk_number(2).image();
-    const std::int32_t lodged = lender.lodge(1, 1, 308, borrower.track_at(79));
-    const Bytes first = lender.build();
-    borrower.track_offset(79, lodged - static_cast<std::int32_t>(first.size()));
-    return d88test::concat({first, borrower.build()});
+    return d88test::lend_catalogue(disk.image(), GameDiskBuilder().name("B").disk_number(2).image(),
+                                   1, 1, 308);
   };
   Bytes header_at_the_zeros = pattern(1000, 50);
   const std::uint8_t sector_2[16] = {2, 1, 2, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01};
