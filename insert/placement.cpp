@@ -116,9 +116,9 @@ void Planner::place_files(std::size_t index, std::vector<ToPlace>& to_place) {
   unit_offsets_.clear();
 }
 
-// A sector is the data sector of one track only, so a unit of tracks 0..78 is never a
-// catalogue's; but the records of one track may lie in the data of another's, and the
-// tracks of one image in another's.
+// The map gives files their bytes by place, and catalogues theirs wherever they are read
+// from; but the records of one track may lie in the data of another's, and the tracks of
+// one image in another's, so what other files are read from is looked up here.
 bool Planner::holds_what_others_read(Span span) const {
   auto claim = std::lower_bound(
       claims_.begin(), claims_.end(), span.offset - kSectorSize,
