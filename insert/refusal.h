@@ -56,6 +56,9 @@ struct SectorFault {
   int sector = -1;
   int holds = 0;   // kShortSector: the bytes it holds
   int needed = 0;  // the bytes the run takes from it
+  /// kOutsideImage: where its data lies within the image, but another image lies there
+  /// too, that image; -1 where it lies outside the image's bytes.
+  int other_image = -1;
 };
 
 /// kSameDiskNumber: the earlier image with the number, and both names.

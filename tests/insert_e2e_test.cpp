@@ -302,6 +302,19 @@ std::vector<RefusalCase> refusal_cases() {
        {},
        "talvenrode: work/000/FILE0000: would overwrite 276 bytes of the catalogue of image 1 "
        "(read through track 20)\n"},
+      // Image 1's negative size puts image 2 where image 0 lies, and so on, 64 times.
+      {"where another image lies too",
+       d88test::concat({game_disk().build(),
+                        d88test::ImageBuilder()
+                            .name("N")
+                            .disk_size(-static_cast<std::int32_t>(game_disk().build().size()))
+                            .build()}),
+       {{"000/FILE0000", flipped(kFile0, 10)}},
+       {},
+       "talvenrode: warning: game.d88 holds more than 64 images; those past the 64th are not "
+       "read\n"
+       "talvenrode: work/000/FILE0000: the data of track 3 sector 1 lies where image 2 does "
+       "too, and writing it would change that image\n"},
       {"an empty file",
        game_disk().build(),
        {{"000/FILE0003", {}}},

@@ -91,8 +91,12 @@ std::string shown(const Refusal& refusal) {
       [[fallthrough]];
     case RefusalKind::kMissingSector:
     case RefusalKind::kOutsideImage:
-      return text + " at " + std::to_string(refusal.sector().track) + "/" +
-             std::to_string(refusal.sector().sector);
+      text += " at " + std::to_string(refusal.sector().track) + "/" +
+              std::to_string(refusal.sector().sector);
+      if (refusal.sector().other_image >= 0) {
+        text += " within " + std::to_string(refusal.sector().other_image);
+      }
+      return text;
     case RefusalKind::kNoFreeRun: {
       const talvenrode::FreeRunFigures& run = refusal.free_run();
       return text + " needs " + std::to_string(run.units) + " largest " +
@@ -147,6 +151,14 @@ std::vector<PlanCase> plan_cases() {
           .track_offset(79, track_entry(first, 79) - static_cast<std::int32_t>(first.size()))
           .build();
   const Bytes borrowed_catalogue = d88test::concat({first, catalogue_borrowing});
+
+  // Image 1's negative size puts image 2 where image 0 lies, so that image 0's bytes are
+  // image 2's too.
+  const Bytes overlaid =
+      d88test::concat({first, d88test::ImageBuilder()
+                                  .name("N")
+                                  .disk_size(-static_cast<std::int32_t>(first.size()))
+                                  .build()});
 
   d88test::ImageBuilder short_sector = GameDiskBuilder().file(0, 3, 0, pattern(3000, 2)).image();
   short_sector.track_at(3).records()[1].data.resize(512);
@@ -234,6 +246,10 @@ std::vector<PlanCase> plan_cases() {
        borrowed_catalogue,
        {{"001/FILE0000", pattern(100, 9)}},
        {"outside image 001/FILE0000 at 79/3"}},
+      {"a write where another image lies too",
+       overlaid,
+       {{"000/FILE0000", pattern(100, 9)}},
+       {"outside image 000/FILE0000 at 5/1 within 2"}},
       {"a short sector within the run",
        short_sector.build(),
        {{"000/FILE0000", pattern(3000, 9)}},

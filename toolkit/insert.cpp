@@ -136,6 +136,12 @@ std::string describe(const Refusal& refusal, const std::string& root) {
              " of " + sector_name(refusal.sector()) + ", which holds " +
              grouped(static_cast<std::uint64_t>(refusal.sector().holds));
     case RefusalKind::kOutsideImage:
+      if (refusal.sector().other_image >= 0) {
+        // Its own, but another image's too: writing there would change that image.
+        return file + "the data of " + sector_name(refusal.sector()) + " lies where image " +
+               std::to_string(refusal.sector().other_image) +
+               " does too, and writing it would change that image";
+      }
       return file + "the data of " + sector_name(refusal.sector()) + " lies outside its disk image";
     case RefusalKind::kReadsBackWrong:
       return file + "would not read back as written";
