@@ -224,6 +224,34 @@ TEST_F(InsertTest, UnchangedFilesGiveACopyAndStrayNamesAWarning) {
   EXPECT_TRUE(read("out.d88") == read("game.d88"));
 }
 
+// The warnings of reading the input come before what was written, on one stream too.
+TEST_F(InsertTest, WarningsOfTheInputComeBeforeTheWroteLine) {
+  std::vector<Bytes> images = {game_disk().build()};
+  images.resize(65, d88test::ImageBuilder().build());
+  prepare(d88test::concat(images), {{"000/FILE0000", flipped(kFile0, 10)}});
+  const std::string warning =
+      "talvenrode: warning: game.d88 holds more than 64 images; those past the 64th are not "
+      "read\n";
+  const std::string changed = "work/000/FILE0000: 300 -> 300 bytes\n";
+  CommandResult result =
+      run({"insert", "game.d88", "-o", "out.d88", "-C", "work"}, ErrorStream::kIntoOutput);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            console_message(warning + changed +
+                            "wrote out.d88: 1 file changed, 5 unchanged, 0 not present\n"));
+  result =
+      run({"patch", "create", "game.d88", "-C", "work", "-o", "p.bps"}, ErrorStream::kIntoOutput);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            console_message(warning + changed +
+                            "wrote p.bps: 1 file changed, 5 unchanged, 0 not present\n"));
+  result =
+      run({"patch", "apply", "game.d88", "p.bps", "-o", "applied.d88"}, ErrorStream::kIntoOutput);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_message(warning + "000/FILE0000: 300 -> 300 bytes\n"
+                                                  "wrote applied.d88: 1 file changed\n"));
+}
+
 TEST_F(InsertTest, NonAsciiPathsWork) {
   // No Western code page holds these names, so on Windows only the wide-character
   // command line and file API reach them.
