@@ -529,6 +529,7 @@ struct PlacedTrip {
   std::vector<std::string> options;
   std::string out;
   std::vector<Placed> placed;  // where the output's catalogue says each placed file lies
+  Bytes d88 = game_disk().build();
 };
 
 // game_disk() has tracks 0 to 2 free.
@@ -568,6 +569,17 @@ std::vector<PlacedTrip> placed_trips() {
        "work/000/FILE0099: 700 bytes, added at track 2 offset 3,072\n"
        "wrote out.d88: 1 file changed, 1 added, 5 unchanged, 0 not present\n",
        {{1, 2, 0}, {0x99, 2, 3072}}},
+      // Image 1 reads its catalogue from track 0 of image 0, from offset 324 of sector 1 to
+      // offset 307 of sector 2: those units are not free, though they hold only zeros.
+      {"moved past the units another image's catalogue is read from",
+       {{"000/FILE0001", pattern(3000, 2)}},
+       {"--relocate"},
+       "work/000/FILE0001: 1,000 -> 3,000 bytes, moved from track 3 offset 2,048 to track 0 "
+       "offset 1,536\n"
+       "wrote out.d88: 1 file changed, 5 unchanged, 0 not present\n",
+       {{1, 0, 1536}},
+       d88test::lend_catalogue(game_disk().image(),
+                               GameDiskBuilder().name("B").disk_number(2).image(), 0, 0, 308)},
   };
 }
 
@@ -577,7 +589,7 @@ TEST_F(InsertTest, PlacedFilesExtractIntactFromTheirNewPlaces) {
     fs::remove_all(dir() / "work");
     fs::remove_all(dir() / "again");
     fs::remove(dir() / "out.d88");
-    prepare(game_disk().build(), trip.edits);
+    prepare(trip.d88, trip.edits);
 
     std::vector<std::string> dry = trip.options;
     dry.push_back("-n");
