@@ -267,7 +267,7 @@ int run_create(const CreateOptions& options, std::ostream& out, std::ostream& er
     messages.error("cannot read standard input for both D88 files; name one of them by its path");
     return kExitError;
   }
-  std::vector<ReadFile> read;
+  std::vector<ReadInput> read;
   for (const D88Input* input : {&original, modified.get()}) {
     if (input != nullptr && replaces(output, input->file())) {
       messages.error("will not overwrite " + shown_path(options.output) +

@@ -106,10 +106,10 @@ std::string standard_output_refused(const std::string& what) {
   return "will not overwrite standard output: it is " + what + " being read";
 }
 
-bool standard_output_apart(const std::vector<ReadFile>& files, Messages& messages) {
+bool standard_output_apart(const std::vector<ReadInput>& files, Messages& messages) {
   const FileIdentity out = standard_output_identity();
   if (!out.known) return true;
-  for (const ReadFile& read : files) {
+  for (const ReadInput& read : files) {
     if (same_identity(out, identity_of(read.file))) {
       messages.error(standard_output_refused(read.what));
       return false;

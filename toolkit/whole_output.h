@@ -34,7 +34,7 @@ bool replaces(const OutputPath& output, const std::filesystem::path& file);
 
 /// A file that a command reads, and what the refusal of standard output on it calls it:
 /// "the D88 file", "the patch".
-struct ReadFile {
+struct ReadInput {
   std::filesystem::path file;  // empty: none, as for a pipe
   std::string what;
 };
@@ -47,7 +47,7 @@ std::string standard_output_refused(const std::string& what);
 /// never atomic, so not even a D88 file written whole may go there. Only a regular file (or
 /// a block device) can be one; a terminal, pipe or /dev/null never is. False, having said
 /// why, when it is refused.
-bool standard_output_apart(const std::vector<ReadFile>& files, Messages& messages);
+bool standard_output_apart(const std::vector<ReadInput>& files, Messages& messages);
 
 /// Warns that the other names of a file with hard links keep the old file.
 void warn_of_links(const OutputPath& output, const std::string& name, Messages& messages);
