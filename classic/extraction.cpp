@@ -11,6 +11,7 @@
 #include "cli/guarded_run.h"
 #include "d88/d88_file.h"
 #include "extract/extractor.h"
+#include "platform/file_identity.h"
 
 namespace talvenrode {
 namespace {
@@ -126,6 +127,11 @@ int extract_as_asked(int argc, const char* const* argv, std::ostream& out, std::
     return cli::kExitError;
   }
   const bool flat = argc >= 3 && std::strcmp(argv[2], "-d") == 0;
+  // Its console lines would be written over the D88 file it reads, before anything else.
+  if (same_identity(standard_output_identity(), identity_of(fs::u8path(argv[1])))) {
+    err << kProgramName << ": cannot write standard output: it is the D88 file being read\n";
+    return cli::kExitError;
+  }
 
   d88::D88File d88;
   if (!d88.open(argv[1])) {

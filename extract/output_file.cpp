@@ -16,16 +16,14 @@
 
 #include "platform/descriptor.h"
 #include "platform/error_number.h"
+#include "platform/file_identity.h"
 
 namespace talvenrode {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool is_input(const fs::path& path, const fs::path& input) {
-  std::error_code error;
-  return !input.empty() && fs::equivalent(path, input, error);
-}
+bool is_input(const fs::path& path, const fs::path& input) { return same_file(path, input); }
 
 void remove_if_regular(const fs::path& path) {
   std::error_code ignored;

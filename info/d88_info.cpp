@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "d88/d88_file.h"
 #include "d88/file_check.h"
 #include "d88/names.h"
+#include "platform/file_identity.h"
 
 namespace d88info {
 namespace {
@@ -243,6 +245,12 @@ bool report_check(const d88::FileCheck& check, const char* path, std::ostream& e
 
 /// Lists what the operands ask for, once they are known to be numbers where they must be.
 int list(const char* path, int image, int track, Output& out, std::ostream& err) {
+  // The listing would be written over the file it lists.
+  if (talvenrode::same_identity(talvenrode::standard_output_identity(),
+                                talvenrode::identity_of(std::filesystem::u8path(path)))) {
+    err << kProgramName << ": will not overwrite standard output: it is the D88 file being read\n";
+    return cli::kExitError;
+  }
   d88::D88File d88;
   if (!d88.open(path)) {
     err << kProgramName << ": cannot open " << path << ": " << std::strerror(d88.error()) << '\n';

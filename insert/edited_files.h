@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.h"
 #include "platform/file_kind.h"
 
 namespace talvenrode {
@@ -19,6 +20,8 @@ struct EditedFile {
   /// kFailed: what stands there when it is no regular file (a FIFO, a device), else
   /// kRegular.
   FileKind kind = FileKind::kRegular;
+  /// kFailed: it is the file the command writes to (error 0), and so was not read.
+  bool written = false;
   std::uint64_t size = 0;  // kRead: its size in bytes
   /// kRead: the file's bytes, unless it is larger than a catalogue entry can say, when
   /// its size alone tells what becomes of it.
@@ -44,11 +47,12 @@ class EditedFiles {
   virtual bool has(const std::string& path) = 0;
 };
 
-/// The files below a directory of the file system.
+/// The files below a directory of the file system. A file that is `written`, the file the
+/// command writes to whatever its name (standard output), is not read: it fails.
 class DirectoryEdits : public EditedFiles {
  public:
-  explicit DirectoryEdits(std::filesystem::path root)
-      : root_(std::move(root)), prefix_((root_ / "").u8string()) {}
+  explicit DirectoryEdits(std::filesystem::path root, FileIdentity written = {})
+      : root_(std::move(root)), prefix_((root_ / "").u8string()), written_(written) {}
 
   void read(const std::string& path, EditedFile& file) override;
   int list(std::vector<std::string>& paths, bool deeper) override;
@@ -57,6 +61,7 @@ class DirectoryEdits : public EditedFiles {
  private:
   std::filesystem::path root_;
   std::string prefix_;  // root_ with a separator after it, which each file's path follows
+  FileIdentity written_;
 };
 
 /// Files held in memory by path, for tests and fuzzing.

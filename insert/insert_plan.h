@@ -102,6 +102,7 @@ struct ReadFailure {
   std::string path;                    // as EditedFiles names it; empty for the root itself
   int error = 0;                       // errno-style; 0 when `kind` is what is wrong
   FileKind kind = FileKind::kRegular;  // what stands there when it is no regular file
+  bool written = false;  // it is the file the command writes its output to, so it is not read
 };
 
 struct InsertPlan {

@@ -87,7 +87,7 @@ void Planner::read_new_file(std::size_t index, int slot, std::vector<ToPlace>& t
   edits_.read(path, edited_);
   if (edited_.status == EditedFile::Status::kAbsent) return;  // gone since it was listed
   if (edited_.status == EditedFile::Status::kFailed) {
-    plan_.failures.push_back({path, edited_.error, edited_.kind});
+    plan_.failures.push_back({path, edited_.error, edited_.kind, edited_.written});
     return;
   }
   Refusal file;

@@ -321,7 +321,7 @@ void Planner::plan_file(std::size_t index, const SlotModel& slot, std::vector<To
     return;
   }
   if (edited_.status == EditedFile::Status::kFailed) {
-    plan_.failures.push_back({path, edited_.error, edited_.kind});
+    plan_.failures.push_back({path, edited_.error, edited_.kind, edited_.written});
     return;
   }
   const auto old_size = static_cast<std::size_t>(slot.entry.size);

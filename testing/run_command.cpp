@@ -115,6 +115,9 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
     if (!inheritable_pipe(ends, 1)) return -1;
     CloseHandle(ends[0]);
     startup.hStdOutput = ends[1];
+  } else if (!options.output_onto.empty()) {
+    startup.hStdOutput =
+        inheritable(options.output_onto, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   } else {
     startup.hStdOutput = inheritable(options.output_file.empty() ? out_path : options.output_file,
                                      GENERIC_WRITE, CREATE_ALWAYS);
@@ -251,8 +254,9 @@ int run_and_wait(const fs::path& program, const std::vector<std::string>& args,
                                                 : open(options.input_file.c_str(), O_RDONLY);
     const fs::path& out_file = options.output_file.empty() ? out_path : options.output_file;
     const int out = options.output_pipe || options.output_reader_gone ? output_pipe[1]
-                    : options.output_terminal
-                        ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
+                    : options.output_terminal ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY)
+                    : !options.output_onto.empty()
+                        ? open(options.output_onto.c_str(), O_RDWR)
                         : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (options.output_pipe) close(output_pipe[0]);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

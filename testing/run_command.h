@@ -22,6 +22,9 @@ struct RunOptions {
   ErrorStream error_stream = ErrorStream::kSeparate;
   /// Standard output goes to this file (such as /dev/full) instead of being captured.
   std::filesystem::path output_file;
+  /// Standard output is this file, which must be there, opened for reading and writing
+  /// without truncating it, as after `1<>file`; nothing is captured.
+  std::filesystem::path output_onto;
   /// Standard output is closed (POSIX only).
   bool output_closed = false;
   /// Standard output is a pseudo-terminal, whose bytes are captured (POSIX only). The

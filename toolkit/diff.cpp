@@ -15,6 +15,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/shift_jis.h"
 #include "toolkit/subcommands.h"
+#include "toolkit/whole_output.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -334,6 +335,9 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
   D88Input b(options.b);
   if (a.is_standard_input() && b.is_standard_input()) {
     messages.error("cannot read standard input for both D88 files; name one of them by its path");
+    return kDiffTrouble;
+  }
+  if (!standard_output_apart({{a.file(), "the D88 file"}, {b.file(), "the D88 file"}}, messages)) {
     return kDiffTrouble;
   }
   if (!a.open(Reading::kWhole, messages)) return kDiffTrouble;

@@ -20,6 +20,7 @@
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
 #include "toolkit/subcommands.h"
+#include "toolkit/whole_output.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -208,6 +209,8 @@ bool make_root(const std::string& directory, Messages& messages) {
 int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err) {
   Messages messages(err);
   D88Input input(options.input);
+  // Nothing is printed there; but a command that reads a file never has it as its output.
+  if (!standard_output_apart({{input.file(), "the D88 file"}}, messages)) return kExitError;
   if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
   d88::D88File& d88 = input.d88();
   const bool every_file = options.names.empty();

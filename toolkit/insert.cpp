@@ -16,6 +16,7 @@
 #include "disk/catalogue.h"
 #include "disk/game_disk.h"
 #include "insert/insert_plan.h"
+#include "platform/file_identity.h"
 #include "platform/output_path.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/edit_options.h"
@@ -234,6 +235,7 @@ std::string read_failure(const ReadFailure& failure, const EditOptions& options)
            reason(failure.error);
   }
   const std::string path = shown_root(options.directory) + shown_path(failure.path);
+  if (failure.written) return standard_output_refused(path + ", an edited file");
   if (failure.error == 0) {
     return "cannot read " + path + ": it is " + file_kind_name(failure.kind) +
            ", not a regular file";
@@ -259,7 +261,8 @@ bool report_problems(const InsertPlan& plan, const EditOptions& options, const s
 bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, const EditOptions& options,
                 const std::string& input, const std::string& output, Messages& messages,
                 InsertPlan& plan) {
-  DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory));
+  DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory),
+                       standard_output_identity());
   plan = plan_insert(d88, held, edits, options.edit);
   if (plan.input_error != 0) {
     messages.error("cannot read " + input + ": " + reason(plan.input_error));
@@ -368,6 +371,8 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
       options.output_given ? shown_output(output, options.output) : std::string();
 
   D88Input input(options.input);
+  // The edited files are held against it as they are read, once the catalogues say which.
+  if (!standard_output_apart({{input.file(), "the D88 file"}}, messages)) return kExitError;
   if (!input.open(Reading::kToCopy, messages)) return kExitError;
   d88::D88File& d88 = input.d88();
   // The images, once; the plan changes them in place. What was read of a pipe is held

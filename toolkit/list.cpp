@@ -15,6 +15,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/shift_jis.h"
 #include "toolkit/subcommands.h"
+#include "toolkit/whole_output.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -145,6 +146,7 @@ std::string json(const std::string& input, const std::vector<ImageListing>& imag
 int run_list(const ListOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   D88Input input(options.input);
+  if (!standard_output_apart({{input.file(), "the D88 file"}}, messages)) return kExitError;
   if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
   d88::D88File& d88 = input.d88();
   if (options.image >= d88.image_count()) {

@@ -134,6 +134,7 @@ int run_map(const MapOptions& options, std::ostream& out, std::ostream& err,
   // Before any other work: a path that cannot be written needs no map.
   OutputPath svg;
   if (options.svg_given && !prepare_svg(options, input, svg, messages)) return kExitError;
+  if (!standard_output_apart({{input.file(), "the D88 file"}}, messages)) return kExitError;
   if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
   d88::D88File& d88 = input.d88();
   if (options.image >= d88.image_count()) {

@@ -192,6 +192,12 @@ std::string patch_fault(const bps::Fault& fault, const std::string& name) {
   return damaged + "fault " + std::to_string(static_cast<int>(fault.kind));
 }
 
+/// The file the patch named `name` on the command line is read from: empty where there is
+/// none, as for a pipe.
+fs::path patch_file(const std::string& name) {
+  return name == "-" ? standard_input_path() : fs::u8path(name);
+}
+
 /// Reads the patch file `name` whole and its header into `info`; false, having said why,
 /// if it cannot be read or is damaged.
 bool read_patch(const std::string& name, std::vector<std::uint8_t>& bytes, bps::PatchInfo& info,
@@ -261,13 +267,16 @@ int run_create(const CreateOptions& options, std::ostream& out, std::ostream& er
     messages.error("cannot read standard input for both D88 files; name one of them by its path");
     return kExitError;
   }
+  std::vector<ReadInput> read;
   for (const D88Input* input : {&original, modified.get()}) {
     if (input != nullptr && replaces(output, input->file())) {
       messages.error("will not overwrite " + shown_path(options.output) +
                      ": it is the D88 file being read");
       return kExitError;
     }
+    if (input != nullptr) read.push_back({input->file(), "the D88 file"});
   }
+  if (!standard_output_apart(read, messages)) return kExitError;
   const std::string shown = shown_output(output, options.output);
 
   if (!original.open(Reading::kWhole, messages)) return kExitError;
@@ -486,12 +495,16 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   OutputPath output;
   if (options.output_given) {
     if (!prepare_whole_output(options.output, "the D88 file", output, messages)) return kExitError;
-    const fs::path patch = options.patch == "-" ? standard_input_path() : fs::u8path(options.patch);
-    if (replaces(output, patch)) {
+    if (replaces(output, patch_file(options.patch))) {
       messages.error("will not overwrite " + shown_path(options.output) +
                      ": it is the patch being read");
       return kExitError;
     }
+  }
+  D88Input input(options.input);
+  if (!standard_output_apart(
+          {{input.file(), "the D88 file"}, {patch_file(options.patch), "the patch"}}, messages)) {
+    return kExitError;
   }
   const std::string shown =
       options.output_given ? shown_output(output, options.output) : std::string();
@@ -510,7 +523,6 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   std::vector<std::uint8_t> patch;
   bps::PatchInfo info;
   if (!read_patch(options.patch, patch, info, messages)) return nothing_written();
-  D88Input input(options.input);
   if (!input.open(Reading::kWhole, messages)) return kExitError;
   std::vector<std::uint8_t>& source = input.bytes();
   GameApplyResult result =
@@ -588,6 +600,9 @@ std::string info_json(const InfoOptions& options, std::size_t size, const bps::P
 
 int run_info(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
+  if (!standard_output_apart({{patch_file(options.patch), "the patch"}}, messages)) {
+    return kExitError;
+  }
   std::vector<std::uint8_t> patch;
   bps::PatchInfo info;
   if (!read_patch(options.patch, patch, info, messages)) return kExitError;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cli/console.h"
+#include "platform/file_identity.h"
 #include "platform/file_kind.h"
 #include "platform/replace_file.h"
 
@@ -97,9 +98,24 @@ std::string shown_output(const OutputPath& output, const std::string& name) {
 }
 
 bool replaces(const OutputPath& output, const std::filesystem::path& file) {
-  std::error_code ignored;
-  return !output.standard_output && output.kind == FileKind::kRegular && !file.empty() &&
-         std::filesystem::equivalent(output.target, file, ignored);
+  return !output.standard_output && output.kind == FileKind::kRegular &&
+         same_file(output.target, file);
+}
+
+std::string standard_output_refused(const std::string& what) {
+  return "will not overwrite standard output: it is " + what + " being read";
+}
+
+bool standard_output_apart(const std::vector<ReadInput>& files, Messages& messages) {
+  const FileIdentity out = standard_output_identity();
+  if (!out.known) return true;
+  for (const ReadInput& read : files) {
+    if (same_identity(out, identity_of(read.file))) {
+      messages.error(standard_output_refused(read.what));
+      return false;
+    }
+  }
+  return true;
 }
 
 void warn_of_links(const OutputPath& output, const std::string& name, Messages& messages) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/contents.h"
 #include "platform/output_path.h"
@@ -30,6 +31,23 @@ std::string shown_output(const OutputPath& output, const std::string& name);
 /// Whether writing `output` would replace `file`, a file the command reads (empty: none,
 /// as for a pipe), however either is named.
 bool replaces(const OutputPath& output, const std::filesystem::path& file);
+
+/// A file that a command reads, and what the refusal of standard output on it calls it:
+/// "the D88 file", "the patch".
+struct ReadInput {
+  std::filesystem::path file;  // empty: none, as for a pipe
+  std::string what;
+};
+
+/// The refusal of standard output that is `what`, a file being read.
+std::string standard_output_refused(const std::string& what);
+
+/// Refuses standard output that is one of `files`, before any of them is read: whatever
+/// the command printed would be written over what it reads, and writing standard output is
+/// never atomic, so not even a D88 file written whole may go there. Only a regular file (or
+/// a block device) can be one; a terminal, pipe or /dev/null never is. False, having said
+/// why, when it is refused.
+bool standard_output_apart(const std::vector<ReadInput>& files, Messages& messages);
 
 /// Warns that the other names of a file with hard links keep the old file.
 void warn_of_links(const OutputPath& output, const std::string& name, Messages& messages);
