@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "d88/d88_file.h"
 
@@ -27,7 +28,38 @@ const char* owner_name(Owner owner) {
 
 bool is_filler(std::uint8_t byte) { return byte == 0x00 || byte == 0xE5 || byte == 0xFF; }
 
-DiskMap::DiskMap(const GameDisk& disk, d88::D88File& d88) {
+int find_catalogues(d88::D88File& d88, std::vector<CatalogueBytes>& catalogues) {
+  Catalogue catalogue;
+  for (int i = 0; i < d88.image_count(); ++i) {
+    d88.select_image(i);
+    const bool game_disk = read_catalogue(d88, catalogue) == DiskCheck::kGameDisk;
+    for (int r = kFirstDataSector; r <= kLastDataSector && game_disk; ++r) {
+      // As GameDisk finds them.
+      const d88::SectorLocation sector =
+          d88.locate_sector(kCatalogueTrack, data_sector(kCatalogueTrack, r));
+      catalogues.push_back({i, sector.data_offset, std::min(sector.present, kSectorSize)});
+    }
+    if (d88.error() != 0) return d88.error();
+  }
+  return 0;
+}
+
+void add_catalogue(const GameDisk& disk, std::vector<CatalogueBytes>& catalogues) {
+  for (const Piece& piece : disk.catalogue_pieces()) {
+    catalogues.push_back({disk.index(), piece.file_offset, piece.length});
+  }
+}
+
+DiskMap::DiskMap(const GameDisk& disk, d88::D88File& d88,
+                 const std::vector<CatalogueBytes>& catalogues) {
+  add_catalogue(disk, catalogues_);
+  for (const CatalogueBytes& bytes : catalogues) {
+    if (bytes.image != disk.index() && bytes.length > 0) catalogues_.push_back(bytes);
+  }
+  std::sort(catalogues_.begin(), catalogues_.end(),
+            [](const CatalogueBytes& a, const CatalogueBytes& b) {
+              return std::tie(a.file_offset, a.image) < std::tie(b.file_offset, b.image);
+            });
   last_track_ = kCatalogueTrack;
   for (const SlotModel& slot : disk.slots()) {
     last_track_ = std::max(last_track_, std::min(track_of(slot.end() - 1), kTrackCount - 1));
@@ -42,7 +74,8 @@ namespace {
 /// A claim on part of a sector's bytes: [begin, end) into its data, and whose.
 struct Claim {
   int begin, end;
-  int slot;  // -1: the catalogue
+  int slot;  // -1: a catalogue, that of image `image`
+  int image;
 };
 
 /// Whether the uncovered bytes of each unit of a sector are all one filler.
@@ -70,12 +103,26 @@ void DiskMap::map_sector(const GameDisk& disk, d88::D88File& d88, int track, int
   const int readable = sector.readable();
 
   std::vector<Claim> claims;
-  if (track == kCatalogueTrack) claims.push_back({0, kSectorSize, -1});
+  // A catalogue by the bytes it is read from, as records may lie in others' data; no
+  // catalogue sector is longer than a sector.
+  const std::int64_t data = sector.data_offset();
+  auto catalogue = std::lower_bound(
+      catalogues_.begin(), catalogues_.end(), data - kSectorSize,
+      [](const CatalogueBytes& bytes, std::int64_t at) { return bytes.file_offset < at; });
+  for (; readable > 0 && catalogue != catalogues_.end() && catalogue->file_offset < data + readable;
+       ++catalogue) {
+    const std::int64_t from = std::max(catalogue->file_offset, data);
+    const std::int64_t to = std::min(catalogue->file_offset + catalogue->length, data + readable);
+    if (from < to) {
+      claims.push_back(
+          {static_cast<int>(from - data), static_cast<int>(to - data), -1, catalogue->image});
+    }
+  }
   for (const SlotModel& slot : disk.slots()) {
     if (slot.end() <= start || slot.begin() >= start + kSectorSize) continue;
     claims.push_back({static_cast<int>(std::max(slot.begin(), start) - start),
                       static_cast<int>(std::min(slot.end(), start + kSectorSize) - start),
-                      slot.slot});
+                      slot.slot, -1});
   }
   // Tiles break where a claim begins or ends, where the data ends, and between units.
   std::vector<int> cuts = {0, readable, kSectorSize};
@@ -112,6 +159,11 @@ void DiskMap::map_sector(const GameDisk& disk, d88::D88File& d88, int track, int
       if (claim.begin > tile.offset || claim.end < tile.offset + tile.length) continue;
       if (claim.slot < 0) {
         tile.catalogue = true;
+        const int own = disk.index();
+        if (tile.catalogue_of < 0 || claim.image == own ||
+            (tile.catalogue_of != own && claim.image < tile.catalogue_of)) {
+          tile.catalogue_of = claim.image;
+        }
       } else {
         tile.slots.push_back(claim.slot);
       }
@@ -153,7 +205,8 @@ void DiskMap::add(const Tile& tile) {
     Tile& last = tiles_.back();
     if (last.track == tile.track && last.sector == tile.sector &&
         last.offset + last.length == tile.offset && last.owner == tile.owner &&
-        last.slots == tile.slots && last.catalogue == tile.catalogue) {
+        last.slots == tile.slots && last.catalogue == tile.catalogue &&
+        last.catalogue_of == tile.catalogue_of) {
       last.length += tile.length;
       return;
     }

@@ -15,7 +15,7 @@ namespace talvenrode {
 /// Whose a byte of a disk's data is. Every byte the game reads has exactly one.
 enum class Owner {
   kFile,       // one used slot's extent (what its entry claims) covers it
-  kCatalogue,  // it lies on the catalogue track, and no file covers it
+  kCatalogue,  // a catalogue is read from it (the disk's own, or another's), and no file covers it
   kOverlap,    // two or more of the above
   kMissing,    // the disk has no data there: no such sector, or its data is shorter
   kFree,       // nothing covers it, and the uncovered bytes of its unit are all one filler
@@ -39,23 +39,46 @@ struct Tile {
   Owner owner = Owner::kFree;
   /// kFile: its slot; kOverlap: every slot that claims the bytes, in slot order.
   std::vector<int> slots;
-  bool catalogue = false;  // kOverlap: the catalogue is one of the owners
+  bool catalogue = false;  // kOverlap: a catalogue is one of the owners
+  /// kCatalogue, and kOverlap with a catalogue among the owners: the image whose catalogue
+  /// is read from the bytes (where several are read from the same bytes, the disk's own,
+  /// or else the first).
+  int catalogue_of = -1;
 
   Position position() const {
     return position_of(track, (sector - kFirstDataSector) * kSectorSize + offset);
   }
 };
 
+/// Bytes of the D88 file that a disk's catalogue is read from: one of its sectors, as far
+/// as a read takes it.
+struct CatalogueBytes {
+  int image = -1;
+  std::int64_t file_offset = 0;
+  int length = 0;
+};
+
+/// Where the catalogue of every disk of the game `d88` holds lies, in image order. Returns
+/// 0, or the reason a read of the D88 file failed.
+int find_catalogues(d88::D88File& d88, std::vector<CatalogueBytes>& catalogues);
+
+/// Where the catalogue of `disk` lies, appended to `catalogues`.
+void add_catalogue(const GameDisk& disk, std::vector<CatalogueBytes>& catalogues);
+
 /// The owner of every byte of a disk's data, from track 0 through the last track that any
 /// used slot's extent reaches (at least the catalogue track, at most the last track
 /// index), as one list of tiles in the order the game reads the data: track by track,
 /// sectors 1..5, each sector's bytes from its start. Free space is derived, never kept:
-/// what no entry claims is free or data by the bytes it holds.
+/// what no entry claims is free or data by the bytes it holds. A catalogue's bytes are its
+/// own wherever they lie: on the catalogue track, and also where a track's records lie in
+/// another's data, or a disk reads its catalogue from another image's bytes.
 class DiskMap {
  public:
-  /// Maps `disk`, reading through `d88` the bytes no entry claims. A read error leaves
-  /// the map of what was read before; `error()` says so.
-  DiskMap(const GameDisk& disk, d88::D88File& d88);
+  /// Maps `disk`, reading through `d88` the bytes no entry claims, with the bytes of
+  /// `catalogues` (those of other disks of the file; the disk's own is taken from `disk`
+  /// whether listed or not) as catalogues' wherever its sectors hold them. A read error
+  /// leaves the map of what was read before; `error()` says so.
+  DiskMap(const GameDisk& disk, d88::D88File& d88, const std::vector<CatalogueBytes>& catalogues);
 
   int last_track() const { return last_track_; }
   const std::vector<Tile>& tiles() const { return tiles_; }
@@ -63,6 +86,8 @@ class DiskMap {
 
  private:
   void map_sector(const GameDisk& disk, d88::D88File& d88, int track, int r);
+
+  std::vector<CatalogueBytes> catalogues_;  // every catalogue's, by file offset
   void add(const Tile& tile);
 
   int last_track_ = 0;

@@ -134,6 +134,7 @@ RunCheck GameDisk::check_write(int start_track, Position begin, int size) const 
     const Piece piece{at + skip, sector->data_offset() + skip, chunk - skip};
     if (!bounds_.inside(index_, piece.file_offset, piece.length)) {
       run.fault = RunFault::kOutsideImage;
+      run.other_image = bounds_.shared_with(index_, piece.file_offset, piece.length);
       break;
     }
     run.pieces.push_back(piece);

@@ -123,6 +123,7 @@ struct RunCheck {
   int track = -1;  // the sector at fault
   int sector = -1;
   int holds = 0;              // kShortSector: the bytes it holds
+  int other_image = -1;       // kOutsideImage: another image that lies where they do, if any
   int needed = 0;             // the bytes the run takes from it
   std::vector<Piece> pieces;  // where the run's bytes go, in order, when there is no fault
 
@@ -192,6 +193,11 @@ class GameDisk {
   /// Whether the `length` bytes at file offset `offset` are all the image's own.
   bool inside_image(std::int64_t offset, std::int64_t length) const {
     return bounds_.inside(index_, offset, length);
+  }
+  /// Where they lie within the image as far as its size goes, but another image lies
+  /// there too (a negative size puts an image over an earlier one): that image; else -1.
+  int shared_with(std::int64_t offset, std::int64_t length) const {
+    return bounds_.shared_with(index_, offset, length);
   }
 
   /// Where the bytes from `from` on stop being bytes a file could be written to, looking

@@ -12,8 +12,8 @@ ImageBounds::ImageBounds(const d88::D88File& d88) {
   for (int i = 0; i < d88.image_count(); ++i) {
     const std::int64_t offset = d88.image_offset(i);
     const std::int64_t size = d88.recorded_size(i);
-    extents.push_back({offset, offset + std::max<std::int64_t>(size, d88::kImageHeaderSize)});
-    own_.push_back({offset + d88::kImageHeaderSize, std::min(offset + size, file_end)});
+    extents.push_back({offset, offset + std::max<std::int64_t>(size, d88::kImageHeaderSize), i});
+    own_.push_back({offset + d88::kImageHeaderSize, std::min(offset + size, file_end), i});
   }
   foreign_.resize(own_.size());
   for (std::size_t i = 0; i < own_.size(); ++i) {
@@ -23,6 +23,16 @@ ImageBounds::ImageBounds(const d88::D88File& d88) {
       }
     }
   }
+}
+
+int ImageBounds::shared_with(int index, std::int64_t offset, std::int64_t length) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= own_.size()) return -1;
+  const Range& own = own_[static_cast<std::size_t>(index)];
+  if (offset < own.begin || length > own.end - offset) return -1;
+  for (const Range& range : foreign_[static_cast<std::size_t>(index)]) {
+    if (offset < range.end && range.begin < offset + length) return range.image;
+  }
+  return -1;
 }
 
 bool ImageBounds::inside(int index, std::int64_t offset, std::int64_t length) const {

@@ -22,10 +22,14 @@ class ImageBounds {
 
   /// Whether the `length` bytes at file offset `offset` are all image `index`'s own.
   bool inside(int index, std::int64_t offset, std::int64_t length) const;
+  /// Where those bytes lie within image `index` as far as its size goes, but another image
+  /// lies there too: the first such image; else -1.
+  int shared_with(int index, std::int64_t offset, std::int64_t length) const;
 
  private:
   struct Range {
     std::int64_t begin, end;
+    int image;
   };
   std::vector<Range> own_;                   // by image
   std::vector<std::vector<Range>> foreign_;  // by image: other images within its own

@@ -23,7 +23,8 @@
 ///     game's data goes (track by track from track 0, sectors 1..5), that holds it and
 ///     whose every unit
 ///       - is free whole in the map's sense (disk/disk_map.h: free_units): no entry
-///         claims a byte of it, the disk has all of it, and it holds one filler byte only;
+///         claims a byte of it, no catalogue (of the disk, or of any disk modelled with
+///         it) is read from it, the disk has all of it, and it holds one filler byte only;
 ///       - lies on tracks 0..78, on a track not reserved, in a sector whose status and
 ///         deleted mark are 0, within its image;
 ///       - holds no byte that a used slot of any disk is read from (records may lie in

@@ -116,9 +116,9 @@ void Planner::place_files(std::size_t index, std::vector<ToPlace>& to_place) {
   unit_offsets_.clear();
 }
 
-// A sector is the data sector of one track only, so a unit of tracks 0..78 is never a
-// catalogue's; but the records of one track may lie in the data of another's, and the
-// tracks of one image in another's.
+// The map gives files their bytes by place, and catalogues theirs wherever they are read
+// from; but the records of one track may lie in the data of another's, and the tracks of
+// one image in another's, so what other files are read from is looked up here.
 bool Planner::holds_what_others_read(Span span) const {
   auto claim = std::lower_bound(
       claims_.begin(), claims_.end(), span.offset - kSectorSize,
@@ -133,7 +133,11 @@ bool Planner::make_free_runs(std::size_t index) {
   const GameDisk& disk = images_[index].before;
   // A unit that a write has landed on is no longer what the map says of it; any other
   // holds the bytes it held, whose owner the map gives.
-  const DiskMap map(disk, d88_);
+  // The catalogues of the disks modelled with it, which may be read from its bytes: where
+  // disks are planned one at a time, none reads another's.
+  std::vector<CatalogueBytes> catalogues;
+  for (const PlannedImage& other : images_) add_catalogue(other.before, catalogues);
+  const DiskMap map(disk, d88_, catalogues);
   if (map.error() != 0) {
     plan_.input_error = map.error();
     return false;

@@ -424,6 +424,10 @@ bool Planner::check_room(std::size_t index, const SlotModel& slot, const Refusal
   };
   Overwrites overwrites;
   overwrites.catalogue = hit(kCatalogueBegin, kCatalogueEnd);
+  if (overwrites.catalogue) {
+    overwrites.catalogue_image = image.index();
+    overwrites.catalogue_track = kCatalogueTrack;
+  }
   int files = 0;
   for (const SlotModel& other : image.before.slots()) {
     if (other.slot == slot.slot || !hit(other.begin(), other.end())) continue;
@@ -445,7 +449,7 @@ Refusal sector_refusal(const Refusal& file, const RunCheck& run) {
   refusal.kind = run.fault == RunFault::kMissingSector ? RefusalKind::kMissingSector
                  : run.fault == RunFault::kShortSector ? RefusalKind::kShortSector
                                                        : RefusalKind::kOutsideImage;
-  refusal.figures = SectorFault{run.track, run.sector, run.holds, run.needed};
+  refusal.figures = SectorFault{run.track, run.sector, run.holds, run.needed, run.other_image};
   return refusal;
 }
 
@@ -474,7 +478,8 @@ bool Planner::entry_field_of(const PlannedImage& image, int slot, int length, co
   if (image.before.inside_image(write.entry_field, length)) return true;
   refusal = file;
   refusal.kind = RefusalKind::kOutsideImage;
-  refusal.figures = SectorFault{kCatalogueTrack, at / kSectorSize + kFirstDataSector, 0, 0};
+  refusal.figures = SectorFault{kCatalogueTrack, at / kSectorSize + kFirstDataSector, 0, 0,
+                                image.before.shared_with(write.entry_field, length)};
   return false;
 }
 

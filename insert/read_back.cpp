@@ -23,6 +23,21 @@ std::vector<Span> spans_of(const PieceList& pieces) {
   return spans;
 }
 
+/// The track of `disk` whose data holds the byte at file offset `offset`, or -1: a scan of
+/// every sector, made only for a refusal.
+int track_holding(const GameDisk& disk, std::int64_t offset) {
+  for (int t = 0; t < kTrackCount; ++t) {
+    for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
+      const DataSector& sector = disk.sector(t, r);
+      if (sector.found() && sector.data_offset() <= offset &&
+          offset - sector.data_offset() < sector.readable()) {
+        return t;
+      }
+    }
+  }
+  return -1;
+}
+
 bool same_spans(const Pieces& pieces, const std::vector<Span>& spans) {
   return pieces.size() == spans.size() &&
          std::equal(pieces.begin(), pieces.end(), spans.begin(), [](const Piece& p, const Span& s) {
@@ -156,6 +171,8 @@ void Planner::blame() {
     std::vector<std::string> named;
     int files = 0;
     bool catalogue = false;
+    int catalogue_image = -1;       // the first catalogue it lands on
+    std::int64_t catalogue_at = 0;  // where, in the file
     std::vector<Span> hits;
     std::size_t merged = 0;  // the size of `hits` when last merged
   };
@@ -189,6 +206,10 @@ void Planner::blame() {
         if (last_victim[it->write - first] == v) continue;
         last_victim[it->write - first] = v;
         if (victim.otherwise.kind == RefusalKind::kChangesCatalogue) {
+          if (!blame.catalogue) {
+            blame.catalogue_image = victim.otherwise.image;
+            blame.catalogue_at = from;
+          }
           blame.catalogue = true;
           continue;
         }
@@ -210,6 +231,11 @@ void Planner::blame() {
     overwrites.others = blame.named;
     overwrites.more = blame.files - static_cast<int>(blame.named.size());
     overwrites.catalogue = blame.catalogue;
+    if (blame.catalogue) {
+      overwrites.catalogue_image = blame.catalogue_image;
+      overwrites.catalogue_track =
+          track_holding(images_[writes_[w].image].before, blame.catalogue_at);
+    }
     overwrites.overlap = covered(blame.hits);
     refusal.kind =
         blame.files > 0 ? RefusalKind::kOverwritesFile : RefusalKind::kOverwritesCatalogue;

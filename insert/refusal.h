@@ -37,12 +37,16 @@ struct RoomFigures {
 };
 
 /// The overwrite kinds: the first few files whose bytes the write would land on, in slot
-/// order, and how many more there are; whether it lands on the catalogue too; and how
-/// many of its bytes land on any of them.
+/// order, and how many more there are; whether it lands on a catalogue too, and whose and
+/// where; and how many of its bytes land on any of them.
 struct Overwrites {
   std::vector<std::string> others;
   int more = 0;
   bool catalogue = false;
+  /// With `catalogue`: the image whose catalogue it is (the first the write lands on), and
+  /// the track of the written disk whose data holds the bytes it lands on there, or -1.
+  int catalogue_image = -1;
+  int catalogue_track = -1;
   std::int64_t overlap = 0;
 };
 
@@ -52,6 +56,9 @@ struct SectorFault {
   int sector = -1;
   int holds = 0;   // kShortSector: the bytes it holds
   int needed = 0;  // the bytes the run takes from it
+  /// kOutsideImage: where its data lies within the image, but another image lies there
+  /// too, that image; -1 where it lies outside the image's bytes.
+  int other_image = -1;
 };
 
 /// kSameDiskNumber: the earlier image with the number, and both names.

@@ -89,6 +89,30 @@ ImageBuilder& ImageBuilder::disk_size(std::int32_t size) {
   return *this;
 }
 
+std::int32_t ImageBuilder::lodge(int index, int record, int offset, const TrackBuilder& lodged) {
+  std::vector<Record>& records = tracks_[index].records();
+  std::size_t size = 0;
+  std::size_t header_at = 0;  // into the track's bytes
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i == static_cast<std::size_t>(record))
+      header_at = size + 16 + static_cast<std::size_t>(offset);
+    size += 16 + records[i].data.size();
+  }
+  const Record& first = lodged.records().front();
+  // Its data length leads the walk past the rest of the track to the records after it.
+  std::uint8_t header[16] = {first.c, first.h, first.r, first.n,
+                             static_cast<std::uint8_t>(lodged.records().size())};
+  put_le16(header + 0x0E, static_cast<std::uint32_t>(size - header_at - 16));
+  std::copy_n(header, sizeof header,
+              records[static_cast<std::size_t>(record)].data.begin() + offset);
+  records.insert(records.end(), lodged.records().begin() + 1, lodged.records().end());
+  const Bytes built = build();
+  const std::uint8_t* entry = &built[0x20 + 4 * static_cast<std::size_t>(index)];
+  return static_cast<std::int32_t>(entry[0] | entry[1] << 8 | entry[2] << 16 |
+                                   static_cast<std::uint32_t>(entry[3]) << 24) +
+         static_cast<std::int32_t>(header_at);
+}
+
 ImageBuilder& ImageBuilder::write_first(int index) {
   first_ = index;
   return *this;
@@ -248,6 +272,15 @@ Bytes WalkBomb::build() const {
     if (k == 0) out.insert(out.end(), chain.begin(), chain.end());
   }
   return out;
+}
+
+Bytes lend_catalogue(ImageBuilder lender, ImageBuilder borrower, int track, int record,
+                     int offset) {
+  const std::int32_t lodged =
+      lender.lodge(track, record, offset, borrower.track_at(kCatalogueTrack));
+  const Bytes first = lender.build();
+  borrower.track_offset(kCatalogueTrack, lodged - static_cast<std::int32_t>(first.size()));
+  return concat({first, borrower.build()});
 }
 
 Bytes concat(const std::vector<Bytes>& images) {

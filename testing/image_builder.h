@@ -59,6 +59,13 @@ class ImageBuilder {
   /// short keeps them, as on a disk whose tracks do not lie in index order.
   ImageBuilder& write_first(int index);
 
+  /// Lodges the records of `lodged` (a track of sectors 1..5) in track `index`: the first
+  /// one's header at `offset` into the data of the track's record `record`, so that its
+  /// data runs on over what follows there, and the others after the track's own, so that
+  /// a walk from that header finds them all. Returns where the header lies, counted from
+  /// the image's start, for a track entry to point at.
+  std::int32_t lodge(int index, int record, int offset, const TrackBuilder& lodged);
+
   TrackBuilder& track_at(int index) { return tracks_[index]; }
   Bytes build() const;
 
@@ -127,6 +134,10 @@ struct WalkBomb {
 
 /// The D88 file made of `images` back to back.
 Bytes concat(const std::vector<Bytes>& images);
+/// The D88 file of `lender` and then `borrower`, with the records of the borrower's
+/// catalogue track lodged in the lender's track `track` (ImageBuilder::lodge) and read
+/// back from there through a negative entry.
+Bytes lend_catalogue(ImageBuilder lender, ImageBuilder borrower, int track, int record, int offset);
 /// `count` bytes of a recognisable pattern that depends on `seed`.
 Bytes pattern(std::size_t count, std::uint32_t seed);
 /// Writes `bytes` to `path`; false if that failed.

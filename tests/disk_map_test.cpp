@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "d88/d88_file.h"
+#include "disk/catalogue.h"
 #include "fuzz/seeds.h"
 #include "testing/image_builder.h"
 
@@ -52,32 +53,75 @@ std::vector<Shape> shapes() {
   image.track_at(6).records()[1].status = 0xB0;
   image.track_at(6).records()[2].deleted = 0x10;
   std::vector<Shape> shapes = {{"every kind of owner", image.build()}};
+
+  // The catalogue read through track 79's entry from a record in track 20's sector 1, its
+  // first 700 bytes there and the rest over sector 2, where a file lies too.
+  d88test::ImageBuilder lodging =
+      GameDiskBuilder().file(0, 20, 4, d88test::pattern(400, 5)).image();
+  lodging.track_offset(79, lodging.lodge(20, 0, 308, lodging.track_at(79)));
+  shapes.push_back({"the catalogue inside track 20", lodging.build()});
+  // Image 1's catalogue read back through a negative entry from image 0's track 20.
+  shapes.push_back(
+      {"another disk's catalogue inside track 20",
+       d88test::lend_catalogue(GameDiskBuilder().file(0, 20, 0, d88test::pattern(400, 6)).image(),
+                               GameDiskBuilder().name("B").disk_number(2).image(), 20, 0, 308)});
   for (const auto& [name, bytes] : fuzz::extraction_seeds()) shapes.push_back({name, bytes});
   return shapes;
 }
 
+/// Where a read of its catalogue takes each sector from, for every disk of the game in
+/// `d88`: file offsets [first, second), and by whose.
+struct CatalogueSector {
+  std::int64_t begin, end;
+  int image;
+};
+std::vector<CatalogueSector> catalogue_sectors(d88::D88File& d88) {
+  std::vector<CatalogueSector> sectors;
+  for (int i = 0; i < d88.image_count(); ++i) {
+    talvenrode::Catalogue catalogue;
+    d88.select_image(i);
+    if (talvenrode::read_catalogue(d88, catalogue) != talvenrode::DiskCheck::kGameDisk) continue;
+    for (int r = 1; r <= 5; ++r) {
+      const d88::SectorLocation at = d88.locate_sector(79, d88::SectorId{39, 1, r, 3});
+      sectors.push_back({at.data_offset, at.data_offset + std::min(at.present, 1024), i});
+    }
+  }
+  return sectors;
+}
+
 /// The owner of every byte of `disk` up to `last_track`, one byte at a time: a byte's owner
-/// in the map's words, and for a file or an overlap its claimants.
-std::vector<std::string> byte_owners(d88::D88File& d88, const GameDisk& disk, int last_track) {
+/// in the map's words, for a file or an overlap its claimants, and for a catalogue whose.
+std::vector<std::string> byte_owners(d88::D88File& d88, const GameDisk& disk, int last_track,
+                                     const std::vector<CatalogueSector>& catalogues) {
   std::vector<std::string> owners;
   for (int t = 0; t <= last_track; ++t) {
     for (int r = 1; r <= 5; ++r) {
       Bytes data(1024, 0);
       const int got = d88.read_sector(t, talvenrode::data_sector(t, r), data.data(), 1024);
+      const std::int64_t offset = d88.locate_sector(t, talvenrode::data_sector(t, r)).data_offset;
       std::vector<std::string> claims(1024);
       std::vector<bool> claimed(1024, false);
       for (int j = 0; j < 1024; ++j) {
         const talvenrode::Position at = talvenrode::position_of(t, (r - 1) * 1024 + j);
-        int count = t == 79 ? 1 : 0;
+        int catalogue = -1;
+        for (const CatalogueSector& sector : catalogues) {
+          if (sector.begin <= offset + j && offset + j < sector.end &&
+              (catalogue < 0 || sector.image == disk.index() ||
+               (catalogue != disk.index() && sector.image < catalogue))) {
+            catalogue = sector.image;
+          }
+        }
+        int count = catalogue >= 0 ? 1 : 0;
         for (const talvenrode::SlotModel& slot : disk.slots()) {
           if (slot.begin() <= at && at < slot.end()) {
             claims[j] += " " + std::to_string(slot.slot);
             ++count;
           }
         }
-        if (t == 79 && count > 1) claims[j] += " catalogue";
+        const std::string of = "catalogue of " + std::to_string(catalogue);
+        if (catalogue >= 0 && count > 1) claims[j] += " " + of;
         claimed[j] = count > 0;
-        if (count == 1) claims[j] = t == 79 ? "catalogue" : "file" + claims[j];
+        if (count == 1) claims[j] = catalogue >= 0 ? of : "file" + claims[j];
         if (count > 1) claims[j] = "overlap" + claims[j];
       }
       for (int j = 0; j < 1024; ++j) {
@@ -108,7 +152,9 @@ std::vector<std::string> tile_owners(const DiskMap& map) {
   for (const Tile& tile : map.tiles()) {
     std::string owner = talvenrode::owner_name(tile.owner);
     for (const int slot : tile.slots) owner += " " + std::to_string(slot);
-    if (tile.catalogue) owner += " catalogue";
+    const std::string of = "catalogue of " + std::to_string(tile.catalogue_of);
+    if (tile.owner == Owner::kCatalogue) owner = of;
+    if (tile.catalogue) owner += " " + of;
     owners.insert(owners.end(), static_cast<std::size_t>(tile.length), owner);
   }
   return owners;
@@ -123,6 +169,9 @@ void for_every_game_disk(Check check) {
     d88::D88File d88;
     ASSERT_TRUE(d88.open_memory(shape.file.data(), shape.file.size()));
     const talvenrode::ImageBounds bounds(d88);
+    std::vector<talvenrode::CatalogueBytes> catalogues;
+    ASSERT_EQ(talvenrode::find_catalogues(d88, catalogues), 0);
+    const std::vector<CatalogueSector> independent = catalogue_sectors(d88);
     for (int i = 0; i < d88.image_count(); ++i) {
       talvenrode::ImageInfo image;
       ASSERT_EQ(talvenrode::read_image(d88, i, image), 0);
@@ -130,9 +179,9 @@ void for_every_game_disk(Check check) {
       SCOPED_TRACE("image " + std::to_string(i));
       GameDisk disk;
       ASSERT_EQ(disk.build(d88, image, bounds), 0);
-      const DiskMap map(disk, d88);
+      const DiskMap map(disk, d88, catalogues);
       ASSERT_EQ(map.error(), 0);
-      check(map, byte_owners(d88, disk, map.last_track()));
+      check(map, byte_owners(d88, disk, map.last_track(), independent));
     }
   }
 }
@@ -173,7 +222,7 @@ TEST(DiskMap, TellsFreeSpaceFromDataAndNamesTheDamage) {
   ASSERT_EQ(talvenrode::read_image(d88, 0, image), 0);
   GameDisk disk;
   ASSERT_EQ(disk.build(d88, image, talvenrode::ImageBounds(d88)), 0);
-  const DiskMap map(disk, d88);
+  const DiskMap map(disk, d88, {});
   EXPECT_EQ(map.last_track(), 90);
   const auto owner_at = [&map](int track, int sector, int offset) {
     for (const Tile& tile : map.tiles()) {

@@ -224,6 +224,34 @@ TEST_F(InsertTest, UnchangedFilesGiveACopyAndStrayNamesAWarning) {
   EXPECT_TRUE(read("out.d88") == read("game.d88"));
 }
 
+// The warnings of reading the input come before what was written, on one stream too.
+TEST_F(InsertTest, WarningsOfTheInputComeBeforeTheWroteLine) {
+  std::vector<Bytes> images = {game_disk().build()};
+  images.resize(65, d88test::ImageBuilder().build());
+  prepare(d88test::concat(images), {{"000/FILE0000", flipped(kFile0, 10)}});
+  const std::string warning =
+      "talvenrode: warning: game.d88 holds more than 64 images; those past the 64th are not "
+      "read\n";
+  const std::string changed = "work/000/FILE0000: 300 -> 300 bytes\n";
+  CommandResult result =
+      run({"insert", "game.d88", "-o", "out.d88", "-C", "work"}, ErrorStream::kIntoOutput);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            console_message(warning + changed +
+                            "wrote out.d88: 1 file changed, 5 unchanged, 0 not present\n"));
+  result =
+      run({"patch", "create", "game.d88", "-C", "work", "-o", "p.bps"}, ErrorStream::kIntoOutput);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            console_message(warning + changed +
+                            "wrote p.bps: 1 file changed, 5 unchanged, 0 not present\n"));
+  result =
+      run({"patch", "apply", "game.d88", "p.bps", "-o", "applied.d88"}, ErrorStream::kIntoOutput);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_message(warning + "000/FILE0000: 300 -> 300 bytes\n"
+                                                  "wrote applied.d88: 1 file changed\n"));
+}
+
 TEST_F(InsertTest, NonAsciiPathsWork) {
   // No Western code page holds these names, so on Windows only the wide-character
   // command line and file API reach them.
@@ -295,6 +323,26 @@ std::vector<RefusalCase> refusal_cases() {
        {{"000/FILE0004", pattern(1025, 5)}},
        {"--grow"},
        "talvenrode: work/000/FILE0004: would overwrite 1 byte of the catalogue (track 79)\n"},
+      {"onto another image's catalogue, read through a track of this one",
+       d88test::lend_catalogue(GameDiskBuilder().file(0, 20, 0, pattern(600, 12)).image(),
+                               GameDiskBuilder().name("B").disk_number(2).image(), 20, 0, 308),
+       {{"000/FILE0000", pattern(600, 1)}},
+       {},
+       "talvenrode: work/000/FILE0000: would overwrite 276 bytes of the catalogue of image 1 "
+       "(read through track 20)\n"},
+      // Image 1's negative size puts image 2 where image 0 lies, and so on, 64 times.
+      {"where another image lies too",
+       d88test::concat({game_disk().build(),
+                        d88test::ImageBuilder()
+                            .name("N")
+                            .disk_size(-static_cast<std::int32_t>(game_disk().build().size()))
+                            .build()}),
+       {{"000/FILE0000", flipped(kFile0, 10)}},
+       {},
+       "talvenrode: warning: game.d88 holds more than 64 images; those past the 64th are not "
+       "read\n"
+       "talvenrode: work/000/FILE0000: the data of track 3 sector 1 lies where image 2 does "
+       "too, and writing it would change that image\n"},
       {"an empty file",
        game_disk().build(),
        {{"000/FILE0003", {}}},
@@ -481,6 +529,7 @@ struct PlacedTrip {
   std::vector<std::string> options;
   std::string out;
   std::vector<Placed> placed;  // where the output's catalogue says each placed file lies
+  Bytes d88 = game_disk().build();
 };
 
 // game_disk() has tracks 0 to 2 free.
@@ -520,6 +569,17 @@ std::vector<PlacedTrip> placed_trips() {
        "work/000/FILE0099: 700 bytes, added at track 2 offset 3,072\n"
        "wrote out.d88: 1 file changed, 1 added, 5 unchanged, 0 not present\n",
        {{1, 2, 0}, {0x99, 2, 3072}}},
+      // Image 1 reads its catalogue from track 0 of image 0, from offset 324 of sector 1 to
+      // offset 307 of sector 2: those units are not free, though they hold only zeros.
+      {"moved past the units another image's catalogue is read from",
+       {{"000/FILE0001", pattern(3000, 2)}},
+       {"--relocate"},
+       "work/000/FILE0001: 1,000 -> 3,000 bytes, moved from track 3 offset 2,048 to track 0 "
+       "offset 1,536\n"
+       "wrote out.d88: 1 file changed, 5 unchanged, 0 not present\n",
+       {{1, 0, 1536}},
+       d88test::lend_catalogue(game_disk().image(),
+                               GameDiskBuilder().name("B").disk_number(2).image(), 0, 0, 308)},
   };
 }
 
@@ -529,7 +589,7 @@ TEST_F(InsertTest, PlacedFilesExtractIntactFromTheirNewPlaces) {
     fs::remove_all(dir() / "work");
     fs::remove_all(dir() / "again");
     fs::remove(dir() / "out.d88");
-    prepare(game_disk().build(), trip.edits);
+    prepare(trip.d88, trip.edits);
 
     std::vector<std::string> dry = trip.options;
     dry.push_back("-n");

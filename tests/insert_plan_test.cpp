@@ -78,6 +78,11 @@ std::string shown(const Refusal& refusal) {
       for (const std::string& other : overwrites.others) text += " over " + other;
       if (overwrites.more > 0) text += " and " + std::to_string(overwrites.more) + " more";
       if (overwrites.catalogue) text += " over the catalogue";
+      if (overwrites.catalogue &&
+          (overwrites.catalogue_image != refusal.image || overwrites.catalogue_track != 79)) {
+        text += " of " + std::to_string(overwrites.catalogue_image) + " through " +
+                std::to_string(overwrites.catalogue_track);
+      }
       return text + ", " + std::to_string(overwrites.overlap) + " bytes";
     }
     case RefusalKind::kShortSector:
@@ -86,8 +91,12 @@ std::string shown(const Refusal& refusal) {
       [[fallthrough]];
     case RefusalKind::kMissingSector:
     case RefusalKind::kOutsideImage:
-      return text + " at " + std::to_string(refusal.sector().track) + "/" +
-             std::to_string(refusal.sector().sector);
+      text += " at " + std::to_string(refusal.sector().track) + "/" +
+              std::to_string(refusal.sector().sector);
+      if (refusal.sector().other_image >= 0) {
+        text += " within " + std::to_string(refusal.sector().other_image);
+      }
+      return text;
     case RefusalKind::kNoFreeRun: {
       const talvenrode::FreeRunFigures& run = refusal.free_run();
       return text + " needs " + std::to_string(run.units) + " largest " +
@@ -143,12 +152,29 @@ std::vector<PlanCase> plan_cases() {
           .build();
   const Bytes borrowed_catalogue = d88test::concat({first, catalogue_borrowing});
 
+  // Image 1's negative size puts image 2 where image 0 lies, so that image 0's bytes are
+  // image 2's too.
+  const Bytes overlaid =
+      d88test::concat({first, d88test::ImageBuilder()
+                                  .name("N")
+                                  .disk_size(-static_cast<std::int32_t>(first.size()))
+                                  .build()});
+
   d88test::ImageBuilder short_sector = GameDiskBuilder().file(0, 3, 0, pattern(3000, 2)).image();
   short_sector.track_at(3).records()[1].data.resize(512);
 
   const Bytes into_catalogue = GameDiskBuilder().file(0, 78, 0x13, pattern(600, 3)).build();
   const Bytes in_catalogue = GameDiskBuilder().file(0, 79, 0, pattern(100, 4)).build();
   const Bytes at_the_last_track = GameDiskBuilder().tracks(6).file(0, 5, 0x13, file).build();
+
+  // The catalogue read from a record in track 20's sector 1, where a file lies: from its
+  // offset 324 on, past the record's header; the disk's own, then image 1's through a
+  // negative entry.
+  d88test::ImageBuilder lodging = GameDiskBuilder().file(0, 20, 0, pattern(600, 12)).image();
+  lodging.track_offset(79, lodging.lodge(20, 0, 308, lodging.track_at(79)));
+  const Bytes catalogue_lent =
+      d88test::lend_catalogue(GameDiskBuilder().file(0, 20, 0, pattern(600, 12)).image(),
+                              GameDiskBuilder().name("B").disk_number(2).image(), 20, 0, 308);
 
   // Room is counted in whole units: a file of exactly one unit has no more.
   const Bytes one_unit = GameDiskBuilder().file(0, 3, 0, pattern(256, 5)).build();
@@ -220,6 +246,10 @@ std::vector<PlanCase> plan_cases() {
        borrowed_catalogue,
        {{"001/FILE0000", pattern(100, 9)}},
        {"outside image 001/FILE0000 at 79/3"}},
+      {"a write where another image lies too",
+       overlaid,
+       {{"000/FILE0000", pattern(100, 9)}},
+       {"outside image 000/FILE0000 at 5/1 within 2"}},
       {"a short sector within the run",
        short_sector.build(),
        {{"000/FILE0000", pattern(3000, 9)}},
@@ -232,6 +262,14 @@ std::vector<PlanCase> plan_cases() {
        in_catalogue,
        {{"000/FILE0000", pattern(100, 9)}},
        {"overwrites catalogue 000/FILE0000 over the catalogue, 100 bytes"}},
+      {"a file over the catalogue read from its track 20",
+       lodging.build(),
+       {{"000/FILE0000", pattern(600, 9)}},
+       {"overwrites catalogue 000/FILE0000 over the catalogue of 0 through 20, 276 bytes"}},
+      {"a file over another image's catalogue read from its track 20",
+       catalogue_lent,
+       {{"000/FILE0000", pattern(600, 9)}},
+       {"overwrites catalogue 000/FILE0000 over the catalogue of 1 through 20, 276 bytes"}},
       {"free bytes end where the disk's tracks do",
        at_the_last_track,
        {{"000/FILE0000", pattern(300, 9)}},
@@ -502,6 +540,19 @@ std::vector<PlaceCase> place_cases() {
     image.track_offset(5, track_entry(built, 1) + 16 + 1024 + 16 + 240);
     return image.build();
   };
+  // The catalogue read from a record in track 1's sector 2, over units that are free by
+  // their bytes: the first 700 of it from 1/1,348, the rest up to 1/2,356.
+  // Track 79 has no records of its own, so that the disk's entries are only there.
+  const MakeD88 catalogue_inside = bent([](d88test::ImageBuilder& image) {
+    const d88test::TrackBuilder catalogue = image.track_at(79);
+    image.track(79, d88test::TrackBuilder());
+    image.track_offset(79, image.lodge(1, 1, 308, catalogue));
+  });
+  // The same of image 1's catalogue, read back through a negative entry.
+  const MakeD88 catalogue_lent = [](const GameDiskBuilder& disk) {
+    return d88test::lend_catalogue(disk.image(), GameDiskBuilder().name("B").disk_number(2).image(),
+                                   1, 1, 308);
+  };
   Bytes header_at_the_zeros = pattern(1000, 50);
   const std::uint8_t sector_2[16] = {2, 1, 2, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01};
   std::copy(std::begin(sector_2), std::end(sector_2), header_at_the_zeros.begin() + 512 + 240);
@@ -603,6 +654,21 @@ std::vector<PlaceCase> place_cases() {
        relocating(),
        {moved_first + "1/1536"},
        borrowed},
+      {"units the catalogue is read from",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/2560"},
+       catalogue_inside},
+      {"units the catalogue is read from, adding",
+       {{"000/FILE0099", pattern(700, 54)}},
+       adding(false),
+       {"FILE0099 added 700 at 1/2560"},
+       catalogue_inside},
+      {"units another image's catalogue is read from",
+       {{"000/FILE0000", pattern(1000, 50)}},
+       relocating(),
+       {moved_first + "1/2560"},
+       catalogue_lent},
       {"no room left",
        {{"000/FILE0000", pattern(4352, 50)}},
        relocating(tracks(2, 78)),

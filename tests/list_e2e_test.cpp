@@ -156,6 +156,23 @@ TEST_F(ToolkitTest, ListImageShowsThatImageAlone) {
   EXPECT_EQ(got["images"][0]["index"], 2);
 }
 
+// As the reader takes the size field, and d88info shows it: signed. Image 1's negative
+// size puts image 2 back at image 0, and so on, 64 times.
+TEST_F(ToolkitTest, ListShowsANegativeSizeAsTheImageRecordsIt) {
+  const Bytes first = GameDiskBuilder().build();
+  const auto size = static_cast<std::int32_t>(first.size());
+  write_input(d88test::concat({first, d88test::ImageBuilder().name("N").disk_size(-size).build()}));
+  const CommandResult result = run({"list", input(), "--image", "1"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, console_text("image 1 at offset " + grouped(first.size()) + ", -" +
+                                     grouped(first.size()) +
+                                     " bytes, media 0x00 (2D), name \"N\": not a disk of the "
+                                     "game, the catalogue track cannot be read in full\n"));
+  EXPECT_EQ(result.err, console_text("talvenrode: warning: " + native(input()) +
+                                     " holds more than 64 images; those past the 64th are not "
+                                     "read\n"));
+}
+
 TEST_F(ToolkitTest, ListJsonCarriesTheWarnings) {
   const Bytes whole = GameDiskBuilder().tracks(1).file(0, 0, 0, Bytes(30, 1)).build();
   write_input(Bytes(whole.begin(), whole.end() - 100));

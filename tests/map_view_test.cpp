@@ -82,8 +82,18 @@ struct Shape {
 };
 
 std::vector<Shape> shapes() {
-  std::vector<Shape> shapes = {{"every kind of owner", every_kind_of_owner()},
-                               {"many small files", many_small_files()}};
+  // Catalogues read from track 20's data, where a file lies too: the disk's own, and
+  // image 1's through a negative entry.
+  d88test::ImageBuilder lodging =
+      GameDiskBuilder().file(0, 20, 0, d88test::pattern(600, 5)).image();
+  lodging.track_offset(79, lodging.lodge(20, 0, 308, lodging.track_at(79)));
+  std::vector<Shape> shapes = {
+      {"every kind of owner", every_kind_of_owner()},
+      {"many small files", many_small_files()},
+      {"the catalogue inside track 20", lodging.build()},
+      {"another disk's catalogue inside track 20",
+       d88test::lend_catalogue(GameDiskBuilder().file(0, 20, 0, d88test::pattern(600, 6)).image(),
+                               GameDiskBuilder().name("B").disk_number(2).image(), 20, 0, 308)}};
   for (const auto& [name, bytes] : fuzz::extraction_seeds()) shapes.push_back({name, bytes});
   return shapes;
 }
@@ -95,13 +105,15 @@ MapDocument maps_of(const Bytes& file) {
   d88::D88File d88;
   EXPECT_TRUE(d88.open_memory(file.data(), file.size()));
   const talvenrode::ImageBounds bounds(d88);
+  std::vector<talvenrode::CatalogueBytes> catalogues;
+  EXPECT_EQ(talvenrode::find_catalogues(d88, catalogues), 0);
   for (int i = 0; i < d88.image_count(); ++i) {
     talvenrode::ImageInfo image;
     EXPECT_EQ(talvenrode::read_image(d88, i, image), 0);
     if (!image.is_game_disk()) continue;
     talvenrode::GameDisk disk;
     EXPECT_EQ(disk.build(d88, image, bounds), 0);
-    const talvenrode::DiskMap map(disk, d88);
+    const talvenrode::DiskMap map(disk, d88, catalogues);
     EXPECT_EQ(map.error(), 0);
     document.images.push_back(talvenrode::view::map_image(image, disk, map, image.name));
   }
@@ -125,12 +137,19 @@ std::string name_of(const MapImage& image, int slot) {
 }
 
 /// The owners of a tile as the map's readers name them: a file's name, an overlap's names
-/// (the catalogue as "catalogue"), or the owner's word.
+/// (the disk's catalogue as "catalogue", another's as "catalogue of image 1"), or the
+/// owner's word.
 std::vector<std::string> owner_names(const MapImage& image, const Tile& tile) {
   std::vector<std::string> names;
   for (const int slot : tile.slots) names.push_back(name_of(image, slot));
-  if (tile.catalogue) names.push_back("catalogue");
-  if (names.empty()) names.push_back(talvenrode::owner_name(tile.owner));
+  const std::string catalogue = tile.catalogue_of == image.index
+                                    ? "catalogue"
+                                    : "catalogue of image " + std::to_string(tile.catalogue_of);
+  if (tile.catalogue) names.push_back(catalogue);
+  if (names.empty()) {
+    names.push_back(tile.owner == Owner::kCatalogue ? catalogue
+                                                    : talvenrode::owner_name(tile.owner));
+  }
   return names;
 }
 
@@ -182,6 +201,9 @@ TEST(MapJson, EachSectorsRunsAreItsTilesAndCoverIt) {
                 tile.slots.push_back(std::stoi(text.substr(text.size() - 3), nullptr, 16));
               }
             }
+            if (owner == "catalogue" || tile.catalogue) {
+              tile.catalogue_of = run.value("catalogue_of", image.index);
+            }
             tile.owner = owner == "file"        ? Owner::kFile
                          : owner == "catalogue" ? Owner::kCatalogue
                          : owner == "overlap"   ? Owner::kOverlap
@@ -205,7 +227,8 @@ TEST(MapJson, EachSectorsRunsAreItsTilesAndCoverIt) {
         EXPECT_TRUE(runs[k].track == want.track && runs[k].sector == want.sector &&
                     runs[k].offset == want.offset && runs[k].length == want.length &&
                     runs[k].owner == want.owner && runs[k].slots == want.slots &&
-                    runs[k].catalogue == want.catalogue)
+                    runs[k].catalogue == want.catalogue &&
+                    runs[k].catalogue_of == want.catalogue_of)
             << "run " << k << " at track " << want.track << " sector " << want.sector << " offset "
             << want.offset;
       }
@@ -489,9 +512,6 @@ TEST(MapText, CellsShowTheOwnersOfTheirUnitsWithinEightyColumns) {
           const bool overlap = std::any_of(tiles.begin(), tiles.end(), [](const Tile& tile) {
             return tile.owner == Owner::kOverlap;
           });
-          const bool one_owner = std::all_of(tiles.begin(), tiles.end(), [&](const Tile& tile) {
-            return tile.owner == tiles[0].owner;
-          });
           if (overlap) {
             EXPECT_EQ(mark, '!');
           } else if (std::isalnum(static_cast<unsigned char>(mark))) {
@@ -509,18 +529,22 @@ TEST(MapText, CellsShowTheOwnersOfTheirUnitsWithinEightyColumns) {
             }
             EXPECT_TRUE(claims);
           } else {
-            ASSERT_TRUE(one_owner || mark == '-');
-            const std::map<Owner, char> marks = {{Owner::kFree, '.'},
-                                                 {Owner::kData, ':'},
-                                                 {Owner::kCatalogue, '#'},
-                                                 {Owner::kMissing, '-'}};
-            if (mark != '-') {
-              EXPECT_EQ(mark, marks.at(tiles[0].owner));
-            } else {
-              EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(), [](const Tile& tile) {
-                return tile.owner == Owner::kMissing;
-              }));
+            // The owner most in need of seeing: missing data, a catalogue (which may share
+            // its unit with free space or data where it lies in another track's data), data,
+            // and free space last.
+            const std::pair<Owner, char> order[] = {{Owner::kMissing, '-'},
+                                                    {Owner::kCatalogue, '#'},
+                                                    {Owner::kData, ':'},
+                                                    {Owner::kFree, '.'}};
+            char expected = '?';
+            for (const auto& [owner, owner_mark] : order) {
+              if (expected == '?' &&
+                  std::any_of(tiles.begin(), tiles.end(),
+                              [owner = owner](const Tile& tile) { return tile.owner == owner; })) {
+                expected = owner_mark;
+              }
             }
+            EXPECT_EQ(mark, expected);
           }
         }
         for (int r = 1; r <= 5; ++r) {

@@ -51,11 +51,9 @@ bool check_opened(const std::string& name, d88::D88File& disk, Messages& message
     return false;
   }
   if (check.not_d88 == d88::NotD88::kFirstImageTooSmall) {
-    // As the reader takes the field, and d88info shows it: signed.
-    const std::int64_t size = check.first_image_size;
-    messages.error(refused + "its first image records a size of " + (size < 0 ? "-" : "") +
-                   grouped(static_cast<std::uint64_t>(size < 0 ? -size : size)) +
-                   " bytes, less than one image header (" + header + ")");
+    messages.error(refused + "its first image records a size of " +
+                   grouped_signed(check.first_image_size) + " bytes, less than one image header (" +
+                   header + ")");
     return false;
   }
   if (check.cut_short) {

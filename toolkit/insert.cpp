@@ -65,14 +65,23 @@ std::string slot_name(int slot) {
   return name;
 }
 
-std::string catalogue_name() {
-  return "the catalogue (track " + std::to_string(kCatalogueTrack) + ")";
+/// The catalogue a write of a file of image `image` lands on: its own on its track 79, as
+/// it mostly is, or whose it is and through which of the disk's tracks it is reached.
+std::string catalogue_name(const Overwrites& overwrites, int image) {
+  if (overwrites.catalogue_image == image && overwrites.catalogue_track == kCatalogueTrack) {
+    return "the catalogue (track " + std::to_string(kCatalogueTrack) + ")";
+  }
+  std::string name = "the catalogue of image " + std::to_string(overwrites.catalogue_image);
+  if (overwrites.catalogue_track >= 0) {
+    name += " (read through track " + std::to_string(overwrites.catalogue_track) + ")";
+  }
+  return name;
 }
 
-/// What an overwrite lands on: its bytes and whose they are.
-std::string overwritten(const Overwrites& overwrites, const std::string& root) {
+/// What an overwrite of a file of image `image` lands on: its bytes and whose they are.
+std::string overwritten(const Overwrites& overwrites, int image, const std::string& root) {
   std::vector<std::string> names;
-  if (overwrites.catalogue) names.push_back(catalogue_name());
+  if (overwrites.catalogue) names.push_back(catalogue_name(overwrites, image));
   for (const std::string& other : overwrites.others) names.push_back(root + shown_path(other));
   const int more = overwrites.more + (overwrites.catalogue && names.size() > kOthersNamed ? 1 : 0);
   if (names.size() > kOthersNamed) names.resize(kOthersNamed);
@@ -119,7 +128,7 @@ std::string describe(const Refusal& refusal, const std::string& root) {
       return file + room_advice(refusal);
     case RefusalKind::kOverwritesFile:
     case RefusalKind::kOverwritesCatalogue:
-      return file + overwritten(refusal.overwrites(), root);
+      return file + overwritten(refusal.overwrites(), refusal.image, root);
     case RefusalKind::kMissingSector:
       return file + "needs " + sector_name(refusal.sector()) + ", which the disk does not have";
     case RefusalKind::kShortSector:
@@ -128,6 +137,12 @@ std::string describe(const Refusal& refusal, const std::string& root) {
              " of " + sector_name(refusal.sector()) + ", which holds " +
              grouped(static_cast<std::uint64_t>(refusal.sector().holds));
     case RefusalKind::kOutsideImage:
+      if (refusal.sector().other_image >= 0) {
+        // Its own, but another image's too: writing there would change that image.
+        return file + "the data of " + sector_name(refusal.sector()) + " lies where image " +
+               std::to_string(refusal.sector().other_image) +
+               " does too, and writing it would change that image";
+      }
       return file + "the data of " + sector_name(refusal.sector()) + " lies outside its disk image";
     case RefusalKind::kReadsBackWrong:
       return file + "would not read back as written";

@@ -73,8 +73,8 @@ std::string table(const std::vector<ImageListing>& images) {
     const ImageInfo& image = listing.image;
     if (!text.empty()) text += '\n';
     text += "image " + std::to_string(image.index) + " at offset " +
-            grouped(static_cast<std::uint64_t>(image.offset)) + ", " +
-            counted(static_cast<std::uint64_t>(image.size), "byte", "bytes") + ", media 0x" +
+            grouped(static_cast<std::uint64_t>(image.offset)) + ", " + grouped_signed(image.size) +
+            (image.size == 1 ? " byte" : " bytes") + ", media 0x" +
             hex(static_cast<std::uint32_t>(image.media_type), 2) + " (" +
             d88::media_type_name(image.media_type) + ")" + ", name " +
             d88::quoted_name(image.name.c_str()) + ": ";

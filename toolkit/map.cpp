@@ -87,6 +87,12 @@ bool write_svg(const std::string& svg, const OutputPath& output, const MapOption
 bool read_maps(const MapOptions& options, const D88Input& input, d88::D88File& d88,
                view::MapDocument& document, Messages& messages) {
   const ImageBounds bounds(d88);
+  // Each disk's map gives the others' catalogues where its sectors hold them.
+  std::vector<CatalogueBytes> catalogues;
+  if (const int error = find_catalogues(d88, catalogues); error != 0) {
+    messages.error("cannot read " + input.shown() + ": " + reason(error));
+    return false;
+  }
   GameDisk disk;
   const int first = options.image < 0 ? 0 : options.image;
   const int last = options.image < 0 ? d88.image_count() - 1 : options.image;
@@ -106,7 +112,7 @@ bool read_maps(const MapOptions& options, const D88Input& input, d88::D88File& d
     }
     if (error == 0) error = disk.build(d88, image, bounds);
     if (error == 0) {
-      const DiskMap map(disk, d88);
+      const DiskMap map(disk, d88, catalogues);
       error = map.error();
       if (error == 0) {
         document.images.push_back(

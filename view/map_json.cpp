@@ -29,6 +29,10 @@ Json run_json(const MapImage& image, const Tile& tile) {
     if (tile.catalogue) owners.push_back("catalogue");
     run["owners"] = std::move(owners);
   }
+  // Another disk's catalogue, read from this one's bytes.
+  if ((tile.owner == Owner::kCatalogue || tile.catalogue) && tile.catalogue_of != image.index) {
+    run["catalogue_of"] = tile.catalogue_of;
+  }
   return run;
 }
 

@@ -14,6 +14,11 @@ const MapFile* MapImage::file(int slot) const {
   return found != files.end() && found->slot == slot ? &*found : nullptr;
 }
 
+std::string catalogue_word(const MapImage& image, const Tile& tile) {
+  if (tile.catalogue_of < 0 || tile.catalogue_of == image.index) return "catalogue";
+  return "catalogue of image " + std::to_string(tile.catalogue_of);
+}
+
 MapImage map_image(const ImageInfo& info, const GameDisk& disk, const DiskMap& map,
                    std::string name_utf8) {
   MapImage image;

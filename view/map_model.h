@@ -65,6 +65,10 @@ struct MapDocument {
   std::vector<MapImage> images;
 };
 
+/// The word for the catalogue among the owners of `tile`, a tile of `image`: "catalogue"
+/// for the disk's own, "catalogue of image 1" for another disk's read from its bytes.
+std::string catalogue_word(const MapImage& image, const Tile& tile);
+
 /// The map of `disk`, image `info` of its D88 file, whose owners `map` gives.
 MapImage map_image(const ImageInfo& info, const GameDisk& disk, const DiskMap& map,
                    std::string name_utf8);

@@ -57,10 +57,11 @@ std::string run_owner(const MapImage& image, const Tile& run) {
       for (const int slot : run.slots) {
         owners += (owners.empty() ? "" : ", ") + image.file(slot)->name;
       }
-      if (run.catalogue) owners += ", catalogue";
+      if (run.catalogue) owners += ", " + catalogue_word(image, run);
       return "overlap: " + owners;
     }
     case Owner::kCatalogue:
+      return catalogue_word(image, run);
     case Owner::kMissing:
     case Owner::kFree:
     case Owner::kData:

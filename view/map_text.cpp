@@ -154,7 +154,7 @@ std::string overlaps(const MapImage& image, bool colour) {
     if (tile.owner != Owner::kOverlap) continue;
     std::vector<std::string> owners;
     for (const int slot : tile.slots) owners.push_back(image.file(slot)->name);
-    if (tile.catalogue) owners.push_back("catalogue");
+    if (tile.catalogue) owners.push_back(catalogue_word(image, tile));
     Painter painter(colour);
     std::string mark;
     painter.put(swatch.mark, swatch.sgr, mark);
