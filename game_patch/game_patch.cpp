@@ -286,6 +286,7 @@ GameApplyResult apply_game_patch(const std::uint8_t* patch, std::size_t patch_si
   result.bps.fault = bps::read_patch_info(patch, patch_size, info);
   if (!result.bps.ok()) return result;
   result.manifest = read_patch_manifest(info);
+  std::string().swap(info.metadata);  // the codec's result holds it again
   const bool manifest = result.manifest.state == ManifestRead::kRead;
   bps::ApplyOptions options;
   options.max_target_size = max_target_size;

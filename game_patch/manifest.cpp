@@ -18,6 +18,16 @@ using Json = nlohmann::ordered_json;
 // refused while it is parsed, before it costs anything.
 constexpr int kMostDepth = 4;
 
+static_assert(kMostManifestFiles == static_cast<std::size_t>(d88::kMaxImages) * kSlotCount);
+
+// The most JSON values a manifest holds: the document with its format, version, source
+// and target and the two arrays; an image with its 10 fields at most; a file with its
+// image, slot and name and two sides of 4 fields.
+constexpr std::size_t kImageValues = 1 + 10;
+constexpr std::size_t kFileValues = 1 + 3 + 2 * (1 + 4);
+constexpr std::size_t kMostValues =
+    11 + d88::kMaxImages * kImageValues + kMostManifestFiles * kFileValues;
+
 const char* why_key(DiskCheck check) {
   return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
 }
@@ -79,6 +89,52 @@ struct Unreadable {
 };
 
 struct TooDeep {};
+
+/// "32,768", as the messages give figures.
+std::string grouped(std::size_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+struct TooLarge {
+  std::string why;
+};
+
+/// Counts what the parser builds, and stops it as soon as it holds more than a manifest:
+/// a text of 16 MiB of small values would otherwise take ten times that as a document.
+class ParseBound {
+ public:
+  bool operator()(int depth, Json::parse_event_t event, const Json& parsed) {
+    using Event = Json::parse_event_t;
+    if (depth > kMostDepth) throw TooDeep{};
+    if (event == Event::key && depth == 1) {
+      key_ = parsed.is_string() ? parsed.get<std::string>() : std::string();
+      return true;
+    }
+    if (event != Event::object_start && event != Event::array_start && event != Event::value) {
+      return true;
+    }
+    if (++values_ > kMostValues) {
+      throw TooLarge{"it holds more values than a manifest of " + grouped(kMostManifestFiles) +
+                     " files"};
+    }
+    // An element of the array of a top-level key: a value at depth 2 (a scalar) or the
+    // start of one (an object or array opened from depth 2).
+    if (depth == 2 && key_ == "files" && ++files_ > kMostManifestFiles) {
+      throw TooLarge{"it lists more than the " + grouped(kMostManifestFiles) +
+                     " files that 64 disk images of 512 files hold"};
+    }
+    if (depth == 2 && key_ == "images" && ++images_ > static_cast<std::size_t>(d88::kMaxImages)) {
+      throw TooLarge{"it lists more than the " + std::to_string(d88::kMaxImages) +
+                     " images a D88 file holds"};
+    }
+    return true;
+  }
+
+  std::string key_;
+  std::size_t values_ = 0, files_ = 0, images_ = 0;
+};
 
 /// Reads the values of one JSON object, each checked as the format says, or throws
 /// Unreadable naming the value at fault by its path: "files[3].after.size".
@@ -328,19 +384,33 @@ std::string manifest_text(const Manifest& manifest) {
 
 ManifestReading read_manifest(const std::string& metadata) {
   ManifestReading reading;
-  Json json;
-  const auto shallow = [](int depth, Json::parse_event_t, Json&) {
-    if (depth > kMostDepth) throw TooDeep{};
-    return true;
-  };
   // Ours are written with this start; a text that has it but will not parse is a damaged
   // manifest, where any other is metadata of another kind.
   const std::string start = std::string("{\"format\":\"") + kManifestFormat + "\"";
   const bool ours = metadata.compare(0, start.size(), start) == 0;
+  if (metadata.size() > kMostManifestSize) {
+    // Set aside before a byte of it is parsed.
+    if (ours) {
+      reading = {ManifestRead::kTooLarge,
+                 {},
+                 0,
+                 "its " + grouped(metadata.size()) + " bytes are more than the " +
+                     grouped(kMostManifestSize) + " of any manifest"};
+    }
+    return reading;
+  }
+  Json json;
+  ParseBound bound;
+  const auto shallow = [&bound](int depth, Json::parse_event_t event, Json& parsed) {
+    return bound(depth, event, parsed);
+  };
   try {
     json = Json::parse(metadata, shallow);
   } catch (const TooDeep&) {
     if (ours) reading = {ManifestRead::kUnreadable, {}, 0, "it nests deeper than a manifest"};
+    return reading;
+  } catch (const TooLarge& large) {
+    if (ours) reading = {ManifestRead::kTooLarge, {}, 0, large.why};
     return reading;
   } catch (const Json::exception&) {
     if (ours) reading = {ManifestRead::kUnreadable, {}, 0, "it is not JSON"};

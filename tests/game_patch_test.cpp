@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "d88/d88_file.h"
 #include "disk/catalogue.h"
 #include "disk/geometry.h"
+#include "disk/layout.h"
 #include "patch/bps_decode.h"
 #include "patch/bps_encode.h"
 #include "testing/bps_builder.h"
@@ -179,6 +181,12 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
   const std::string head = "{\"format\":\"talvenrode-patch\",\"version\":1";
+  // Ours, with `key` opening an array of `count` times `element`.
+  const auto many = [&head](const std::string& key, const std::string& element, int count) {
+    std::string text = head + key;
+    for (int i = 0; i < count; ++i) text += (i == 0 ? "" : ",") + element;
+    return text + "]}";
+  };
   Manifest empty_file;
   empty_file.files.push_back({0, 7, "FILE0007", {}, {}});
   const std::string neither = talvenrode::manifest_text(empty_file);
@@ -239,6 +247,20 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
             "\"name_hex\":\"" + std::string(34, 'a') + "\""),
        ManifestRead::kUnreadable,
        "images[0].name_hex is not the hexadecimal bytes of a name of at most 16"},
+      // What no disk holds is set aside before it costs more than a real manifest.
+      {"ours, longer than any manifest",
+       good + std::string(talvenrode::kMostManifestSize + 1 - good.size(), ' '),
+       ManifestRead::kTooLarge,
+       "its 16,777,217 bytes are more than the 16,777,216 of any manifest"},
+      {"another's, as long", std::string(talvenrode::kMostManifestSize + 1, 'x'),
+       ManifestRead::kNone, ""},
+      {"more files than 64 disks hold", many(",\"files\":[", "{\"image\":0,\"slot\":1}", 32769),
+       ManifestRead::kTooLarge,
+       "it lists more than the 32,768 files that 64 disk images of 512 files hold"},
+      {"more images than a D88 file", many(",\"images\":[", "{}", 65), ManifestRead::kTooLarge,
+       "it lists more than the 64 images a D88 file holds"},
+      {"more values than any manifest", many(",\"x\":[", "1", 500000), ManifestRead::kTooLarge,
+       "it holds more values than a manifest of 32,768 files"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,6 +274,34 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
     }
     EXPECT_TRUE(reading.manifest.files.empty());
   }
+}
+
+// The bounds above are no tighter than what a D88 file can give: 64 disks of 512 files,
+// every file moved, each figure at its widest, reads as a manifest.
+TEST(GamePatchManifest, TheLargestManifestOfAD88FileIsRead) {
+  Manifest manifest;
+  manifest.source_size = manifest.target_size = ~std::uint64_t{0};
+  for (int i = 0; i < d88::kMaxImages; ++i) {
+    talvenrode::ManifestImage image;
+    image.header.index = i;
+    image.header.offset = std::numeric_limits<std::int64_t>::max();
+    image.header.size = std::numeric_limits<std::int32_t>::min();
+    image.header.media_type = image.header.write_protect = 255;
+    image.header.name = std::string(16, '\xFF');
+    image.header.check = talvenrode::DiskCheck::kGameDisk;
+    image.header.disk_number = 255;
+    manifest.images.push_back(image);
+    for (int slot = 0; slot < talvenrode::kSlotCount; ++slot) {
+      const SlotSide before{true, {254, 254 * 256, 65535}, true, 0xFFFFFFFF};
+      const SlotSide after{true, {255, 255 * 256, 65535}, true, 0xFFFFFFFF};
+      manifest.files.push_back({i, slot, talvenrode::output_name(255, slot), before, after});
+    }
+  }
+  const std::string text = talvenrode::manifest_text(manifest);
+  EXPECT_LT(text.size(), talvenrode::kMostManifestSize / 2);
+  const talvenrode::ManifestReading reading = talvenrode::read_manifest(text);
+  ASSERT_EQ(reading.state, ManifestRead::kRead) << reading.why;
+  EXPECT_EQ(reading.manifest.files.size(), talvenrode::kMostManifestFiles);
 }
 
 // ---- Round trips ---------------------------------------------------------------------

@@ -829,11 +829,22 @@ TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
   for (std::size_t i = 0; i < size; ++i) many.source_read(1);
   many.target_copy(1, 0);
   for (std::size_t i = 1; i < 1'500'000; ++i) many.target_copy(1, 0);
+  // The manifest bomb: 55 MB of a manifest's JSON listing a million files.
+  std::string bomb = manifest_of(kGame, kEdited);
+  bomb.erase(bomb.find("\"files\":[") + 9);
+  for (int i = 0; i < 1'000'000; ++i) {
+    bomb += std::string(i == 0 ? "" : ",") +
+            "{\"image\":0,\"slot\":10,\"name\":\"FILE000A\",\"before\":null}";
+  }
+  bomb += "]}";
+  const Bytes bombed =
+      PatchBuilder().pair(kGame, kEdited).metadata(bomb).target_read(kEdited).build();
   const struct {
     const char* name;
     Bytes patch;
     int status;
-    std::string err;  // before "nothing written", when refused
+    std::string err;              // before "nothing written", when refused; else all of it
+    const Bytes* made = nullptr;  // what it writes, when not `repeated`
   } cases[] = {
       {"a source size near 2^64", PatchBuilder().pair(kGame, kEdited).source_size(kMax).build(), 1,
        "game.bps was not made from game.d88, and has no manifest to carry it over to another "
@@ -869,6 +880,12 @@ TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
       {"a read past the end of the patch", hostile().action(1, 1000).build(), 1,
        "game.bps is damaged: " + at + "takes 1,000 bytes from the patch, which has 0 left"},
       {"millions of one-byte actions", many.build(), 0, ""},
+      {"a manifest of a million files", bombed, 0,
+       "talvenrode: warning: game.bps: its manifest is larger than any disk's (its " +
+           grouped(bomb.size()) +
+           " bytes are more than the 16,777,216 of any manifest) and is not read; it is applied "
+           "as a plain BPS patch\n",
+       &kEdited},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -879,8 +896,10 @@ TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir());
     tests::largest_allocation = 0;
+    tests::allocations = 0;
     const CommandResult result = run_here({"patch", "apply", "game.d88", "game.bps", "-o", out});
     const std::size_t largest = tests::largest_allocation;
+    const std::size_t allocations = tests::allocations;
     fs::current_path(previous);
     EXPECT_EQ(result.status, c.status);
     if (c.status != 0) {
@@ -888,13 +907,40 @@ TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
                 "talvenrode: " + c.err + "\ntalvenrode: nothing written to " + out + "\n");
       EXPECT_EQ(names(), (std::vector<std::string>{"game.bps", "game.d88"}));
     } else {
-      EXPECT_EQ(result.err, "");
-      EXPECT_TRUE(read("out.d88") == repeated);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_TRUE(read("out.d88") == (c.made ? *c.made : repeated));
     }
-    // Nothing is held but the files and what the actions write.
+    // Nothing is held but the files and what the actions write, and the work is not the
+    // patch's figures' but the files': no allocation an action or a listed file.
     const std::size_t files = size + c.patch.size() + (c.status == 0 ? repeated.size() : 0);
     EXPECT_LE(largest, 2 * files) << "largest allocation " << largest;
+    EXPECT_LE(allocations, 10'000u) << "allocations";
   }
+  // patch info shows the bomb's header at the same cost.
+  clear();
+  write("game.bps", bombed);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir());
+  tests::largest_allocation = 0;
+  tests::allocations = 0;
+  const CommandResult info = run_here({"patch", "info", "game.bps"});
+  const std::size_t largest = tests::largest_allocation;
+  const std::size_t allocations = tests::allocations;
+  fs::current_path(previous);
+  EXPECT_EQ(info.status, 0);
+  const bps::PatchInfo header = info_of(bombed);
+  EXPECT_EQ(info.out, "game.bps: a BPS patch of " + grouped(bombed.size()) +
+                          " bytes\nsource: 416,688 bytes with CRC-32 " + crc_of(kGame) +
+                          "\ntarget: 416,688 bytes with CRC-32 " + crc_of(kEdited) +
+                          "\nactions: " + grouped(header.actions_size) +
+                          " bytes\nmetadata: " + grouped(bomb.size()) + " bytes\n");
+  EXPECT_EQ(info.err,
+            "talvenrode: warning: game.bps: its manifest is larger than any disk's (its " +
+                grouped(bomb.size()) +
+                " bytes are more than the 16,777,216 of any manifest) and is not read; "
+                "only its header is shown\n");
+  EXPECT_LE(largest, 2 * bombed.size());
+  EXPECT_LE(allocations, 10'000u) << "allocations";
 }
 
 // ---- The command line ----------------------------------------------------------------------

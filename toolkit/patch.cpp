@@ -211,6 +211,9 @@ void warn_of_manifest(const ManifestReading& reading, const std::string& name,
                      ", which this talvenrode does not read; " + instead);
   } else if (reading.state == ManifestRead::kUnreadable) {
     messages.warning(name + ": its manifest cannot be read (" + reading.why + "); " + instead);
+  } else if (reading.state == ManifestRead::kTooLarge) {
+    messages.warning(name + ": its manifest is larger than any disk's (" + reading.why +
+                     ") and is not read; " + instead);
   }
 }
 
@@ -510,6 +513,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   std::vector<std::uint8_t> patch;
   bps::PatchInfo info;
   if (!read_patch(options.patch, patch, info, messages)) return nothing_written();
+  std::string().swap(info.metadata);  // apply reads it again: held once is enough
   D88Input input(options.input);
   if (!input.open(Reading::kWhole, messages)) return kExitError;
   std::vector<std::uint8_t>& source = input.bytes();
