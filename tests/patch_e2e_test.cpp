@@ -481,7 +481,9 @@ TEST_F(PatchTest, ApplySaysInTheGamesTermsHowADumpDiffersAndWhyItRefuses) {
            warning("image 0: " + outside)},
       {"a track's sectors stored in another order", reordered, ours, 1,
        "talvenrode: 000/FILE0001: would read back as a file of 1,000 bytes with CRC-32 " +
-           crc_of(kFile1) + ", not as the patch makes it (" + made1 + ")\n"},
+           crc_of(kFile1) + ", not as the patch makes it (" + made1 +
+           ")\ntalvenrode: image 0: the patch would change bytes outside the files it lists, "
+           "where game.d88 differs from the patch's source: they may be game.d88's own\n"},
       {"the catalogue's sectors stored in another order", cut_label, ours, 1,
        "talvenrode: 000/FILE0001: would not be there, where the patch makes " + made1 +
            "\ntalvenrode: 000/FILE0003: would not be there, where the patch makes " + made3 +

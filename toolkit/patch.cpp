@@ -30,6 +30,7 @@
 #include "toolkit/edit_options.h"
 #include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
+#include "toolkit/patch_summary.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
 
@@ -463,6 +464,11 @@ bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& op
       for (const DumpRefusal& refusal : result.refusals) {
         messages.error(refusal_text(refusal, result.manifest.manifest, input));
       }
+      for (const ManifestMismatch& mismatch : result.mismatches) {
+        messages.error(mismatch_text(mismatch, result.manifest.manifest, result.written,
+                                     shown_patch(options.patch)));
+      }
+      for (const OtherChange& change : result.unsafe) messages.error(unsafe_text(change, input));
       break;
     case ApplyOutcome::kApplied:
     case ApplyOutcome::kCarried:
@@ -526,6 +532,15 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
     return nothing_written();
   }
   if (result.outcome == ApplyOutcome::kCarried) report_carried(result, input.shown(), messages);
+  if (!result.mismatches.empty()) {
+    messages.warning(shown_patch(options.patch) +
+                     ": its manifest does not describe what the patch writes; what was written "
+                     "is read from the output");
+    for (const ManifestMismatch& mismatch : result.mismatches) {
+      messages.warning(mismatch_text(mismatch, result.manifest.manifest, result.written,
+                                     shown_patch(options.patch)));
+    }
+  }
   std::vector<std::uint8_t>().swap(source);
 
   warn_of_links(output, options.output, messages);
@@ -535,12 +550,19 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
                                               shown_patch(options.patch), out, messages)) {
     return kExitError;
   }
+  // Of what was written, read from it: never the manifest's word.
   const bool manifest = result.manifest.state == ManifestRead::kRead;
-  std::string text = manifest ? change_lines(result.manifest.manifest) : std::string();
+  std::string text;
+  if (manifest) {
+    for (const ManifestFile& file : result.written.files) text += change_line(file);
+    for (const OtherChange& change : result.written.others) {
+      text += other_change_line(change) + "\n";
+    }
+  }
   text += std::string(options.dry_run ? "would write " : "wrote ") +
           (shown.empty() ? std::string("a new D88 file") : shown) + ": ";
   if (manifest) {
-    text += counted(result.manifest.manifest.files.size(), "file", "files") + " changed\n";
+    text += counted(result.written.files.size(), "file", "files") + " changed\n";
   } else {
     text += bytes_and_crc(target.size(), result.bps.target_crc) + "\n";
   }
