@@ -52,12 +52,15 @@ GameDiskBuilder disk_two() {
   return disk;
 }
 
+Bytes utility_image() {
+  return d88test::ImageBuilder()
+      .name("UTILITY DISK")
+      .track(0, d88test::TrackBuilder().sector(0, 0, 1, 3, pattern(1024, 8)))
+      .build();
+}
+
 Bytes d88_of(const Bytes& first, const Bytes& third = disk_two().build()) {
-  const Bytes utility = d88test::ImageBuilder()
-                            .name("UTILITY DISK")
-                            .track(0, d88test::TrackBuilder().sector(0, 0, 1, 3, pattern(1024, 8)))
-                            .build();
-  return d88test::concat({first, utility, third, pattern(100, 9)});
+  return d88test::concat({first, utility_image(), third, pattern(100, 9)});
 }
 
 const Bytes kSource = d88_of(disk_one().build());
@@ -661,6 +664,122 @@ TEST(GamePatch, CarriesThePatchOverToAnotherDumpOnlyWhereItsFilesSayItIsSafe) {
       EXPECT_FALSE(result.ok());
       EXPECT_TRUE(result.bps.target.empty());
     }
+  }
+}
+
+// ---- What was written ------------------------------------------------------------------
+
+std::string other_text(const talvenrode::OtherChange& change) {
+  using Kind = talvenrode::OtherChange::Kind;
+  const char* const kinds[] = {"name", "write-protect", "media",   "size",          "disk",
+                               "rest", "added",         "removed", "outside images"};
+  const std::string kind = kinds[static_cast<int>(change.kind)];
+  return change.kind == Kind::kOutsideImages ? kind : kind + " " + std::to_string(change.image);
+}
+
+// Every change outside the files is named from what was written: on the patch's source, and
+// on another dump where the manifest shows the dump holds those bytes as the source does;
+// else it is refused, as they may be the dump's own.
+TEST(GamePatch, NamesEveryChangeOutsideTheFilesOrRefusesItOnAnotherDump) {
+  const std::size_t utility = disk_one().build().size() + 688 + 16;  // image 1's first data
+  const Bend write_protect = [](Bytes& d88) { d88[0x1A] = 0x10; };
+  const Bend free_byte = flip(0, 20, 1, 0);
+  const std::size_t catalogue = sector_data(kSource, 0, talvenrode::kCatalogueTrack, 3);
+  const struct {
+    const char* name;
+    Bytes target;
+    std::vector<std::string> files;   // from kSource
+    std::vector<std::string> others;  // from kSource
+    Bend dump;                        // of kSource
+    ApplyOutcome outcome;             // on the dump
+    std::vector<std::string> unsafe;  // on the dump
+    std::vector<std::string> refusals = {};
+  } cases[] = {
+      {"image 2's name",
+       d88_of(disk_one().build(), disk_two().name("TALVENRODE 2X").build()),
+       {},
+       {"name 2"},
+       write_protect,
+       ApplyOutcome::kCarried,
+       {}},
+      {"a byte of an image that is not a disk of the game",
+       bent(kSource, [=](Bytes& d88) { d88[utility + 10] ^= 0xFF; }),
+       {},
+       {"rest 1"},
+       write_protect,
+       ApplyOutcome::kCarried,
+       {}},
+      {"a free byte",
+       bent(kSource, free_byte),
+       {},
+       {"rest 0"},
+       write_protect,
+       ApplyOutcome::kCarried,
+       {}},
+      {"a free byte, on a dump whose free bytes differ",
+       bent(kSource, free_byte),
+       {},
+       {"rest 0"},
+       flip(0, 30, 1, 0),
+       ApplyOutcome::kRefused,
+       {"rest 0"}},
+      {"an unused catalogue entry",
+       bent(kSource, [=](Bytes& d88) { d88[catalogue + talvenrode::entry_offset(10) - 2048] = 5; }),
+       {},
+       {"rest 0"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {},
+       {"catalogue 0"}},
+      {"a byte after the last image",
+       bent(kSource, [](Bytes& d88) { d88.back() ^= 0xFF; }),
+       {},
+       {"outside images"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {"outside images"}},
+      {"image 2's name and a byte after the last image",
+       bent(d88_of(disk_one().build(), disk_two().name("TALVENRODE 2X").build()),
+            [](Bytes& d88) { d88.back() ^= 0xFF; }),
+       {},
+       {"name 2", "outside images"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {"outside images"}},
+      {"an image added",
+       d88test::concat({disk_one().build(), utility_image(), disk_two().build(), utility_image()}),
+       {},
+       {"added 3", "outside images"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {"added 3", "outside images"}},
+      {"image 2's label",
+       d88_of(disk_one().build(), disk_two().label("SOMETHING ELSE!").build()),
+       {"002/FILE1000 50@0:0/" + std::to_string(crc_of(pattern(50, 7))) + " -> -"},
+       {"disk 2", "rest 2"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {},
+       {"no longer a game disk 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes patch = made(kSource, c.target).patch;
+    talvenrode::GameApplyResult result = applied(patch, kSource);
+    ASSERT_EQ(result.outcome, ApplyOutcome::kApplied);
+    EXPECT_TRUE(result.mismatches.empty());
+    std::vector<std::string> files, others, unsafe, refusals;
+    for (const ManifestFile& file : result.written.files) files.push_back(file_text(file));
+    for (const auto& change : result.written.others) others.push_back(other_text(change));
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(others, c.others);
+
+    result = applied(patch, bent(kSource, c.dump));
+    EXPECT_EQ(result.outcome, c.outcome);
+    for (const auto& change : result.unsafe) unsafe.push_back(other_text(change));
+    for (const DumpRefusal& r : result.refusals) refusals.push_back(refusal_text(r));
+    EXPECT_EQ(unsafe, c.unsafe);
+    EXPECT_EQ(refusals, c.refusals);
   }
 }
 

@@ -509,6 +509,186 @@ TEST_F(PatchTest, ApplySaysInTheGamesTermsHowADumpDiffersAndWhyItRefuses) {
   }
 }
 
+// ---- Manifests that lie -------------------------------------------------------------------
+
+/// The paths of the files `diff`'s lines name, of image 0: "000/FILE0005".
+std::vector<std::string> diff_files(const std::string& diff) {
+  std::vector<std::string> files;
+  std::istringstream lines(diff);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  FILE", 0) == 0) files.push_back("000/" + line.substr(2, 8));
+  }
+  return files;
+}
+
+/// The paths of the files the summary of apply names.
+std::vector<std::string> summary_files(const std::string& summary) {
+  std::vector<std::string> files;
+  std::istringstream lines(summary);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(native("000/"), 0) == 0) files.push_back("000/" + line.substr(4, 8));
+  }
+  return files;
+}
+
+// Patches whose manifest does not describe what they write, on their source and on another
+// dump: the summary names what was written, and the manifest's word is warned of on the
+// source and refused on the dump; a change outside the files is named, or refused on a
+// dump whose bytes there the manifest cannot tell from its own.
+TEST_F(PatchTest, TheSummaryIsOfWhatWasWrittenWhateverTheManifestSays) {
+  using talvenrode::ManifestFile;
+  const Bytes new0 = pattern(331, 11);
+  const Bytes new5 = pattern(785, 12);
+  const Bytes one = game_disk().file(0, 3, 0x00, new0).build();
+  const Bytes five = game_disk().file(5, 10, 0x01, new5).build();
+  const Bytes both = game_disk().file(0, 3, 0x00, new0).file(5, 10, 0x01, new5).build();
+  // Its write-protect flag set and a free byte after slot 0's room changed.
+  Bytes header_and_free = one;
+  header_and_free[0x1A] = 0x10;
+  header_and_free[sector_data(3, 1) + 600] ^= 0xFF;
+  // Another dump, by its name only, and one whose free bytes differ too.
+  Bytes renamed = game_disk("TALVENRODE 1A").build();
+  Bytes saved = flipped(renamed, sector_data(20, 1));
+  using Edit = std::function<void(std::vector<ManifestFile>&)>;
+  const talvenrode::SlotSide lie{true, {0, 0, 5000}, true, 0xdeadbeef};
+  const std::string c0 = crc_of(new0), c5 = crc_of(new5);
+  const std::string said = "game.bps: its manifest ";
+  const std::string heading =
+      "game.bps: its manifest does not describe what the patch writes; what was written is read "
+      "from the output";
+  const struct {
+    const char* name;
+    Bytes target;
+    Edit edit;
+    std::vector<std::string> warnings;  // on the source, after the heading
+    std::string summary;
+    std::vector<std::string> refusals;  // on the dump; none: it is carried over
+    const Bytes* dump = nullptr;        // else `renamed`
+  } cases[] = {
+      {"a change not listed",
+       both,
+       [](auto& files) { files.erase(files.begin() + 1); },
+       {said + "does not list 000/FILE0005, which the patch changes"},
+       "000/FILE0000: 300 -> 331 bytes\n000/FILE0005: 3,000 -> 785 bytes\n",
+       {"000/FILE0005: would no longer read as it does in game.d88",
+        "image 0: its catalogue would change beyond the entries of the files the patch changes"}},
+      {"a listed change not made",
+       one,
+       [&](auto& files) {
+         files.insert(files.begin() + 1, ManifestFile{0, 2, "FILE0002", lie, lie});
+       },
+       {said + "lists 000/FILE0002, which the patch does not change"},
+       "000/FILE0000: 300 -> 331 bytes\n",
+       {"000/FILE0002: game.d88 has a file of 200 bytes with CRC-32 " + crc_of(kFile2) +
+        ", the patch was made from a file of 5,000 bytes with CRC-32 deadbeef"}},
+      {"another slot",
+       five,
+       [](auto& files) {
+         files[0].slot = 4;
+         files[0].name = "FILE0004";
+       },
+       {said + "lists 000/FILE0004, which the patch does not change",
+        said + "does not list 000/FILE0005, which the patch changes"},
+       "000/FILE0005: 3,000 -> 785 bytes\n",
+       {"000/FILE0004: game.d88 has a file of 100 bytes with CRC-32 " + crc_of(kFile4) +
+            ", the patch was made from a file of 3,000 bytes with CRC-32 " + crc_of(kFile5),
+        "000/FILE0005: would no longer read as it does in game.d88",
+        "image 0: its catalogue would change beyond the entries of the files the patch changes"}},
+      {"another image",
+       five,
+       [](auto& files) { files[0].image = 1; },
+       {said + "does not list 000/FILE0005, which the patch changes",
+        said + "lists 001/FILE0005, which the patch does not change"},
+       "000/FILE0005: 3,000 -> 785 bytes\n",
+       {"001/FILE0005: game.d88 has no such file, the patch was made from a file of 3,000 bytes "
+        "with CRC-32 " +
+            crc_of(kFile5),
+        "000/FILE0005: would no longer read as it does in game.d88",
+        "image 0: its catalogue would change beyond the entries of the files the patch changes"}},
+      {"wrong sizes and CRC-32s",
+       both,
+       [&](auto& files) {
+         for (ManifestFile& file : files) {
+           file.after.entry.size = lie.entry.size;
+           file.after.crc32 = lie.crc32;
+         }
+       },
+       {said + "says 000/FILE0000 goes from 300 bytes with CRC-32 " + crc_of(kFile0) +
+            " to 5,000 bytes with CRC-32 deadbeef, and the patch takes it from 300 bytes with "
+            "CRC-32 " +
+            crc_of(kFile0) + " to 331 bytes with CRC-32 " + c0,
+        said + "says 000/FILE0005 goes from 3,000 bytes with CRC-32 " + crc_of(kFile5) +
+            " to 5,000 bytes with CRC-32 deadbeef, and the patch takes it from 3,000 bytes with "
+            "CRC-32 " +
+            crc_of(kFile5) + " to 785 bytes with CRC-32 " + c5},
+       "000/FILE0000: 300 -> 331 bytes\n000/FILE0005: 3,000 -> 785 bytes\n",
+       {"000/FILE0000: would read back as a file of 331 bytes with CRC-32 " + c0 +
+            ", not as the patch makes it (a file of 5,000 bytes with CRC-32 deadbeef)",
+        "000/FILE0005: would read back as a file of 785 bytes with CRC-32 " + c5 +
+            ", not as the patch makes it (a file of 5,000 bytes with CRC-32 deadbeef)"}},
+      {"a header byte and a free byte changed",
+       header_and_free,
+       [](auto&) {},
+       {},
+       "000/FILE0000: 300 -> 331 bytes\nimage 0: write-protect flag clear -> set\nimage 0: bytes "
+       "outside the game's files changed\n",
+       {}},
+      {"a free byte changed, where the dump's free bytes differ",
+       header_and_free,
+       [](auto&) {},
+       {},
+       "000/FILE0000: 300 -> 331 bytes\nimage 0: write-protect flag clear -> set\nimage 0: bytes "
+       "outside the game's files changed\n",
+       {"image 0: the patch would change bytes outside the files it lists, where game.d88 differs "
+        "from the patch's source: they may be game.d88's own"},
+       &saved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    talvenrode::MadePatch made;
+    ASSERT_EQ(talvenrode::make_game_patch(kGame.data(), kGame.size(), c.target.data(),
+                                          c.target.size(), made),
+              0);
+    c.edit(made.manifest.files);
+    Bytes patch;
+    ASSERT_TRUE(bps::create_patch(kGame.data(), kGame.size(), c.target.data(), c.target.size(),
+                                  talvenrode::manifest_text(made.manifest), patch));
+    // On the patch's source: what was written, whatever the manifest says.
+    clear();
+    write("game.d88", kGame);
+    write("game.bps", patch);
+    CommandResult result = talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
+    EXPECT_EQ(result.status, 0);
+    std::string warnings = c.warnings.empty() ? "" : "talvenrode: warning: " + heading + "\n";
+    for (const std::string& w : c.warnings) warnings += "talvenrode: warning: " + w + "\n";
+    EXPECT_EQ(result.err, console_message(warnings));
+    const std::size_t files = summary_files(c.summary).size();
+    EXPECT_EQ(result.out, console_message(c.summary + "wrote out.d88: " + std::to_string(files) +
+                                          (files == 1 ? " file" : " files") + " changed\n"));
+    EXPECT_TRUE(read("out.d88") == c.target);
+    const CommandResult diff = talvenrode({"diff", "game.d88", "out.d88"});
+    EXPECT_EQ(summary_files(result.out), diff_files(diff.out)) << diff.out;
+
+    // On another dump: refused where the manifest does not describe the patch.
+    clear();
+    const Bytes& dump = c.dump ? *c.dump : renamed;
+    write("game.d88", dump);
+    write("game.bps", patch);
+    result = talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
+    if (c.refusals.empty()) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.out, console_message(c.summary + "wrote out.d88: 1 file changed\n"));
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    std::string refusals;
+    for (const std::string& r : c.refusals) refusals += "talvenrode: " + r + "\n";
+    EXPECT_EQ(result.err, console_message(refusals + "talvenrode: nothing written to out.d88\n"));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(names(), (std::vector<std::string>{"game.bps", "game.d88"}));
+  }
+}
+
 std::uint32_t stated_crc(const Bytes& patch) {
   std::uint32_t crc = 0;
   for (std::size_t i = patch.size(); i-- > patch.size() - 4;) crc = crc << 8 | patch[i];
