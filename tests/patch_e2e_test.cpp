@@ -541,6 +541,7 @@ TEST_F(PatchTest, TheSummaryIsOfWhatWasWrittenWhateverTheManifestSays) {
   const Bytes new5 = pattern(785, 12);
   const Bytes one = game_disk().file(0, 3, 0x00, new0).build();
   const Bytes five = game_disk().file(5, 10, 0x01, new5).build();
+  const Bytes moved = game_disk().file(3, 20, 0x00, kFile3).build();
   const Bytes both = game_disk().file(0, 3, 0x00, new0).file(5, 10, 0x01, new5).build();
   // Its write-protect flag set and a free byte after slot 0's room changed.
   Bytes header_and_free = one;
@@ -562,8 +563,9 @@ TEST_F(PatchTest, TheSummaryIsOfWhatWasWrittenWhateverTheManifestSays) {
     Edit edit;
     std::vector<std::string> warnings;  // on the source, after the heading
     std::string summary;
-    std::vector<std::string> refusals;  // on the dump; none: it is carried over
-    const Bytes* dump = nullptr;        // else `renamed`
+    std::vector<std::string> refusals;      // on the dump; none: it is carried over
+    const Bytes* dump = nullptr;            // else `renamed`
+    std::vector<std::string> carried = {};  // said of the dump, besides its name
   } cases[] = {
       {"a change not listed",
        both,
@@ -633,6 +635,46 @@ TEST_F(PatchTest, TheSummaryIsOfWhatWasWrittenWhateverTheManifestSays) {
        "000/FILE0000: 300 -> 331 bytes\nimage 0: write-protect flag clear -> set\nimage 0: bytes "
        "outside the game's files changed\n",
        {}},
+      {"a wrong place",
+       five,
+       [](auto& files) { files[0].after.entry.start_track = 20; },
+       {said + "says 000/FILE0005 goes from 3,000 bytes with CRC-32 " + crc_of(kFile5) +
+        " at track 10 offset 256 to 785 bytes with CRC-32 " + c5 +
+        " at track 20 offset 256, and the patch takes it from 3,000 bytes with CRC-32 " +
+        crc_of(kFile5) + " at track 10 offset 256 to 785 bytes with CRC-32 " + c5 +
+        " at track 10 offset 256"},
+       "000/FILE0005: 3,000 -> 785 bytes\n",
+       {said + "says 000/FILE0005 goes from 3,000 bytes with CRC-32 " + crc_of(kFile5) +
+        " at track 10 offset 256 to 785 bytes with CRC-32 " + c5 +
+        " at track 20 offset 256, and the patch takes it from 3,000 bytes with CRC-32 " +
+        crc_of(kFile5) + " at track 10 offset 256 to 785 bytes with CRC-32 " + c5 +
+        " at track 10 offset 256"}},
+      {"a wrong size before",
+       five,
+       [](auto& files) { files[0].before.entry.size = 2999; },
+       {said + "says 000/FILE0005 goes from 2,999 bytes with CRC-32 " + crc_of(kFile5) +
+        " to 785 bytes with CRC-32 " + c5 +
+        ", and the patch takes it from 3,000 bytes with CRC-32 " + crc_of(kFile5) +
+        " to 785 bytes with CRC-32 " + c5},
+       "000/FILE0005: 3,000 -> 785 bytes\n",
+       // Which the dump may be: it is carried over, and said.
+       {},
+       nullptr,
+       {"000/FILE0005: differs from the patch's source; replaced by the patch"}},
+      {"a move not said",
+       moved,
+       [](auto& files) { files[0].after.entry = files[0].before.entry; },
+       {said + "says 000/FILE0003 goes from 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " to 100 bytes with CRC-32 " + crc_of(kFile3) +
+        ", and the patch takes it from 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " at track 4 offset 2,048 to 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " at track 20 offset 0"},
+       "000/FILE0003: 100 -> 100 bytes, moved from track 4 offset 2,048 to track 20 offset 0\n",
+       {said + "says 000/FILE0003 goes from 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " to 100 bytes with CRC-32 " + crc_of(kFile3) +
+        ", and the patch takes it from 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " at track 4 offset 2,048 to 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " at track 20 offset 0"}},
       {"a free byte changed, where the dump's free bytes differ",
        header_and_free,
        [](auto&) {},
@@ -676,8 +718,19 @@ TEST_F(PatchTest, TheSummaryIsOfWhatWasWrittenWhateverTheManifestSays) {
     write("game.bps", patch);
     result = talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
     if (c.refusals.empty()) {
+      std::string carried;
+      for (const std::string& w : c.carried) carried += "talvenrode: warning: " + w + "\n";
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(result.out, console_message(c.summary + "wrote out.d88: 1 file changed\n"));
+      EXPECT_EQ(result.err,
+                console_message("talvenrode: warning: game.d88 is another dump than the patch's "
+                                "source (CRC-32 " +
+                                crc_of(dump) + ", the patch's " + crc_of(kGame) +
+                                "); the patch is carried over, as every file it changes reads "
+                                "back as it makes it\ntalvenrode: warning: image 0: name "
+                                "\"TALVENRODE 1A\" in game.d88, \"TALVENRODE 1\" in the "
+                                "patch's source; kept\n" +
+                                carried));
       continue;
     }
     EXPECT_EQ(result.status, 1);
