@@ -795,7 +795,7 @@ TEST_F(PatchTest, InfoSaysWhatAPatchMakesAndWhichFilesItChanges) {
      0,
      "ours.bps: a BPS patch of " + grouped(ours.size()) + " bytes\n" + header + "actions: " +
          grouped(info.actions_size) + " bytes\nmetadata: " + grouped(info.metadata.size()) +
-         " bytes, its manifest: 2 files changed\n"
+         " bytes, its manifest says it changes 2 files\n"
          "  000/FILE0001: 1,000 -> 1,000 bytes\n  000/FILE0003: 100 -> 90 bytes\n",
      ""},
     {"a patch of another program's",

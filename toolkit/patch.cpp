@@ -587,7 +587,9 @@ std::string info_text(const InfoOptions& options, std::size_t size, const bps::P
                        : ", not a manifest of talvenrode's\n");
   }
   const Manifest& manifest = reading.manifest;
-  text += ", its manifest: " + counted(manifest.files.size(), "file", "files") + " changed\n";
+  // The manifest's word, which nothing here has checked: a claim, not a change.
+  text +=
+      ", its manifest says it changes " + counted(manifest.files.size(), "file", "files") + "\n";
   for (const ManifestFile& file : manifest.files) text += "  " + change_line(file);
   return text;
 }
