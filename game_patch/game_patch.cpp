@@ -198,10 +198,9 @@ bool describe_written(GameApplyResult& result, const std::uint8_t* source, std::
   for (const DumpRefusal& refusal : result.refusals) {
     refused.insert(refusal.path);
     if (refusal.kind == Refused::kNoLongerGameDisk) lost_disks.insert(refusal.image);
-    if (refusal.kind != Refused::kCatalogueChanges && refusal.kind != Refused::kNoLongerGameDisk) {
-      continue;
+    if (refusal.kind == Refused::kNoLongerGameDisk || refusal.kind == Refused::kCatalogueChanges) {
+      changed_catalogues.insert(refusal.image);
     }
-    changed_catalogues.insert(refusal.image);
   }
   const auto said = [&](const ManifestMismatch& m) {
     const ManifestFile& file = m.kind == ManifestMismatch::Kind::kNotListed

@@ -116,9 +116,9 @@ struct GameApplyResult {
   std::vector<DumpDifference> differences;  // for kCarried and kRefused
   std::vector<DumpRefusal> refusals;        // for kRefused
   /// Where the patch has a manifest: what was written, read from the source and the
-  /// target (for kApplied and kCarried); where the manifest does not describe it (warned
-  /// of for kApplied; for kRefused, each that `refusals` do not say already); and of
-  /// another dump, the changes it may not make (for kRefused).
+  /// target (for kApplied, kCarried and kRefused); where the manifest does not describe
+  /// it (warned of for kApplied; for kRefused, each that `refusals` do not say already);
+  /// and of another dump, the changes it may not make (for kRefused).
   WrittenChanges written;
   std::vector<ManifestMismatch> mismatches;
   std::vector<OtherChange> unsafe;
