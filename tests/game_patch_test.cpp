@@ -493,6 +493,14 @@ std::vector<DumpCase> dump_cases() {
        {"name 0 kept"},
        {},
        [](Bytes& d88) { d88[12] = 'A'; }},
+      // Its slot 1 is as the patch makes it, and stays so: no change the patch's manifest
+      // claims and does not make.
+      {"a listed file already as the patch makes it",
+       d88_of(disk_one().file(1, 3, 0x08, kNew1).build()),
+       ApplyOutcome::kCarried,
+       {"file 0"},
+       {},
+       same},
       {"another media type",
        bent(kSource, media),
        ApplyOutcome::kCarried,

@@ -583,6 +583,15 @@ TEST_F(PatchTest, TheSummaryIsOfWhatWasWrittenWhateverTheManifestSays) {
        "000/FILE0000: 300 -> 331 bytes\n",
        {"000/FILE0002: game.d88 has a file of 200 bytes with CRC-32 " + crc_of(kFile2) +
         ", the patch was made from a file of 5,000 bytes with CRC-32 deadbeef"}},
+      {"a file listed as it stays",
+       one,
+       [&](auto& files) {
+         const talvenrode::SlotSide as_is{true, {3, 0x1300, 200}, true, bpstest::crc32_of(kFile2)};
+         files.insert(files.begin() + 1, ManifestFile{0, 2, "FILE0002", as_is, as_is});
+       },
+       {said + "lists 000/FILE0002, which the patch does not change"},
+       "000/FILE0000: 300 -> 331 bytes\n",
+       {said + "lists 000/FILE0002, which the patch does not change"}},
       {"another slot",
        five,
        [](auto& files) {
