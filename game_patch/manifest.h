@@ -106,11 +106,15 @@ struct ManifestReading {
   std::string why;
 };
 
+/// Why `metadata` holds more than any manifest, or "" where it does not: it is longer than
+/// kMostManifestSize, or holds more values, files or images than the largest manifest.
+/// One look at each byte, and nothing is built: what read_manifest asks before it parses.
+std::string manifest_excess(const std::string& metadata);
+
 /// Reads the metadata of a patch as a manifest. Any text is read at a cost bounded by its
-/// size and by what the largest manifest needs: metadata longer than kMostManifestSize is
-/// not parsed, and a parse stops as soon as it has read more files, images or values than
-/// a manifest has; nesting is refused past a few levels, and every count, index and size
-/// is checked.
+/// size and by what the largest manifest needs: metadata of a manifest_excess is not
+/// parsed; nesting is refused past a few levels, and every count, index and size is
+/// checked.
 ManifestReading read_manifest(const std::string& metadata);
 
 }  // namespace talvenrode
