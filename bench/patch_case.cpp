@@ -16,6 +16,7 @@
 #include "disk/image_info.h"
 #include "game_patch/game_patch.h"
 #include "patch/bps_decode.h"
+#include "patch/bps_encode.h"
 #include "patch/bps_reference_encode.h"
 #include "testing/image_builder.h"
 
@@ -29,6 +30,8 @@ constexpr double kTimesExtract = 1.0;
 constexpr double kMemoryTimesFiles = 3.0;  // of the two D88 files together
 constexpr double kTimesReference = 1.10;   // the actions against the reference encoder's
 constexpr std::size_t kFewDozenBytes = 64;
+constexpr double kBombSeconds = 1.0;  // patch info and apply on the manifest bomb, each
+constexpr int kBombFiles = 1'000'000;
 
 bps::PatchInfo info_of(const Bytes& patch) {
   bps::PatchInfo info;
@@ -123,6 +126,7 @@ class PatchCase {
   void print_memory();
   void print_sizes();
   void print_small_changes();
+  bool run_manifest_bomb();
 
   const Options& options_;
   fs::path dir_, edited_, modified_, patch_;
@@ -258,6 +262,62 @@ void PatchCase::print_small_changes() {
   }
 }
 
+/// The patch of every edited file with, as its metadata, a manifest's start and then a
+/// million files: 55 MB that no disk could need, which info and apply set aside unread.
+bool PatchCase::run_manifest_bomb() {
+  const Bytes source = d88test::read_file(paths_.d88);
+  const Bytes target = d88test::read_file(modified_);
+  talvenrode::MadePatch made;
+  talvenrode::make_game_patch(source.data(), source.size(), target.data(), target.size(), made);
+  std::string bomb = talvenrode::manifest_text(made.manifest);
+  bomb.erase(bomb.find("\"files\":[") + 9);
+  for (int i = 0; i < kBombFiles; ++i) {
+    bomb += std::string(i == 0 ? "" : ",") +
+            "{\"image\":0,\"slot\":10,\"name\":\"FILE000A\",\"before\":null}";
+  }
+  bomb += "]}";
+  Bytes patch;
+  if (!bps::create_patch(source.data(), source.size(), target.data(), target.size(), bomb, patch)) {
+    std::fprintf(stderr, "cannot make the patch of the manifest bomb\n");
+    return false;
+  }
+  const fs::path bomb_patch = dir_ / "bomb.bps";
+  d88test::write_file(bomb_patch, patch);
+  std::printf("  manifest bomb: %.1f MB of manifest listing %d files, patch of %.1f MiB\n",
+              static_cast<double>(bomb.size()) / 1e6, kBombFiles,
+              static_cast<double>(patch.size()) / kMiB);
+  const fs::path out = dir_ / "bomb.d88";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } runs[] = {{"patch info", {"patch", "info", bomb_patch.string()}},
+              {"patch apply",
+               {"patch", "apply", paths_.d88.string(), bomb_patch.string(), "-o", out.string()}}};
+  for (const auto& r : runs) {
+    std::vector<std::string> argv = {options_.toolkit};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    Timings times;
+    RunCost cost;
+    // Its warning that the manifest is set aside is on standard error.
+    for (int run = 0; run < options_.runs; ++run) {
+      if (!run_ok(argv, dir_, dir_, "bomb", cost, {0}, false)) return false;
+      times.add(cost);
+    }
+    if (!run_ok(argv, dir_, dir_, "bomb", cost, {0}, false, true)) return false;
+    const double seconds = times.median_wall();
+    std::printf("  %-11s on the manifest bomb: median %.3f s (target < %.1f: %s), peak %s\n",
+                r.name, seconds, kBombSeconds, verdict(seconds < kBombSeconds),
+                cost.peak_rss_kib ? (std::to_string(*cost.peak_rss_kib / 1024) + " MiB").c_str()
+                                  : "not measurable here");
+  }
+  if (d88test::read_file(out) != target) {
+    std::fprintf(stderr, "apply of the manifest bomb made another file than %s\n",
+                 modified_.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool PatchCase::run() {
   if (!prepare()) return false;
   std::printf(
@@ -283,6 +343,7 @@ bool PatchCase::run() {
   print_memory();
   print_sizes();
   print_small_changes();
+  if (!run_manifest_bomb()) return false;
   std::fflush(stdout);
   fs::remove_all(dir_);
   return true;

@@ -174,10 +174,14 @@ void check_game(const std::uint8_t* edits, std::size_t edits_size, Bytes patch, 
       break;
     case ApplyOutcome::kCarried:
       require(read && dump.size() == info.source_size, "carried over without a manifest");
+      require(result.mismatches.empty() && result.unsafe.empty(),
+              "carried over where the manifest does not describe what was written");
       check_carried(result.manifest.manifest, dump, target);
       break;
     case ApplyOutcome::kRefused:
-      require(read && !result.refusals.empty(), "refused, and no refusal says why");
+      require(
+          read && !(result.refusals.empty() && result.mismatches.empty() && result.unsafe.empty()),
+          "refused, and no refusal says why");
       break;
     case ApplyOutcome::kNotTheSource:
       require(!read, "refused as having no manifest, with one");

@@ -399,6 +399,15 @@ Seeds game_patch_seeds() {
   Bytes bent_manifest = patch;
   const std::size_t name = std::string(bent_manifest.begin(), bent_manifest.end()).find("FILE0001");
   if (name != std::string::npos) bent_manifest[name + 7] = '9';
+  // A manifest of more files than 64 disks hold, set aside unread.
+  std::string many = talvenrode::manifest_text(made.manifest);
+  many.erase(many.find("\"files\":[") + 9);
+  for (std::size_t i = 0; i <= talvenrode::kMostManifestFiles; ++i) {
+    many += std::string(i == 0 ? "" : ",") + "{\"image\":0,\"slot\":1}";
+  }
+  many += "]}";
+  Bytes too_many;
+  bps::create_patch(source.data(), source.size(), target.data(), target.size(), many, too_many);
   const std::uint8_t game = kBpsGame;
   const std::uint8_t fix = kBpsGame | kBpsFixCrc;
   return {
@@ -410,6 +419,7 @@ Seeds game_patch_seeds() {
       {"game-catalogue", bps_input(game, edit(bps_game_sector(79, 3) + 0x300, 1), patch)},
       {"game-no-manifest", bps_input(game, protect, foreign)},
       {"game-manifest-bent", bps_input(fix, protect, bent_manifest)},
+      {"game-manifest-too-many-files", bps_input(game, {}, too_many)},
   };
 }
 

@@ -28,50 +28,8 @@ const std::set<int>& slots_of(const std::map<int, std::set<int>>& slots, int ima
   return found == slots.end() ? kNone : found->second;
 }
 
-/// Image `index` of `images` where it is a disk of the game, else null.
-const ImageFacts* game_disk(const std::vector<ImageFacts>& images, std::size_t index) {
-  return index < images.size() && images[index].header.game_disk() ? &images[index] : nullptr;
-}
-
 SlotSide side_of(const ImageFacts* image, int slot) {
   return image ? image->file(slot) : SlotSide{};
-}
-
-/// Every slot used in either image, in order.
-std::vector<int> used_slots(const ImageFacts* a, const ImageFacts* b) {
-  std::vector<int> slots;
-  for (const ImageFacts* image : {a, b}) {
-    if (image == nullptr) continue;
-    for (const auto& file : image->files) slots.push_back(file.first);
-  }
-  std::sort(slots.begin(), slots.end());
-  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-  return slots;
-}
-
-/// The files the patch from `source` to `target` changes, and how many it keeps.
-void list_changes(const std::vector<ImageFacts>& source, const std::vector<ImageFacts>& target,
-                  MadePatch& made) {
-  const std::size_t images = std::max(source.size(), target.size());
-  for (std::size_t i = 0; i < images; ++i) {
-    const ImageFacts* before = game_disk(source, i);
-    const ImageFacts* after = game_disk(target, i);
-    for (const int slot : used_slots(before, after)) {
-      ManifestFile file;
-      file.image = static_cast<int>(i);
-      file.slot = slot;
-      file.before = side_of(before, slot);
-      file.after = side_of(after, slot);
-      if (file.before.same_file(file.after) && file.before.same_place(file.after)) {
-        ++made.unchanged;
-        continue;
-      }
-      const int disk_number =
-          file.before.used ? before->header.disk_number : after->header.disk_number;
-      file.name = output_name(disk_number, slot);
-      made.manifest.files.push_back(std::move(file));
-    }
-  }
 }
 
 // ---- Another dump ----------------------------------------------------------------------
@@ -173,8 +131,8 @@ std::vector<DumpRefusal> dump_refusals(const Manifest& manifest,
     refusal.image = file.image;
     refusal.file = f;
     refusal.path = file.path();
-    refusal.dump = side_of(game_disk(dump, i), file.slot);
-    refusal.result = side_of(game_disk(result, i), file.slot);
+    refusal.dump = side_of(game_disk_facts(dump, i), file.slot);
+    refusal.result = side_of(game_disk_facts(result, i), file.slot);
     if (refusal.result.same_file(file.after)) continue;
     refusal.kind =
         refusal.dump.same_file(file.before) ? Refused::kFileNotAsMade : Refused::kFileDiffers;
@@ -182,11 +140,11 @@ std::vector<DumpRefusal> dump_refusals(const Manifest& manifest,
   }
   const auto listed = listed_slots(manifest);
   for (std::size_t i = 0; i < dump.size(); ++i) {
-    const ImageFacts* before = game_disk(dump, i);
+    const ImageFacts* before = game_disk_facts(dump, i);
     if (before == nullptr) continue;
     DumpRefusal refusal;
     refusal.image = static_cast<int>(i);
-    const ImageFacts* after = game_disk(result, i);
+    const ImageFacts* after = game_disk_facts(result, i);
     if (after == nullptr) {
       refusal.kind = Refused::kNoLongerGameDisk;
       out.push_back(refusal);
@@ -220,19 +178,70 @@ bool agrees(const Manifest& manifest, const bps::PatchInfo& info) {
          manifest.target_size == info.target_size && manifest.target_crc == info.target_crc;
 }
 
-void carry_over(GameApplyResult& result, const std::uint8_t* source, std::size_t source_size) {
+/// What was written, read from `source` (`dump`) and the target (`made`), and where the
+/// manifest does not describe it; false, with the reason in `result.error`, if it cannot
+/// be read.
+bool describe_written(GameApplyResult& result, const std::uint8_t* source, std::size_t source_size,
+                      const std::vector<ImageFacts>& dump, const std::vector<ImageFacts>& made,
+                      bool other_dump) {
   const Manifest& manifest = result.manifest.manifest;
   const std::vector<std::uint8_t>& target = result.bps.target;
-  std::vector<ImageFacts> dump, made;
+  result.written = written_changes(source, source_size, dump, target.data(), target.size(), made);
+  result.error = result.written.error;
+  if (result.error != 0) return false;
+  result.mismatches = manifest_mismatches(manifest, result.written, other_dump, dump);
+  if (!other_dump) return true;
+  // What is refused already is not refused twice: a file, or the files of a disk that
+  // would no longer be one, or the rest of a disk whose catalogue would change.
+  std::set<std::string> refused;
+  std::set<int> lost_disks, changed_catalogues;
+  for (const DumpRefusal& refusal : result.refusals) {
+    refused.insert(refusal.path);
+    if (refusal.kind == Refused::kNoLongerGameDisk) lost_disks.insert(refusal.image);
+    if (refusal.kind == Refused::kNoLongerGameDisk || refusal.kind == Refused::kCatalogueChanges) {
+      changed_catalogues.insert(refusal.image);
+    }
+  }
+  const auto said = [&](const ManifestMismatch& m) {
+    const ManifestFile& file = m.kind == ManifestMismatch::Kind::kNotListed
+                                   ? result.written.files[m.written]
+                                   : manifest.files[m.file];
+    return refused.count(file.path()) != 0 || lost_disks.count(file.image) != 0;
+  };
+  result.mismatches.erase(std::remove_if(result.mismatches.begin(), result.mismatches.end(), said),
+                          result.mismatches.end());
+  for (const OtherChange& change : unsafe_on_other_dump(manifest, dump, result.written)) {
+    if (change.kind == OtherChange::Kind::kRest && changed_catalogues.count(change.image) != 0) {
+      continue;
+    }
+    result.unsafe.push_back(change);
+  }
+  return true;
+}
+
+bool read_both(GameApplyResult& result, const std::uint8_t* source, std::size_t source_size,
+               std::vector<ImageFacts>& dump, std::vector<ImageFacts>& made) {
+  const std::vector<std::uint8_t>& target = result.bps.target;
   result.error = read_disk_facts(source, source_size, dump);
   if (result.error == 0) result.error = read_disk_facts(target.data(), target.size(), made);
-  if (result.error != 0) {
+  return result.error == 0;
+}
+
+void carry_over(GameApplyResult& result, const std::uint8_t* source, std::size_t source_size) {
+  const Manifest& manifest = result.manifest.manifest;
+  std::vector<ImageFacts> dump, made;
+  if (!read_both(result, source, source_size, dump, made)) {
     result.outcome = ApplyOutcome::kReadError;
     return;
   }
   result.differences = dump_differences(manifest, dump, made, result.bps.source_crc);
   result.refusals = dump_refusals(manifest, dump, made);
-  result.outcome = result.refusals.empty() ? ApplyOutcome::kCarried : ApplyOutcome::kRefused;
+  if (!describe_written(result, source, source_size, dump, made, true)) {
+    result.outcome = ApplyOutcome::kReadError;
+    return;
+  }
+  const bool safe = result.refusals.empty() && result.mismatches.empty() && result.unsafe.empty();
+  result.outcome = safe ? ApplyOutcome::kCarried : ApplyOutcome::kRefused;
 }
 
 }  // namespace
@@ -248,7 +257,7 @@ int make_game_patch(const std::uint8_t* source, std::size_t source_size, const s
   manifest.source_crc = crc32_of(source, source_size);
   manifest.target_size = target_size;
   manifest.target_crc = crc32_of(target, target_size);
-  list_changes(before, after, made);
+  list_file_changes(before, after, manifest.files, made.unchanged);
   const auto listed = listed_slots(manifest);
   for (const ImageFacts& image : before) {
     ManifestImage entry;
@@ -286,6 +295,7 @@ GameApplyResult apply_game_patch(const std::uint8_t* patch, std::size_t patch_si
   result.bps.fault = bps::read_patch_info(patch, patch_size, info);
   if (!result.bps.ok()) return result;
   result.manifest = read_patch_manifest(info);
+  std::string().swap(info.metadata);  // the codec's result holds it again
   const bool manifest = result.manifest.state == ManifestRead::kRead;
   bps::ApplyOptions options;
   options.max_target_size = max_target_size;
@@ -298,6 +308,12 @@ GameApplyResult apply_game_patch(const std::uint8_t* patch, std::size_t patch_si
   if (!result.bps.ok() && !source_refused) return result;  // the patch's fault
   if (own_source) {
     result.outcome = ApplyOutcome::kApplied;
+    std::vector<ImageFacts> before, after;
+    if (manifest && !(read_both(result, source, source_size, before, after) &&
+                      describe_written(result, source, source_size, before, after, false))) {
+      std::vector<std::uint8_t>().swap(result.bps.target);
+      result.outcome = ApplyOutcome::kReadError;
+    }
     return result;
   }
   if (source_size == info.target_size && result.bps.source_crc == info.target_crc) {

@@ -17,9 +17,13 @@
 ///     source. Otherwise it is another dump of the same disks: the actions run on it, and
 ///     the result is kept only when every file the manifest lists reads back with its
 ///     size and CRC-32 after, every other used slot reads back as it did in the dump, and
-///     each catalogue differs from the dump's only in the entries of the listed files.
+///     each catalogue differs from the dump's only in the entries of the listed files, the
+///     manifest describes what was written (written_changes.h), and nothing outside the
+///     listed files changes that the manifest cannot tell from the dump's own bytes.
 ///     What of the dump differs from the patch's source, where the manifest can tell, is
 ///     said beside it.
+/// In 3 and 4, what was written is read from the source and the target: a manifest that
+/// does not describe it is warned of in 3 and refused in 4.
 /// An action that runs past the end of either file, or a target of another size than the
 /// patch says, is the patch's fault in 3 and 4 alike. Nothing is ever kept of a refusal.
 
@@ -30,6 +34,7 @@
 
 #include "game_patch/disk_facts.h"
 #include "game_patch/manifest.h"
+#include "game_patch/written_changes.h"
 #include "patch/bps_decode.h"
 
 namespace talvenrode {
@@ -110,6 +115,13 @@ struct GameApplyResult {
   ManifestReading manifest;
   std::vector<DumpDifference> differences;  // for kCarried and kRefused
   std::vector<DumpRefusal> refusals;        // for kRefused
+  /// Where the patch has a manifest: what was written, read from the source and the
+  /// target (for kApplied, kCarried and kRefused); where the manifest does not describe
+  /// it (warned of for kApplied; for kRefused, each that `refusals` do not say already);
+  /// and of another dump, the changes it may not make (for kRefused).
+  WrittenChanges written;
+  std::vector<ManifestMismatch> mismatches;
+  std::vector<OtherChange> unsafe;
   int error = 0;
 
   bool ok() const { return outcome == ApplyOutcome::kApplied || outcome == ApplyOutcome::kCarried; }

@@ -18,6 +18,16 @@ using Json = nlohmann::ordered_json;
 // refused while it is parsed, before it costs anything.
 constexpr int kMostDepth = 4;
 
+static_assert(kMostManifestFiles == static_cast<std::size_t>(d88::kMaxImages) * kSlotCount);
+
+// The most JSON values a manifest holds: the document with its format, version, source
+// and target and the two arrays; an image with its 10 fields at most; a file with its
+// image, slot and name and two sides of 4 fields.
+constexpr std::size_t kImageValues = 1 + 10;
+constexpr std::size_t kFileValues = 1 + 3 + 2 * (1 + 4);
+constexpr std::size_t kMostValues =
+    11 + d88::kMaxImages * kImageValues + kMostManifestFiles * kFileValues;
+
 const char* why_key(DiskCheck check) {
   return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
 }
@@ -79,6 +89,116 @@ struct Unreadable {
 };
 
 struct TooDeep {};
+
+/// "32,768", as the messages give figures.
+std::string grouped(std::size_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+/// Counts the values of a JSON text in one pass over its bytes, building nothing: every
+/// object, array, string that is not a key, and other token, as a parser's events would
+/// count them; and the elements of the arrays of the top-level keys "files" and "images".
+/// Says why, as soon as there are more than a manifest holds; a text that is not JSON is
+/// counted as far as it goes, for the parser to refuse.
+class ValueCount {
+ public:
+  bool within(const std::string& text, std::string& why) {
+    for (const char c : text) {
+      if (in_string_) {
+        string_byte(c);
+      } else if (!structural(c, why)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // A text nested deeper than this is left to the parser, which refuses it.
+  static constexpr std::size_t kMostTracked = 64;
+
+  void string_byte(char c) {
+    if (escaped_) {
+      escaped_ = false;
+    } else if (c == '\\') {
+      escaped_ = true;
+    } else if (c == '"') {
+      in_string_ = false;
+      return;
+    }
+    if (reading_key_ && key_.size() <= 8) key_ += c;
+  }
+
+  /// Takes `c` outside a string; false, saying why, past a manifest's counts.
+  bool structural(char c, std::string& why) {
+    const bool token_byte = c != '"' && c != '{' && c != '[' && c != '}' && c != ']' && c != ':' &&
+                            c != ',' && c != ' ' && c != '\t' && c != '\n' && c != '\r';
+    if (!token_byte) in_token_ = false;
+    switch (c) {
+      case '"':
+        in_string_ = true;
+        reading_key_ = in_object() && expect_key_;
+        if (reading_key_) {
+          if (depth_ == 1) key_.clear();
+          reading_key_ = depth_ == 1;
+          return true;
+        }
+        return value(why);
+      case '{':
+      case '[':
+        if (!value(why)) return false;
+        if (depth_ < kMostTracked) objects_[depth_] = c == '{';
+        ++depth_;
+        expect_key_ = c == '{';
+        return true;
+      case '}':
+      case ']':
+        if (depth_ > 0) --depth_;
+        expect_key_ = false;
+        return true;
+      case ':':
+        expect_key_ = false;
+        return true;
+      case ',':
+        expect_key_ = in_object();
+        return true;
+      default:
+        if (!token_byte || in_token_) return true;
+        in_token_ = true;
+        return value(why);
+    }
+  }
+
+  bool in_object() const { return depth_ > 0 && depth_ <= kMostTracked && objects_[depth_ - 1]; }
+
+  bool value(std::string& why) {
+    if (++values_ > kMostValues) {
+      why = "it holds more values than a manifest of " + grouped(kMostManifestFiles) + " files";
+      return false;
+    }
+    // An element of the array of a top-level key.
+    if (depth_ == 2 && key_ == "files" && ++files_ > kMostManifestFiles) {
+      why = "it lists more than the " + grouped(kMostManifestFiles) +
+            " files that 64 disk images of 512 files hold";
+      return false;
+    }
+    if (depth_ == 2 && key_ == "images" && ++images_ > static_cast<std::size_t>(d88::kMaxImages)) {
+      why =
+          "it lists more than the " + std::to_string(d88::kMaxImages) + " images a D88 file holds";
+      return false;
+    }
+    return true;
+  }
+
+  std::size_t depth_ = 0;
+  bool objects_[kMostTracked] = {};  // whether the container at each depth is an object
+  bool in_string_ = false, escaped_ = false, in_token_ = false;
+  bool expect_key_ = false, reading_key_ = false;
+  std::string key_;  // the last key of the document's own object, up to 9 bytes
+  std::size_t values_ = 0, files_ = 0, images_ = 0;
+};
 
 /// Reads the values of one JSON object, each checked as the format says, or throws
 /// Unreadable naming the value at fault by its path: "files[3].after.size".
@@ -326,17 +446,35 @@ std::string manifest_text(const Manifest& manifest) {
   return json.dump();
 }
 
+std::string manifest_excess(const std::string& metadata) {
+  std::string why;
+  if (metadata.size() > kMostManifestSize) {
+    why = "its " + grouped(metadata.size()) + " bytes are more than the " +
+          grouped(kMostManifestSize) + " of any manifest";
+  } else {
+    ValueCount().within(metadata, why);
+  }
+  return why;
+}
+
 ManifestReading read_manifest(const std::string& metadata) {
   ManifestReading reading;
+  // Ours are written with this start; a text that has it but will not parse is a damaged
+  // manifest, where any other is metadata of another kind.
+  const std::string start = std::string("{\"format\":\"") + kManifestFormat + "\"";
+  const bool ours = metadata.compare(0, start.size(), start) == 0;
+  // Set aside before it is parsed: a text longer than any manifest, or one that holds more
+  // than the largest would cost more as a document than a manifest can need.
+  const std::string why = manifest_excess(metadata);
+  if (!why.empty()) {
+    if (ours) reading = {ManifestRead::kTooLarge, {}, 0, why};
+    return reading;
+  }
   Json json;
   const auto shallow = [](int depth, Json::parse_event_t, Json&) {
     if (depth > kMostDepth) throw TooDeep{};
     return true;
   };
-  // Ours are written with this start; a text that has it but will not parse is a damaged
-  // manifest, where any other is metadata of another kind.
-  const std::string start = std::string("{\"format\":\"") + kManifestFormat + "\"";
-  const bool ours = metadata.compare(0, start.size(), start) == 0;
   try {
     json = Json::parse(metadata, shallow);
   } catch (const TooDeep&) {

@@ -41,6 +41,7 @@
 /// CRC-32s are 8 lowercase hexadecimal digits. The keys come in this order and there is no
 /// space between them, so the same pair of D88 files always gives the same bytes.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ namespace talvenrode {
 
 inline constexpr char kManifestFormat[] = "talvenrode-patch";
 inline constexpr int kManifestVersion = 1;
+
+/// No manifest lists more files than 64 images of 512 slots hold.
+inline constexpr std::size_t kMostManifestFiles = 64 * 512;
+/// Nor is one longer than this: 64 disks of 512 files, every file moved, each size and
+/// CRC-32 at its widest, take 5,999,144 bytes (tests/game_patch_test.cpp holds it).
+inline constexpr std::size_t kMostManifestSize = 16 * 1024 * 1024;
 
 struct ManifestImage {
   ImageHeader header;
@@ -88,6 +95,8 @@ enum class ManifestRead {
   kRead,          // `manifest` holds it
   kLaterVersion,  // a manifest of a version this does not know (`version`)
   kUnreadable,    // it says it is one, but it is not as this format says (`why`)
+  kTooLarge,      // longer than kMostManifestSize, or holding more than a manifest of
+                  // kMostManifestFiles files does, and set aside unread (`why`)
 };
 
 struct ManifestReading {
@@ -97,8 +106,15 @@ struct ManifestReading {
   std::string why;
 };
 
+/// Why `metadata` holds more than any manifest, or "" where it does not: it is longer than
+/// kMostManifestSize, or holds more values, files or images than the largest manifest.
+/// One look at each byte, and nothing is built: what read_manifest asks before it parses.
+std::string manifest_excess(const std::string& metadata);
+
 /// Reads the metadata of a patch as a manifest. Any text is read at a cost bounded by its
-/// size: nesting is refused past a few levels, and every count, index and size is checked.
+/// size and by what the largest manifest needs: metadata of a manifest_excess is not
+/// parsed; nesting is refused past a few levels, and every count, index and size is
+/// checked.
 ManifestReading read_manifest(const std::string& metadata);
 
 }  // namespace talvenrode

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "d88/d88_file.h"
 #include "disk/catalogue.h"
 #include "disk/geometry.h"
+#include "disk/layout.h"
 #include "patch/bps_decode.h"
 #include "patch/bps_encode.h"
 #include "testing/bps_builder.h"
@@ -50,12 +52,15 @@ GameDiskBuilder disk_two() {
   return disk;
 }
 
+Bytes utility_image() {
+  return d88test::ImageBuilder()
+      .name("UTILITY DISK")
+      .track(0, d88test::TrackBuilder().sector(0, 0, 1, 3, pattern(1024, 8)))
+      .build();
+}
+
 Bytes d88_of(const Bytes& first, const Bytes& third = disk_two().build()) {
-  const Bytes utility = d88test::ImageBuilder()
-                            .name("UTILITY DISK")
-                            .track(0, d88test::TrackBuilder().sector(0, 0, 1, 3, pattern(1024, 8)))
-                            .build();
-  return d88test::concat({first, utility, third, pattern(100, 9)});
+  return d88test::concat({first, utility_image(), third, pattern(100, 9)});
 }
 
 const Bytes kSource = d88_of(disk_one().build());
@@ -179,6 +184,12 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
   const std::string head = "{\"format\":\"talvenrode-patch\",\"version\":1";
+  // Ours, with `key` opening an array of `count` times `element`.
+  const auto many = [&head](const std::string& key, const std::string& element, int count) {
+    std::string text = head + key;
+    for (int i = 0; i < count; ++i) text += (i == 0 ? "" : ",") + element;
+    return text + "]}";
+  };
   Manifest empty_file;
   empty_file.files.push_back({0, 7, "FILE0007", {}, {}});
   const std::string neither = talvenrode::manifest_text(empty_file);
@@ -239,6 +250,23 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
             "\"name_hex\":\"" + std::string(34, 'a') + "\""),
        ManifestRead::kUnreadable,
        "images[0].name_hex is not the hexadecimal bytes of a name of at most 16"},
+      // What no disk holds is set aside before it costs more than a real manifest.
+      {"ours, longer than any manifest",
+       good + std::string(talvenrode::kMostManifestSize + 1 - good.size(), ' '),
+       ManifestRead::kTooLarge,
+       "its 16,777,217 bytes are more than the 16,777,216 of any manifest"},
+      {"another's, as long", std::string(talvenrode::kMostManifestSize + 1, 'x'),
+       ManifestRead::kNone, ""},
+      {"more files than 64 disks hold", many(",\"files\":[", "{\"image\":0,\"slot\":1}", 32769),
+       ManifestRead::kTooLarge,
+       "it lists more than the 32,768 files that 64 disk images of 512 files hold"},
+      {"more images than a D88 file", many(",\"images\":[", "{}", 65), ManifestRead::kTooLarge,
+       "it lists more than the 64 images a D88 file holds"},
+      {"brackets in a string, after an escaped quote",
+       with("\"version\":1", "\"version\":2,\"x\":\"\\\"" + std::string(600000, '[') + "\""),
+       ManifestRead::kLaterVersion, ""},
+      {"more values than any manifest", many(",\"x\":[", "1", 500000), ManifestRead::kTooLarge,
+       "it holds more values than a manifest of 32,768 files"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,6 +280,33 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
     }
     EXPECT_TRUE(reading.manifest.files.empty());
   }
+}
+
+// The bounds above are no tighter than what a D88 file can give: 64 disks of 512 files,
+// every file moved, each figure at its widest, reads as a manifest.
+TEST(GamePatchManifest, TheLargestManifestOfAD88FileIsNotSetAside) {
+  Manifest manifest;
+  manifest.source_size = manifest.target_size = ~std::uint64_t{0};
+  for (int i = 0; i < d88::kMaxImages; ++i) {
+    talvenrode::ManifestImage image;
+    image.header.index = i;
+    image.header.offset = std::numeric_limits<std::int64_t>::max();
+    image.header.size = std::numeric_limits<std::int32_t>::min();
+    image.header.media_type = image.header.write_protect = 255;
+    image.header.name = std::string(16, '\xFF');
+    image.header.check = talvenrode::DiskCheck::kGameDisk;
+    image.header.disk_number = 255;
+    manifest.images.push_back(image);
+    for (int slot = 0; slot < talvenrode::kSlotCount; ++slot) {
+      const SlotSide before{true, {254, 254 * 256, 65535}, true, 0xFFFFFFFF};
+      const SlotSide after{true, {255, 255 * 256, 65535}, true, 0xFFFFFFFF};
+      manifest.files.push_back({i, slot, talvenrode::output_name(255, slot), before, after});
+    }
+  }
+  const std::string text = talvenrode::manifest_text(manifest);
+  EXPECT_LT(text.size(), talvenrode::kMostManifestSize / 2);
+  // What read_manifest asks first, without the parse a sanitizer makes slow.
+  EXPECT_EQ(talvenrode::manifest_excess(text), "");
 }
 
 // ---- Round trips ---------------------------------------------------------------------
@@ -440,6 +495,14 @@ std::vector<DumpCase> dump_cases() {
        {"name 0 kept"},
        {},
        [](Bytes& d88) { d88[12] = 'A'; }},
+      // Its slot 1 is as the patch makes it, and stays so: no change the patch's manifest
+      // claims and does not make.
+      {"a listed file already as the patch makes it",
+       d88_of(disk_one().file(1, 3, 0x08, kNew1).build()),
+       ApplyOutcome::kCarried,
+       {"file 0"},
+       {},
+       same},
       {"another media type",
        bent(kSource, media),
        ApplyOutcome::kCarried,
@@ -611,6 +674,122 @@ TEST(GamePatch, CarriesThePatchOverToAnotherDumpOnlyWhereItsFilesSayItIsSafe) {
       EXPECT_FALSE(result.ok());
       EXPECT_TRUE(result.bps.target.empty());
     }
+  }
+}
+
+// ---- What was written ------------------------------------------------------------------
+
+std::string other_text(const talvenrode::OtherChange& change) {
+  using Kind = talvenrode::OtherChange::Kind;
+  const char* const kinds[] = {"name", "write-protect", "media",   "size",          "disk",
+                               "rest", "added",         "removed", "outside images"};
+  const std::string kind = kinds[static_cast<int>(change.kind)];
+  return change.kind == Kind::kOutsideImages ? kind : kind + " " + std::to_string(change.image);
+}
+
+// Every change outside the files is named from what was written: on the patch's source, and
+// on another dump where the manifest shows the dump holds those bytes as the source does;
+// else it is refused, as they may be the dump's own.
+TEST(GamePatch, NamesEveryChangeOutsideTheFilesOrRefusesItOnAnotherDump) {
+  const std::size_t utility = disk_one().build().size() + 688 + 16;  // image 1's first data
+  const Bend write_protect = [](Bytes& d88) { d88[0x1A] = 0x10; };
+  const Bend free_byte = flip(0, 20, 1, 0);
+  const std::size_t catalogue = sector_data(kSource, 0, talvenrode::kCatalogueTrack, 3);
+  const struct {
+    const char* name;
+    Bytes target;
+    std::vector<std::string> files;   // from kSource
+    std::vector<std::string> others;  // from kSource
+    Bend dump;                        // of kSource
+    ApplyOutcome outcome;             // on the dump
+    std::vector<std::string> unsafe;  // on the dump
+    std::vector<std::string> refusals = {};
+  } cases[] = {
+      {"image 2's name",
+       d88_of(disk_one().build(), disk_two().name("TALVENRODE 2X").build()),
+       {},
+       {"name 2"},
+       write_protect,
+       ApplyOutcome::kCarried,
+       {}},
+      {"a byte of an image that is not a disk of the game",
+       bent(kSource, [=](Bytes& d88) { d88[utility + 10] ^= 0xFF; }),
+       {},
+       {"rest 1"},
+       write_protect,
+       ApplyOutcome::kCarried,
+       {}},
+      {"a free byte",
+       bent(kSource, free_byte),
+       {},
+       {"rest 0"},
+       write_protect,
+       ApplyOutcome::kCarried,
+       {}},
+      {"a free byte, on a dump whose free bytes differ",
+       bent(kSource, free_byte),
+       {},
+       {"rest 0"},
+       flip(0, 30, 1, 0),
+       ApplyOutcome::kRefused,
+       {"rest 0"}},
+      {"an unused catalogue entry",
+       bent(kSource, [=](Bytes& d88) { d88[catalogue + talvenrode::entry_offset(10) - 2048] = 5; }),
+       {},
+       {"rest 0"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {},
+       {"catalogue 0"}},
+      {"a byte after the last image",
+       bent(kSource, [](Bytes& d88) { d88.back() ^= 0xFF; }),
+       {},
+       {"outside images"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {"outside images"}},
+      {"image 2's name and a byte after the last image",
+       bent(d88_of(disk_one().build(), disk_two().name("TALVENRODE 2X").build()),
+            [](Bytes& d88) { d88.back() ^= 0xFF; }),
+       {},
+       {"name 2", "outside images"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {"outside images"}},
+      {"an image added",
+       d88test::concat({disk_one().build(), utility_image(), disk_two().build(), utility_image()}),
+       {},
+       {"added 3"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {"added 3"}},
+      {"image 2's label",
+       d88_of(disk_one().build(), disk_two().label("SOMETHING ELSE!").build()),
+       {"002/FILE1000 50@0:0/" + std::to_string(crc_of(pattern(50, 7))) + " -> -"},
+       {"disk 2", "rest 2"},
+       write_protect,
+       ApplyOutcome::kRefused,
+       {},
+       {"no longer a game disk 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes patch = made(kSource, c.target).patch;
+    talvenrode::GameApplyResult result = applied(patch, kSource);
+    ASSERT_EQ(result.outcome, ApplyOutcome::kApplied);
+    EXPECT_TRUE(result.mismatches.empty());
+    std::vector<std::string> files, others, unsafe, refusals;
+    for (const ManifestFile& file : result.written.files) files.push_back(file_text(file));
+    for (const auto& change : result.written.others) others.push_back(other_text(change));
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(others, c.others);
+
+    result = applied(patch, bent(kSource, c.dump));
+    EXPECT_EQ(result.outcome, c.outcome);
+    for (const auto& change : result.unsafe) unsafe.push_back(other_text(change));
+    for (const DumpRefusal& r : result.refusals) refusals.push_back(refusal_text(r));
+    EXPECT_EQ(unsafe, c.unsafe);
+    EXPECT_EQ(refusals, c.refusals);
   }
 }
 

@@ -10,10 +10,12 @@
 namespace tests {
 
 std::atomic<std::size_t> largest_allocation{0};
+std::atomic<std::size_t> allocations{0};
 
 }  // namespace tests
 
 void* operator new(std::size_t size) {
+  tests::allocations.fetch_add(1, std::memory_order_relaxed);
   std::size_t seen = tests::largest_allocation.load(std::memory_order_relaxed);
   while (size > seen && !tests::largest_allocation.compare_exchange_weak(seen, size)) {
   }

@@ -481,7 +481,9 @@ TEST_F(PatchTest, ApplySaysInTheGamesTermsHowADumpDiffersAndWhyItRefuses) {
            warning("image 0: " + outside)},
       {"a track's sectors stored in another order", reordered, ours, 1,
        "talvenrode: 000/FILE0001: would read back as a file of 1,000 bytes with CRC-32 " +
-           crc_of(kFile1) + ", not as the patch makes it (" + made1 + ")\n"},
+           crc_of(kFile1) + ", not as the patch makes it (" + made1 +
+           ")\ntalvenrode: image 0: the patch would change bytes outside the files it lists, "
+           "where game.d88 differs from the patch's source: they may be game.d88's own\n"},
       {"the catalogue's sectors stored in another order", cut_label, ours, 1,
        "talvenrode: 000/FILE0001: would not be there, where the patch makes " + made1 +
            "\ntalvenrode: 000/FILE0003: would not be there, where the patch makes " + made3 +
@@ -504,6 +506,248 @@ TEST_F(PatchTest, ApplySaysInTheGamesTermsHowADumpDiffersAndWhyItRefuses) {
         result.err,
         console_message(c.err + (c.status == 0 ? "" : "talvenrode: nothing written to out.d88\n")));
     EXPECT_EQ(names().size(), c.status == 0 ? 3u : 2u);
+  }
+}
+
+// ---- Manifests that lie -------------------------------------------------------------------
+
+/// The paths of the files `diff`'s lines name, of image 0: "000/FILE0005".
+std::vector<std::string> diff_files(const std::string& diff) {
+  std::vector<std::string> files;
+  std::istringstream lines(diff);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  FILE", 0) == 0) files.push_back("000/" + line.substr(2, 8));
+  }
+  return files;
+}
+
+/// The paths of the files the summary of apply names.
+std::vector<std::string> summary_files(const std::string& summary) {
+  std::vector<std::string> files;
+  std::istringstream lines(summary);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(native("000/"), 0) == 0) files.push_back("000/" + line.substr(4, 8));
+  }
+  return files;
+}
+
+// Patches whose manifest does not describe what they write, on their source and on another
+// dump: the summary names what was written, and the manifest's word is warned of on the
+// source and refused on the dump; a change outside the files is named, or refused on a
+// dump whose bytes there the manifest cannot tell from its own.
+TEST_F(PatchTest, TheSummaryIsOfWhatWasWrittenWhateverTheManifestSays) {
+  using talvenrode::ManifestFile;
+  const Bytes new0 = pattern(331, 11);
+  const Bytes new5 = pattern(785, 12);
+  const Bytes one = game_disk().file(0, 3, 0x00, new0).build();
+  const Bytes five = game_disk().file(5, 10, 0x01, new5).build();
+  const Bytes moved = game_disk().file(3, 20, 0x00, kFile3).build();
+  const Bytes both = game_disk().file(0, 3, 0x00, new0).file(5, 10, 0x01, new5).build();
+  // Its write-protect flag set and a free byte after slot 0's room changed.
+  Bytes header_and_free = one;
+  header_and_free[0x1A] = 0x10;
+  header_and_free[sector_data(3, 1) + 600] ^= 0xFF;
+  // Another dump, by its name only, and one whose free bytes differ too.
+  Bytes renamed = game_disk("TALVENRODE 1A").build();
+  Bytes saved = flipped(renamed, sector_data(20, 1));
+  using Edit = std::function<void(std::vector<ManifestFile>&)>;
+  const talvenrode::SlotSide lie{true, {0, 0, 5000}, true, 0xdeadbeef};
+  const std::string c0 = crc_of(new0), c5 = crc_of(new5);
+  const std::string said = "game.bps: its manifest ";
+  const std::string heading =
+      "game.bps: its manifest does not describe what the patch writes; what was written is read "
+      "from the output";
+  const struct {
+    const char* name;
+    Bytes target;
+    Edit edit;
+    std::vector<std::string> warnings;  // on the source, after the heading
+    std::string summary;
+    std::vector<std::string> refusals;      // on the dump; none: it is carried over
+    const Bytes* dump = nullptr;            // else `renamed`
+    std::vector<std::string> carried = {};  // said of the dump, besides its name
+  } cases[] = {
+      {"a change not listed",
+       both,
+       [](auto& files) { files.erase(files.begin() + 1); },
+       {said + "does not list 000/FILE0005, which the patch changes"},
+       "000/FILE0000: 300 -> 331 bytes\n000/FILE0005: 3,000 -> 785 bytes\n",
+       {"000/FILE0005: would no longer read as it does in game.d88",
+        "image 0: its catalogue would change beyond the entries of the files the patch changes"}},
+      {"a listed change not made",
+       one,
+       [&](auto& files) {
+         files.insert(files.begin() + 1, ManifestFile{0, 2, "FILE0002", lie, lie});
+       },
+       {said + "lists 000/FILE0002, which the patch does not change"},
+       "000/FILE0000: 300 -> 331 bytes\n",
+       {"000/FILE0002: game.d88 has a file of 200 bytes with CRC-32 " + crc_of(kFile2) +
+        ", the patch was made from a file of 5,000 bytes with CRC-32 deadbeef"}},
+      {"a file listed as it stays",
+       one,
+       [&](auto& files) {
+         const talvenrode::SlotSide as_is{true, {3, 0x1300, 200}, true, bpstest::crc32_of(kFile2)};
+         files.insert(files.begin() + 1, ManifestFile{0, 2, "FILE0002", as_is, as_is});
+       },
+       {said + "lists 000/FILE0002, which the patch does not change"},
+       "000/FILE0000: 300 -> 331 bytes\n",
+       {said + "lists 000/FILE0002, which the patch does not change"}},
+      {"another slot",
+       five,
+       [](auto& files) {
+         files[0].slot = 4;
+         files[0].name = "FILE0004";
+       },
+       {said + "lists 000/FILE0004, which the patch does not change",
+        said + "does not list 000/FILE0005, which the patch changes"},
+       "000/FILE0005: 3,000 -> 785 bytes\n",
+       {"000/FILE0004: game.d88 has a file of 100 bytes with CRC-32 " + crc_of(kFile4) +
+            ", the patch was made from a file of 3,000 bytes with CRC-32 " + crc_of(kFile5),
+        "000/FILE0005: would no longer read as it does in game.d88",
+        "image 0: its catalogue would change beyond the entries of the files the patch changes"}},
+      {"another image",
+       five,
+       [](auto& files) { files[0].image = 1; },
+       {said + "does not list 000/FILE0005, which the patch changes",
+        said + "lists 001/FILE0005, which the patch does not change"},
+       "000/FILE0005: 3,000 -> 785 bytes\n",
+       {"001/FILE0005: game.d88 has no such file, the patch was made from a file of 3,000 bytes "
+        "with CRC-32 " +
+            crc_of(kFile5),
+        "000/FILE0005: would no longer read as it does in game.d88",
+        "image 0: its catalogue would change beyond the entries of the files the patch changes"}},
+      {"wrong sizes and CRC-32s",
+       both,
+       [&](auto& files) {
+         for (ManifestFile& file : files) {
+           file.after.entry.size = lie.entry.size;
+           file.after.crc32 = lie.crc32;
+         }
+       },
+       {said + "says 000/FILE0000 goes from 300 bytes with CRC-32 " + crc_of(kFile0) +
+            " to 5,000 bytes with CRC-32 deadbeef, and the patch takes it from 300 bytes with "
+            "CRC-32 " +
+            crc_of(kFile0) + " to 331 bytes with CRC-32 " + c0,
+        said + "says 000/FILE0005 goes from 3,000 bytes with CRC-32 " + crc_of(kFile5) +
+            " to 5,000 bytes with CRC-32 deadbeef, and the patch takes it from 3,000 bytes with "
+            "CRC-32 " +
+            crc_of(kFile5) + " to 785 bytes with CRC-32 " + c5},
+       "000/FILE0000: 300 -> 331 bytes\n000/FILE0005: 3,000 -> 785 bytes\n",
+       {"000/FILE0000: would read back as a file of 331 bytes with CRC-32 " + c0 +
+            ", not as the patch makes it (a file of 5,000 bytes with CRC-32 deadbeef)",
+        "000/FILE0005: would read back as a file of 785 bytes with CRC-32 " + c5 +
+            ", not as the patch makes it (a file of 5,000 bytes with CRC-32 deadbeef)"}},
+      {"a header byte and a free byte changed",
+       header_and_free,
+       [](auto&) {},
+       {},
+       "000/FILE0000: 300 -> 331 bytes\nimage 0: write-protect flag clear -> set\nimage 0: bytes "
+       "outside the game's files changed\n",
+       {}},
+      {"a wrong place",
+       five,
+       [](auto& files) { files[0].after.entry.start_track = 20; },
+       {said + "says 000/FILE0005 goes from 3,000 bytes with CRC-32 " + crc_of(kFile5) +
+        " at track 10 offset 256 to 785 bytes with CRC-32 " + c5 +
+        " at track 20 offset 256, and the patch takes it from 3,000 bytes with CRC-32 " +
+        crc_of(kFile5) + " at track 10 offset 256 to 785 bytes with CRC-32 " + c5 +
+        " at track 10 offset 256"},
+       "000/FILE0005: 3,000 -> 785 bytes\n",
+       {said + "says 000/FILE0005 goes from 3,000 bytes with CRC-32 " + crc_of(kFile5) +
+        " at track 10 offset 256 to 785 bytes with CRC-32 " + c5 +
+        " at track 20 offset 256, and the patch takes it from 3,000 bytes with CRC-32 " +
+        crc_of(kFile5) + " at track 10 offset 256 to 785 bytes with CRC-32 " + c5 +
+        " at track 10 offset 256"}},
+      {"a wrong size before",
+       five,
+       [](auto& files) { files[0].before.entry.size = 2999; },
+       {said + "says 000/FILE0005 goes from 2,999 bytes with CRC-32 " + crc_of(kFile5) +
+        " to 785 bytes with CRC-32 " + c5 +
+        ", and the patch takes it from 3,000 bytes with CRC-32 " + crc_of(kFile5) +
+        " to 785 bytes with CRC-32 " + c5},
+       "000/FILE0005: 3,000 -> 785 bytes\n",
+       // Which the dump may be: it is carried over, and said.
+       {},
+       nullptr,
+       {"000/FILE0005: differs from the patch's source; replaced by the patch"}},
+      {"a move not said",
+       moved,
+       [](auto& files) { files[0].after.entry = files[0].before.entry; },
+       {said + "says 000/FILE0003 goes from 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " to 100 bytes with CRC-32 " + crc_of(kFile3) +
+        ", and the patch takes it from 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " at track 4 offset 2,048 to 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " at track 20 offset 0"},
+       "000/FILE0003: 100 -> 100 bytes, moved from track 4 offset 2,048 to track 20 offset 0\n",
+       {said + "says 000/FILE0003 goes from 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " to 100 bytes with CRC-32 " + crc_of(kFile3) +
+        ", and the patch takes it from 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " at track 4 offset 2,048 to 100 bytes with CRC-32 " + crc_of(kFile3) +
+        " at track 20 offset 0"}},
+      {"a free byte changed, where the dump's free bytes differ",
+       header_and_free,
+       [](auto&) {},
+       {},
+       "000/FILE0000: 300 -> 331 bytes\nimage 0: write-protect flag clear -> set\nimage 0: bytes "
+       "outside the game's files changed\n",
+       {"image 0: the patch would change bytes outside the files it lists, where game.d88 differs "
+        "from the patch's source: they may be game.d88's own"},
+       &saved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    talvenrode::MadePatch made;
+    ASSERT_EQ(talvenrode::make_game_patch(kGame.data(), kGame.size(), c.target.data(),
+                                          c.target.size(), made),
+              0);
+    c.edit(made.manifest.files);
+    Bytes patch;
+    ASSERT_TRUE(bps::create_patch(kGame.data(), kGame.size(), c.target.data(), c.target.size(),
+                                  talvenrode::manifest_text(made.manifest), patch));
+    // On the patch's source: what was written, whatever the manifest says.
+    clear();
+    write("game.d88", kGame);
+    write("game.bps", patch);
+    CommandResult result = talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
+    EXPECT_EQ(result.status, 0);
+    std::string warnings = c.warnings.empty() ? "" : "talvenrode: warning: " + heading + "\n";
+    for (const std::string& w : c.warnings) warnings += "talvenrode: warning: " + w + "\n";
+    EXPECT_EQ(result.err, console_message(warnings));
+    const std::size_t files = summary_files(c.summary).size();
+    EXPECT_EQ(result.out, console_message(c.summary + "wrote out.d88: " + std::to_string(files) +
+                                          (files == 1 ? " file" : " files") + " changed\n"));
+    EXPECT_TRUE(read("out.d88") == c.target);
+    const CommandResult diff = talvenrode({"diff", "game.d88", "out.d88"});
+    EXPECT_EQ(summary_files(result.out), diff_files(diff.out)) << diff.out;
+
+    // On another dump: refused where the manifest does not describe the patch.
+    clear();
+    const Bytes& dump = c.dump ? *c.dump : renamed;
+    write("game.d88", dump);
+    write("game.bps", patch);
+    result = talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
+    if (c.refusals.empty()) {
+      std::string carried;
+      for (const std::string& w : c.carried) carried += "talvenrode: warning: " + w + "\n";
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.out, console_message(c.summary + "wrote out.d88: 1 file changed\n"));
+      EXPECT_EQ(result.err,
+                console_message("talvenrode: warning: game.d88 is another dump than the patch's "
+                                "source (CRC-32 " +
+                                crc_of(dump) + ", the patch's " + crc_of(kGame) +
+                                "); the patch is carried over, as every file it changes reads "
+                                "back as it makes it\ntalvenrode: warning: image 0: name "
+                                "\"TALVENRODE 1A\" in game.d88, \"TALVENRODE 1\" in the "
+                                "patch's source; kept\n" +
+                                carried));
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    std::string refusals;
+    for (const std::string& r : c.refusals) refusals += "talvenrode: " + r + "\n";
+    EXPECT_EQ(result.err, console_message(refusals + "talvenrode: nothing written to out.d88\n"));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(names(), (std::vector<std::string>{"game.bps", "game.d88"}));
   }
 }
 
@@ -560,7 +804,7 @@ TEST_F(PatchTest, InfoSaysWhatAPatchMakesAndWhichFilesItChanges) {
      0,
      "ours.bps: a BPS patch of " + grouped(ours.size()) + " bytes\n" + header + "actions: " +
          grouped(info.actions_size) + " bytes\nmetadata: " + grouped(info.metadata.size()) +
-         " bytes, its manifest: 2 files changed\n"
+         " bytes, its manifest says it changes 2 files\n"
          "  000/FILE0001: 1,000 -> 1,000 bytes\n  000/FILE0003: 100 -> 90 bytes\n",
      ""},
     {"a patch of another program's",
@@ -829,11 +1073,22 @@ TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
   for (std::size_t i = 0; i < size; ++i) many.source_read(1);
   many.target_copy(1, 0);
   for (std::size_t i = 1; i < 1'500'000; ++i) many.target_copy(1, 0);
+  // The manifest bomb: 55 MB of a manifest's JSON listing a million files.
+  std::string bomb = manifest_of(kGame, kEdited);
+  bomb.erase(bomb.find("\"files\":[") + 9);
+  for (int i = 0; i < 1'000'000; ++i) {
+    bomb += std::string(i == 0 ? "" : ",") +
+            "{\"image\":0,\"slot\":10,\"name\":\"FILE000A\",\"before\":null}";
+  }
+  bomb += "]}";
+  const Bytes bombed =
+      PatchBuilder().pair(kGame, kEdited).metadata(bomb).target_read(kEdited).build();
   const struct {
     const char* name;
     Bytes patch;
     int status;
-    std::string err;  // before "nothing written", when refused
+    std::string err;              // before "nothing written", when refused; else all of it
+    const Bytes* made = nullptr;  // what it writes, when not `repeated`
   } cases[] = {
       {"a source size near 2^64", PatchBuilder().pair(kGame, kEdited).source_size(kMax).build(), 1,
        "game.bps was not made from game.d88, and has no manifest to carry it over to another "
@@ -869,6 +1124,12 @@ TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
       {"a read past the end of the patch", hostile().action(1, 1000).build(), 1,
        "game.bps is damaged: " + at + "takes 1,000 bytes from the patch, which has 0 left"},
       {"millions of one-byte actions", many.build(), 0, ""},
+      {"a manifest of a million files", bombed, 0,
+       "talvenrode: warning: game.bps: its manifest is larger than any disk's (its " +
+           grouped(bomb.size()) +
+           " bytes are more than the 16,777,216 of any manifest) and is not read; it is applied "
+           "as a plain BPS patch\n",
+       &kEdited},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -879,8 +1140,10 @@ TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir());
     tests::largest_allocation = 0;
+    tests::allocations = 0;
     const CommandResult result = run_here({"patch", "apply", "game.d88", "game.bps", "-o", out});
     const std::size_t largest = tests::largest_allocation;
+    const std::size_t allocations = tests::allocations;
     fs::current_path(previous);
     EXPECT_EQ(result.status, c.status);
     if (c.status != 0) {
@@ -888,13 +1151,40 @@ TEST_F(PatchTest, HostilePatchesAreRefusedOrAppliedAtTheCostOfTheFiles) {
                 "talvenrode: " + c.err + "\ntalvenrode: nothing written to " + out + "\n");
       EXPECT_EQ(names(), (std::vector<std::string>{"game.bps", "game.d88"}));
     } else {
-      EXPECT_EQ(result.err, "");
-      EXPECT_TRUE(read("out.d88") == repeated);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_TRUE(read("out.d88") == (c.made ? *c.made : repeated));
     }
-    // Nothing is held but the files and what the actions write.
+    // Nothing is held but the files and what the actions write, and the work is not the
+    // patch's figures' but the files': no allocation an action or a listed file.
     const std::size_t files = size + c.patch.size() + (c.status == 0 ? repeated.size() : 0);
     EXPECT_LE(largest, 2 * files) << "largest allocation " << largest;
+    EXPECT_LE(allocations, 10'000u) << "allocations";
   }
+  // patch info shows the bomb's header at the same cost.
+  clear();
+  write("game.bps", bombed);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir());
+  tests::largest_allocation = 0;
+  tests::allocations = 0;
+  const CommandResult info = run_here({"patch", "info", "game.bps"});
+  const std::size_t largest = tests::largest_allocation;
+  const std::size_t allocations = tests::allocations;
+  fs::current_path(previous);
+  EXPECT_EQ(info.status, 0);
+  const bps::PatchInfo header = info_of(bombed);
+  EXPECT_EQ(info.out, "game.bps: a BPS patch of " + grouped(bombed.size()) +
+                          " bytes\nsource: 416,688 bytes with CRC-32 " + crc_of(kGame) +
+                          "\ntarget: 416,688 bytes with CRC-32 " + crc_of(kEdited) +
+                          "\nactions: " + grouped(header.actions_size) +
+                          " bytes\nmetadata: " + grouped(bomb.size()) + " bytes\n");
+  EXPECT_EQ(info.err,
+            "talvenrode: warning: game.bps: its manifest is larger than any disk's (its " +
+                grouped(bomb.size()) +
+                " bytes are more than the 16,777,216 of any manifest) and is not read; "
+                "only its header is shown\n");
+  EXPECT_LE(largest, 2 * bombed.size());
+  EXPECT_LE(allocations, 10'000u) << "allocations";
 }
 
 // ---- The command line ----------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "toolkit/edit_options.h"
 #include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
+#include "toolkit/patch_summary.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
 
@@ -217,6 +218,9 @@ void warn_of_manifest(const ManifestReading& reading, const std::string& name,
                      ", which this talvenrode does not read; " + instead);
   } else if (reading.state == ManifestRead::kUnreadable) {
     messages.warning(name + ": its manifest cannot be read (" + reading.why + "); " + instead);
+  } else if (reading.state == ManifestRead::kTooLarge) {
+    messages.warning(name + ": its manifest is larger than any disk's (" + reading.why +
+                     ") and is not read; " + instead);
   }
 }
 
@@ -469,6 +473,11 @@ bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& op
       for (const DumpRefusal& refusal : result.refusals) {
         messages.error(refusal_text(refusal, result.manifest.manifest, input));
       }
+      for (const ManifestMismatch& mismatch : result.mismatches) {
+        messages.error(mismatch_text(mismatch, result.manifest.manifest, result.written,
+                                     shown_patch(options.patch)));
+      }
+      for (const OtherChange& change : result.unsafe) messages.error(unsafe_text(change, input));
       break;
     case ApplyOutcome::kApplied:
     case ApplyOutcome::kCarried:
@@ -523,6 +532,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   std::vector<std::uint8_t> patch;
   bps::PatchInfo info;
   if (!read_patch(options.patch, patch, info, messages)) return nothing_written();
+  std::string().swap(info.metadata);  // apply reads it again: held once is enough
   if (!input.open(Reading::kWhole, messages)) return kExitError;
   std::vector<std::uint8_t>& source = input.bytes();
   GameApplyResult result =
@@ -534,6 +544,15 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
     return nothing_written();
   }
   if (result.outcome == ApplyOutcome::kCarried) report_carried(result, input.shown(), messages);
+  if (!result.mismatches.empty()) {
+    messages.warning(shown_patch(options.patch) +
+                     ": its manifest does not describe what the patch writes; what was written "
+                     "is read from the output");
+    for (const ManifestMismatch& mismatch : result.mismatches) {
+      messages.warning(mismatch_text(mismatch, result.manifest.manifest, result.written,
+                                     shown_patch(options.patch)));
+    }
+  }
   std::vector<std::uint8_t>().swap(source);
 
   warn_of_links(output, options.output, messages);
@@ -543,12 +562,19 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
                                               shown_patch(options.patch), out, messages)) {
     return kExitError;
   }
+  // Of what was written, read from it: never the manifest's word.
   const bool manifest = result.manifest.state == ManifestRead::kRead;
-  std::string text = manifest ? change_lines(result.manifest.manifest) : std::string();
+  std::string text;
+  if (manifest) {
+    for (const ManifestFile& file : result.written.files) text += change_line(file);
+    for (const OtherChange& change : result.written.others) {
+      text += other_change_line(change) + "\n";
+    }
+  }
   text += std::string(options.dry_run ? "would write " : "wrote ") +
           (shown.empty() ? std::string("a new D88 file") : shown) + ": ";
   if (manifest) {
-    text += counted(result.manifest.manifest.files.size(), "file", "files") + " changed\n";
+    text += counted(result.written.files.size(), "file", "files") + " changed\n";
   } else {
     text += bytes_and_crc(target.size(), result.bps.target_crc) + "\n";
   }
@@ -573,7 +599,9 @@ std::string info_text(const InfoOptions& options, std::size_t size, const bps::P
                        : ", not a manifest of talvenrode's\n");
   }
   const Manifest& manifest = reading.manifest;
-  text += ", its manifest: " + counted(manifest.files.size(), "file", "files") + " changed\n";
+  // The manifest's word, which nothing here has checked: a claim, not a change.
+  text +=
+      ", its manifest says it changes " + counted(manifest.files.size(), "file", "files") + "\n";
   for (const ManifestFile& file : manifest.files) text += "  " + change_line(file);
   return text;
 }
