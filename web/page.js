@@ -145,6 +145,7 @@ async function work(text, job) {
   } catch (error) {
     say('Something went wrong in the page: ' + error.message, 'error');
   } finally {
+    window.talvenrodeDone = (window.talvenrodeDone || 0) + 1;  // what the browser test waits for
     busy = false;
     $('progress').hidden = true;
     for (const id of controls) $(id).disabled = false;
@@ -301,7 +302,7 @@ async function createPatch() {
     $('create-result').hidden = false;
     const messages = $('create-messages');
     showMessages(messages, linesOf(create.err), create.status !== 0);
-    for (const line of new TextDecoder().decode(create.out).split('\n')) {
+    for (const line of create.out.split('\n')) {
       if (!line) continue;
       const p = document.createElement('p');
       p.className = 'message';
