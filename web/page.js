@@ -34,8 +34,12 @@ worker.onmessage = (event) => {
     return;
   }
   pending.delete(message.id);
-  if ('failed' in message) request.reject(new Error(message.failed));
-  else request.resolve(message.result);
+  if ('failed' in message) {
+    request.reject(new Error(message.failed));
+  } else {
+    window.talvenrodeWorkMs = message.result.ms;  // what the benchmark reads
+    request.resolve(message.result);
+  }
 };
 
 /// Sends `op` with `data` to the Worker; the answer, once the work is done.

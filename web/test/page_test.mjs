@@ -14,11 +14,14 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launch } from './browser.mjs';
 
+/// The file the environment variable `name` names; it must be there.
 const env = (name) => {
   if (!process.env[name]) throw new Error(name + ' is not set');
-  return resolve(process.env[name]);
+  const path = resolve(process.env[name]);
+  if (!existsSync(path)) throw new Error(name + ': ' + path + ' is not there; build it first');
+  return path;
 };
 const talvenrodePath = env('TALVENRODE');
 const pageUrl = pathToFileURL(env('TALVENRODE_PAGE')).href;
@@ -38,16 +41,6 @@ let page;
 let cdp;
 const requests = [];
 let downloadCount = 0;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (existsSync(join(dir, name))) return join(dir, name);
-    }
-  }
-  throw new Error('no chromium on PATH; name one with CHROMIUM');
-}
 
 /// Loads the page afresh and waits until it is ready to take a file.
 async function load() {
@@ -94,12 +87,7 @@ before(async () => {
   const fixtures = spawnSync(env('TALVENRODE_FIXTURES'), [work]);
   assert.equal(fixtures.status, 0, fixtures.stderr.toString());
   copyFileSync(env('TALVENRODE_SAMPLE'), file('sample.d88'));
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');  // chromium will not start as root with it
-  browser = await puppeteer.launch({
-    executablePath: findChromium(), headless: true, args, userDataDir: join(work, 'profile'),
-  });
+  browser = await launch(join(work, 'profile'));
   page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 900 });
   page.on('request', (request) => requests.push(request.url()));
