@@ -87,6 +87,7 @@ before(async () => {
   const fixtures = spawnSync(env('TALVENRODE_FIXTURES'), [work]);
   assert.equal(fixtures.status, 0, fixtures.stderr.toString());
   copyFileSync(env('TALVENRODE_SAMPLE'), file('sample.d88'));
+  copyFileSync(file('six.d88'), file('-six.d88'));
   browser = await launch(join(work, 'profile'));
   page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 900 });
@@ -102,10 +103,12 @@ after(async () => {
 });
 
 describe('open a dump', () => {
-  for (const name of ['sample.d88', 'six.d88']) {
+  // A name that starts with "-" is a file's, not an option.
+  for (const name of ['sample.d88', 'six.d88', '-six.d88']) {
     test(name + ': the list\'s figures and the map are what list --json and map --svg say', async () => {
       await choose('dump', name);
-      const expected = JSON.parse(talvenrode('list', '--json', name).out);
+      const argument = name.startsWith('-') ? './' + name : name;
+      const expected = JSON.parse(talvenrode('list', '--json', argument).out);
       const images = await page.$$eval('#images table', (tables) => tables.map((table) => ({
         caption: table.caption.textContent,
         rows: [...table.tBodies].flatMap((b) => [...b.rows].map((r) => [...r.cells].map((c) => c.textContent))),
@@ -121,7 +124,7 @@ describe('open a dump', () => {
         assert.deepEqual(images[i].rows.map((row) => row.map((cell) => cell.replaceAll(',', ''))),
           image.files.map((f) => keys.map((k) => (f[k] === null ? '-' : String(f[k])))));
       });
-      const map = talvenrode('map', '--svg', '-', name);
+      const map = talvenrode('map', '--svg', '-', argument);
       assert.deepEqual(await messages('list-messages'), lines(map.err));
       assert.deepEqual((await download('map-download')).bytes, map.out);
       const titles = (map.out.toString().match(/<title>/g) || []).length;
