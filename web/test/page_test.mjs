@@ -162,7 +162,8 @@ describe('apply a patch', () => {
         assert.equal(got.name, output);
         assert.deepEqual(got.bytes, readFileSync(file(output)));
         if (process.env.TALVENRODE_SCREENSHOT && dump === 'six-protected.d88') {
-          await page.screenshot({ path: process.env.TALVENRODE_SCREENSHOT, fullPage: false });
+          const section = await page.$('section[aria-labelledby="apply-heading"]');
+          await section.screenshot({ path: process.env.TALVENRODE_SCREENSHOT });
         }
       } else {
         assert.equal(await shown('apply-download'), false, 'a refused dump offers no download');
@@ -213,6 +214,26 @@ test('by keyboard alone: Tab and Enter through the apply path', async () => {
   const labelled = await page.$$eval('input, button', (controls) =>
     controls.filter((c) => !(c.labels?.length || c.textContent.trim())).map((c) => c.id));
   assert.deepEqual(labelled, [], 'every control has a label');
+});
+
+test('readable at 320 px wide, in the light and the dark scheme', async () => {
+  const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  await page.setViewport({ width: 320, height: 640 });
+  try {
+    const seen = [];
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      await choose('dump', 'sample.d88');
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 320), scheme);
+      seen.push(await background());
+      // The map keeps its own colours: its background is drawn white in either scheme.
+      assert.equal(await page.$eval('#map svg rect', (r) => r.getAttribute('fill')), '#FFFFFF');
+    }
+    assert.notEqual(seen[0], seen[1]);
+  } finally {
+    await page.emulateMediaFeatures([]);
+    await page.setViewport({ width: 1000, height: 900 });
+  }
 });
 
 test('no request leaves the page, and its policy refuses one', async () => {
