@@ -172,12 +172,35 @@ const COLUMNS = [
   ['state', 'state'], ['crc32', 'CRC-32'],
 ];
 
+// A D88 file of many disks would freeze the page while its tables are laid out: only
+// those of a few images are shown at once, the others when their summary is opened.
+const SHOWN_AT_ONCE = 4;
+
+/// An image: its heading as a summary, which shows its table of files when opened.
+function imageDetails(image, open) {
+  const details = document.createElement('details');
+  details.className = 'image';
+  const summary = document.createElement('summary');
+  summary.textContent = imageHeading(image);
+  details.append(summary);
+  const fill = () => {
+    if (details.childElementCount === 1) details.append(imageTable(image));
+  };
+  details.addEventListener('toggle', () => { if (details.open) fill(); });
+  if (open) {
+    fill();
+    details.open = true;
+  }
+  return details;
+}
+
 function imageTable(image) {
   const wrap = document.createElement('div');
   wrap.className = 'table';
   const table = document.createElement('table');
   const caption = table.createCaption();
   caption.textContent = imageHeading(image);
+  caption.className = 'visually-hidden';
   const facts = document.createElement('p');
   facts.textContent = 'At offset ' + grouped(image.offset) + ', ' + count(image.size, 'byte', 'bytes') +
     ', media 0x' + image.media.toString(16).padStart(2, '0');
@@ -199,7 +222,7 @@ function imageTable(image) {
       }
     }
   }
-  wrap.append(table, facts);
+  wrap.append(facts, table);
   return wrap;
 }
 
@@ -233,8 +256,18 @@ async function openDump(file) {
       return;
     }
     const document_ = JSON.parse(list.out);
-    for (const image of document_.images) images.append(imageTable(image));
-    showMap(map.status === 0 ? map.out : '');
+    const few = document_.images.length <= SHOWN_AT_ONCE;
+    for (const image of document_.images) images.append(imageDetails(image, few));
+    // The map too is drawn at once for a few images, else when its summary is opened.
+    const details = $('map-details');
+    details.open = false;
+    details.ontoggle = () => { if (details.open && !$('map').firstChild) showMap(map.status === 0 ? map.out : ''); };
+    if (few) {
+      showMap(map.status === 0 ? map.out : '');
+      details.open = true;
+    } else {
+      showMap('');
+    }
     if (map.status === 0) {
       offer('map-download', new TextEncoder().encode(map.out), patchName(file.name).replace(/\.bps$/, '.svg'),
         'Download the map (SVG)');

@@ -1,7 +1,7 @@
 // Writes the D88 files that the browser test of the player's page opens, into the
 // directory named: the shared disk of six files, the same with two files edited (what a
-// patch is made to), and three other dumps of it for the patch to be carried over to or
-// refused on. The test asks the talvenrode command what it says of each.
+// patch is made to), three other dumps of it for the patch to be carried over to or
+// refused on, and a file of five images. The test asks the talvenrode command what it says of each.
 //   talvenrode-page-fixtures DIR
 
 #include <cstdio>
@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
       {"six-other.d88", dump([](d88test::GameDiskBuilder& disk) {
          disk.file(5, 10, 0x01, six::flipped(six::kFile5, 7));
        })},
+      // More images than the page shows the tables of at once.
+      {"five.d88", d88test::concat({dump(), dump(), six::game_disk("TALVENRODE 5").build()})},
       // File 0, which the patch changes, differs: refused.
       {"six-refused.d88", dump([](d88test::GameDiskBuilder& disk) {
          disk.file(0, 3, 0x00, six::flipped(six::kFile0, 20));

@@ -30,7 +30,7 @@ const PROGRAM = 'talvenrode: ';
 
 /// Runs the command in the work directory, as a player would on the same files.
 function talvenrode(...args) {
-  const run = spawnSync(talvenrodePath, args, { cwd: work });
+  const run = spawnSync(talvenrodePath, args, { cwd: work, maxBuffer: 1 << 30 });
   return { status: run.status, out: run.stdout, err: run.stderr.toString() };
 }
 const lines = (err) => err.split('\n').filter((l) => l).map((l) => l.replace(PROGRAM, ''));
@@ -104,9 +104,18 @@ after(async () => {
 
 describe('open a dump', () => {
   // A name that starts with "-" is a file's, not an option.
-  for (const name of ['sample.d88', 'six.d88', '-six.d88']) {
+  // Of five images, the tables and the map are shown when their summaries are opened.
+  for (const name of ['sample.d88', 'six.d88', '-six.d88', 'five.d88']) {
     test(name + ': the list\'s figures and the map are what list --json and map --svg say', async () => {
       await choose('dump', name);
+      const closed = await page.$$eval('#images details:not([open]), #map-details:not([open])', (d) => d.length);
+      assert.equal(closed, name === 'five.d88' ? 6 : 0);
+      for (const summary of await page.$$('#images summary, #map-details summary')) {
+        if (await summary.evaluate((s) => s.parentElement.open)) continue;
+        await summary.focus();
+        await page.keyboard.press('Enter');
+      }
+      await page.waitForFunction(() => document.querySelectorAll('details:not([open])').length === 0);
       const argument = name.startsWith('-') ? './' + name : name;
       const expected = JSON.parse(talvenrode('list', '--json', argument).out);
       const images = await page.$$eval('#images table', (tables) => tables.map((table) => ({
