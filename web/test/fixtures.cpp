@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   };
   for (const auto& [name, bytes] : files) {
     if (!d88test::write_file(dir / name, bytes)) {
-      std::fprintf(stderr, "talvenrode-page-fixtures: cannot write %s\n", (dir / name).c_str());
+      std::fprintf(stderr, "talvenrode-page-fixtures: cannot write %s\n",
+                   (dir / name).string().c_str());
       return 1;
     }
   }
