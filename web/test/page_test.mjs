@@ -225,6 +225,26 @@ test('by keyboard alone: Tab and Enter through the apply path', async () => {
   assert.deepEqual(labelled, [], 'every control has a label');
 });
 
+test('a dump and a patch dropped on the page together are taken as such', async () => {
+  await load();
+  const files = ['six.bps', 'six-other.d88'].map((name) => [name, readFileSync(file(name)).toString('base64')]);
+  const done = await page.evaluate(() => window.talvenrodeDone || 0);
+  await page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const [name, base64] of files) {
+      transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    }
+    document.querySelector('main').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files);
+  await page.waitForFunction((n) => (window.talvenrodeDone || 0) >= n + 2, { timeout: 60000 }, done);
+  assert.equal(await page.$eval('#dump', (e) => e.files[0]?.name), 'six-other.d88');
+  assert.equal(await page.$eval('#patch', (e) => e.files[0]?.name), 'six.bps');
+  assert.equal(await page.$$eval('#images table', (t) => t.length), 2);
+  assert.equal(await page.$eval('#patch-info', (e) => e.textContent), talvenrode('patch', 'info', 'six.bps').out.toString());
+  assert.equal(await page.$eval('#apply', (e) => e.disabled), false);
+});
+
 test('readable at 320 px wide, in the light and the dark scheme', async () => {
   const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
   await page.setViewport({ width: 320, height: 640 });
