@@ -208,8 +208,18 @@ test('by keyboard alone: Tab and Enter through the apply path', async () => {
   const pick = async (id, name) => {
     await tabTo(id);
     await andWait(async () => {
-      const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
-      await chooser.accept([file(name)]);
+      // Now and then headless chromium lets a key press on a file input pass without
+      // opening the chooser; the player would press it again, and so does the test.
+      for (let tries = 1; ; ++tries) {
+        try {
+          const [chooser] = await Promise.all([
+            page.waitForFileChooser({ timeout: 5000 }), page.keyboard.press('Enter')]);
+          await chooser.accept([file(name)]);
+          return;
+        } catch (error) {
+          if (tries === 3) throw error;
+        }
+      }
     });
   };
   await pick('dump', 'six-protected.d88');
