@@ -239,6 +239,9 @@ function showMap(svgText) {
 
 async function openDump(file) {
   state.dump = null;
+  // What was applied to the dump before is not what applies to this one.
+  $('apply-result').hidden = true;
+  withdraw('apply-download');
   await work('Opening ' + file.name, async () => {
     const dump = await read(file);
     const { list, map } = await ask('open', { dump });

@@ -163,6 +163,7 @@ describe('apply a patch', () => {
       rmSync(file(output), { force: true });
       const expected = talvenrode('patch', 'apply', dump, 'six.bps', '-o', output);
       await choose('dump', dump);
+      assert.equal(await shown('apply-download'), false, 'what was patched before is not offered');
       await andWait(() => page.click('#apply'));
       assert.deepEqual(await messages('apply-messages'), lines(expected.err));
       if (expected.status === 0) {
