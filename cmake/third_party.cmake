@@ -28,8 +28,13 @@ if(CMAKE_CROSSCOMPILING)
   endforeach()
 endif()
 
-# Statically on Windows, so that the .exe needs no zlib1.dll beside it.
-if(WIN32)
-  set(ZLIB_USE_STATIC_LIBS ON)
+# Statically on Windows, so that the .exe needs no zlib1.dll beside it. The WebAssembly
+# build has no zlib to find: it takes zlib's CRC-32, all it uses, from web/zlib.
+if(EMSCRIPTEN)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/web/zlib ${PROJECT_BINARY_DIR}/web-zlib)
+else()
+  if(WIN32)
+    set(ZLIB_USE_STATIC_LIBS ON)
+  endif()
+  find_package(ZLIB REQUIRED)
 endif()
-find_package(ZLIB REQUIRED)
