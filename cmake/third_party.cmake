@@ -33,3 +33,42 @@ if(WIN32)
   set(ZLIB_USE_STATIC_LIBS ON)
 endif()
 find_package(ZLIB REQUIRED)
+
+# MD5 and SHA-1 for the identities of dumps, from libgcrypt and the libgpg-error it needs
+# (libgcrypt20-dev; libgcrypt-mingw-w64-dev for the Windows build, linked statically).
+if(WIN32)
+  set(gcrypt_names libgcrypt.a)
+  set(gpg_error_names libgpg-error.a)
+else()
+  set(gcrypt_names gcrypt)
+  set(gpg_error_names gpg-error)
+endif()
+find_path(GCRYPT_INCLUDE_DIR gcrypt.h REQUIRED)
+find_library(GCRYPT_LIBRARY NAMES ${gcrypt_names} REQUIRED)
+find_library(GPG_ERROR_LIBRARY NAMES ${gpg_error_names} REQUIRED)
+add_library(Gcrypt::Gcrypt UNKNOWN IMPORTED)
+set_target_properties(Gcrypt::Gcrypt PROPERTIES
+  IMPORTED_LOCATION ${GCRYPT_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${GCRYPT_INCLUDE_DIR}
+  INTERFACE_LINK_LIBRARIES ${GPG_ERROR_LIBRARY})
+if(WIN32)
+  # libgpg-error's Windows code calls the socket library.
+  set_property(TARGET Gcrypt::Gcrypt APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32)
+endif()
+
+# expat reads the XML DAT files (libexpat1-dev). Debian packages none for mingw-w64; the
+# Windows build compiles it from the sources of Debian's own source package, which
+# TALVENRODE_EXPAT_SOURCE_DIR names (.ci/run fetches them).
+if(CMAKE_CROSSCOMPILING AND TALVENRODE_EXPAT_SOURCE_DIR)
+  set(EXPAT_BUILD_TOOLS OFF CACHE BOOL "" FORCE)
+  set(EXPAT_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
+  set(EXPAT_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+  set(EXPAT_BUILD_DOCS OFF CACHE BOOL "" FORCE)
+  set(EXPAT_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+  set(EXPAT_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${TALVENRODE_EXPAT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/expat EXCLUDE_FROM_ALL)
+  add_library(EXPAT::EXPAT ALIAS expat)
+  set(EXPAT_FOUND TRUE)
+else()
+  find_package(EXPAT REQUIRED)
+endif()

@@ -166,15 +166,15 @@ Subcommand add_help(CLI::App& app) {
 
 // Every subcommand, in the order help lists them.
 constexpr Registration kSubcommands[] = {
-    add_list, add_extract, add_insert, add_map, add_diff, add_patch, add_help,
+    add_list, add_extract, add_insert, add_map, add_diff, add_patch, add_verify, add_dat, add_help,
 };
 
 }  // namespace
 
 CommandLine::CommandLine()
     : app(std::make_unique<CLI::App>(
-          "Lists, extracts, maps, compares, puts back and patches the files of TALVENRODE's disks "
-          "in D88 disk image files.",
+          "Lists, extracts, maps, compares, puts back, patches and verifies the files of "
+          "TALVENRODE's disks in D88 disk image files.",
           kProgramName)) {
   // Set before the subcommands are added, which take them over: the usage lines, and no
   // Windows-style options, so that a path such as /disks/game.d88 stays a path.
