@@ -77,7 +77,8 @@ CanonicalResult canonical_image(d88::D88File& d88, int index, std::vector<std::u
     kept.clear();
     for (int i = 0; i < count; ++i) {
       const d88::RecordInfo& record = listed[static_cast<std::size_t>(i)];
-      if (record.offset >= bound) break;
+      // A sector read stops at a record whose count is 0, before looking at its ID.
+      if (record.offset >= bound || record.count == 0) break;
       kept.push_back(record);
     }
     if (kept.empty()) continue;

@@ -13,9 +13,10 @@
 ///    media type as it is, the size field the exact size of what follows;
 ///  - the track table: each track that holds a record points at its records, written
 ///    track after track in index order with no gap; every other entry 0;
-///  - each track's records, those a sector read or a listing walks from its entry (the
-///    reader's walk, d88/d88_file.h), up to where the records of another track of the
-///    image or the image itself start or end; ordered by C, H, R, N (records with the same
+///  - each track's records, those a sector read walks from its entry (the reader's walk,
+///    d88/d88_file.h: up to the record whose turn its count gives, and not to or past one
+///    whose count is 0), up to where the records of another track of the image or the
+///    image itself start or end; ordered by C, H, R, N (records with the same
 ///    ID in the order the track stores them); each with its ID, its status, deleted mark,
 ///    density and data as the file holds them, its data length the bytes it holds (fewer
 ///    than its field says where the file ends first), its reserved bytes zero, and its

@@ -173,8 +173,8 @@ constexpr Registration kSubcommands[] = {
 
 CommandLine::CommandLine()
     : app(std::make_unique<CLI::App>(
-          "Lists, extracts, maps, compares, puts back, patches and verifies the files of "
-          "TALVENRODE's disks in D88 disk image files.",
+          "Lists, extracts, maps, compares, puts back and patches the files of TALVENRODE's disks "
+          "in D88 disk image files.",
           kProgramName)) {
   // Set before the subcommands are added, which take them over: the usage lines, and no
   // Windows-style options, so that a path such as /disks/game.d88 stays a path.
