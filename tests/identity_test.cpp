@@ -180,6 +180,16 @@ TEST(IdentityTest, ACraftedFileWhoseTracksHoldMoreThanItsImageGivesNoForm) {
   const DumpIdentity identity = identify(file);
   ASSERT_EQ(identity.images.size(), 1u);
   EXPECT_FALSE(identity.images[0].normalised_made);
+
+  // Few records, but every track entry points at the same ones, of much data.
+  d88test::TrackBuilder track;
+  for (int r = 1; r <= 4; ++r) track.sector(0, 0, r, 6, Bytes(16000, 0x5A));
+  d88test::ImageBuilder image;
+  image.track(0, track);
+  for (int t = 1; t < 164; ++t) image.track_offset(t, 688);
+  const Bytes shared = image.build();
+  d88.open_memory(shared.data(), shared.size());
+  EXPECT_EQ(talvenrode::canonical_image(d88, 0, out), talvenrode::CanonicalResult::kTooLarge);
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ std::string from_the_root(const std::string& path) {
 
 // ---- Command line ---------------------------------------------------------------------
 
-const char kTopUsage[] = "Usage: talvenrode <list|extract|insert|map|diff|patch|verify|dat|help> ...\n";
+const char kTopUsage[] =
+    "Usage: talvenrode <list|extract|insert|map|diff|patch|verify|dat|help> ...\n";
 const char kListUsage[] = "Usage: talvenrode list <d88file> [--json] [--image N]\n";
 const char kExtractUsage[] =
     "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]\n";
@@ -277,7 +278,8 @@ TEST_F(ToolkitTest, UsageErrorsExitTwo) {
       {{"--frob", "list", "x.d88"},
        std::string("talvenrode: --frob is not an option of list\n") + kListUsage},
       {{"-o", "out.d88", "list", "x.d88"},
-       std::string("talvenrode: -o is not an option of list; it goes after insert or dat\n") + kListUsage},
+       std::string("talvenrode: -o is not an option of list; it goes after insert or dat\n") +
+           kListUsage},
       {{"-C", "dir", "list", "x.d88"},
        std::string("talvenrode: -C is not an option of list; it goes after extract or insert\n") +
            kListUsage},

@@ -240,6 +240,8 @@ TEST_F(VerifyTest, ADatOrD88FileThatCannotBeReadIsNamedWithItsReason) {
        "talvenrode: cannot read missing.dat: No such file or directory\n"},
       {{"verify", "missing.d88", "--dat", "good.dat"},
        "talvenrode: cannot open missing.d88: No such file or directory\n"},
+      {{"verify", "-", "-", "--dat", "good.dat"},
+       "talvenrode: cannot read standard input for more than one D88 file\n"},
       {{"verify", "good.d88"},
        "talvenrode: --dat is required\nUsage: talvenrode verify [d88file]... --dat FILE "
        "[--json]\n"},

@@ -30,12 +30,7 @@ struct DatOptions {
 
 int run_dat(const DatOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  int standard_inputs = 0;
-  for (const std::string& input : options.inputs) standard_inputs += input == "-";
-  if (standard_inputs > 1) {
-    messages.error("cannot read standard input for more than one D88 file");
-    return kExitUsage;
-  }
+  if (!at_most_one_standard_input(options.inputs, messages)) return kExitUsage;
   OutputPath output;
   if (!prepare_whole_output(options.output, "the DAT", output, messages)) return kExitError;
   DatWriteRequest request;

@@ -32,6 +32,14 @@ bool read_dats(const std::vector<std::string>& paths, std::vector<Dat>& dats, Me
   return true;
 }
 
+bool at_most_one_standard_input(const std::vector<std::string>& inputs, Messages& messages) {
+  int standard_inputs = 0;
+  for (const std::string& input : inputs) standard_inputs += input == "-";
+  if (standard_inputs <= 1) return true;
+  messages.error("cannot read standard input for more than one D88 file");
+  return false;
+}
+
 std::string dump_name(const std::string& argument) {
   if (argument == "-") return "standard input";
   return fs::u8path(argument).filename().u8string();

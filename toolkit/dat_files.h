@@ -16,6 +16,10 @@ namespace talvenrode::toolkit {
 /// for one that is not a DAT the line and the reason, when one cannot be read.
 bool read_dats(const std::vector<std::string>& paths, std::vector<Dat>& dats, Messages& messages);
 
+/// Whether standard input is named once at most among the D88 files `inputs`; false,
+/// having said so, when it is named more often.
+bool at_most_one_standard_input(const std::vector<std::string>& inputs, Messages& messages);
+
 /// The file name a dump goes by in a DAT: the last part of its path, "standard input" for -.
 std::string dump_name(const std::string& argument);
 

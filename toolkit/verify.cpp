@@ -166,12 +166,7 @@ Json json(const Checked& checked, const Wording& words) {
 
 int run_verify(const VerifyOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  int standard_inputs = 0;
-  for (const std::string& input : options.inputs) standard_inputs += input == "-";
-  if (standard_inputs > 1) {
-    messages.error("cannot read standard input for more than one D88 file");
-    return kExitUsage;
-  }
+  if (!at_most_one_standard_input(options.inputs, messages)) return kExitUsage;
   std::vector<Dat> dats;
   if (!read_dats(options.dats, dats, messages)) return kExitUsage;
   const IdentityRequest needed = identities_needed(dats);
