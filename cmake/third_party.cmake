@@ -58,17 +58,24 @@ endif()
 
 # expat reads the XML DAT files (libexpat1-dev). Debian packages none for mingw-w64; the
 # Windows build compiles it from the sources of Debian's own source package, which
-# TALVENRODE_EXPAT_SOURCE_DIR names (.ci/run fetches them).
-if(CMAKE_CROSSCOMPILING AND TALVENRODE_EXPAT_SOURCE_DIR)
+# TALVENRODE_EXPAT_SOURCE_DIR names and cmake/fetch-expat-source fetches.
+if(WIN32)
+  if(NOT EXISTS "${TALVENRODE_EXPAT_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "expat's sources are not in '${TALVENRODE_EXPAT_SOURCE_DIR}': run "
+                        "cmake/fetch-expat-source build-expat-source first")
+  endif()
   set(EXPAT_BUILD_TOOLS OFF CACHE BOOL "" FORCE)
   set(EXPAT_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
   set(EXPAT_BUILD_TESTS OFF CACHE BOOL "" FORCE)
   set(EXPAT_BUILD_DOCS OFF CACHE BOOL "" FORCE)
   set(EXPAT_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+  # Debian's patches to this version test XML_DTD as a number, which expat's CMake build
+  # defines empty: it is defined as 1 here instead.
+  set(EXPAT_DTD OFF CACHE BOOL "" FORCE)
   set(EXPAT_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
   add_subdirectory(${TALVENRODE_EXPAT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/expat EXCLUDE_FROM_ALL)
+  target_compile_definitions(expat PRIVATE XML_DTD=1)
   add_library(EXPAT::EXPAT ALIAS expat)
-  set(EXPAT_FOUND TRUE)
 else()
   find_package(EXPAT REQUIRED)
 endif()

@@ -246,7 +246,8 @@ TEST_F(ToolkitTest, TheReadmeShowsTheHelpOfEachSubcommand) {
   const Bytes readme = d88test::read_file(TALVENRODE_README);
   ASSERT_FALSE(readme.empty());
   const std::string text(readme.begin(), readme.end());
-  for (const char* subcommand : {"list", "extract", "insert", "map", "diff", "patch"}) {
+  for (const char* subcommand :
+       {"list", "extract", "insert", "map", "diff", "patch", "verify", "dat"}) {
     SCOPED_TRACE(subcommand);
     const CommandResult help = run({"help", subcommand});
     ASSERT_EQ(help.status, 0);
