@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -311,9 +312,16 @@ std::vector<DumpCase> dump_cases() {
   Bytes damaged = ours;
   damaged[damaged.size() / 2] ^= 0x01;
   std::string later = manifest_of(kGame, kEdited);
-  later.replace(later.find("\"version\":1"), 11, "\"version\":9");
+  later.replace(later.find("\"version\":2"), 11, "\"version\":9");
   const Bytes later_patch =
       bpstest::PatchBuilder().pair(kGame, kEdited).metadata(later).target_read(kEdited).build();
+  // As a talvenrode that wrote manifests of version 1 made it: no kept files.
+  const std::string first_manifest = std::regex_replace(
+      std::regex_replace(manifest_of(kGame, kEdited), std::regex("\"version\":2"), "\"version\":1"),
+      std::regex(",\"kept_files\":\\[[^\\]]*\\]"), "");
+  Bytes first_version;
+  bps::create_patch(kGame.data(), kGame.size(), kEdited.data(), kEdited.size(), first_manifest,
+                    first_version);
 
   const auto protect = [](Bytes d88) {
     d88[0x1A] = 0x10;
@@ -339,6 +347,11 @@ std::vector<DumpCase> dump_cases() {
        "talvenrode: 000/FILE0001: game.d88 has CRC-32 " + crc_of(flipped(kFile1, 10)) +
            ", the patch was made from " + crc_of(kFile1) + "\n"},
       {"a dump with a changed byte in a file the patch does not change", untouched, ours, 0,
+       carried(untouched) + "talvenrode: warning: 000/FILE0005: game.d88 has CRC-32 " +
+           crc_of(flipped(kFile5, 1024 - 256 + 10)) + ", the patch's source " + crc_of(kFile5) +
+           "; kept\n",
+       flipped(kEdited, sector_data(10, 2) + 10)},
+      {"a patch of version 1 on the same dump", untouched, first_version, 0,
        carried(untouched) +
            "talvenrode: warning: image 0: files the patch does not change differ from the "
            "patch's source; kept\n",

@@ -20,6 +20,7 @@
 
 #include "d88/d88_file.h"
 #include "d88/names.h"
+#include "disk/layout.h"
 #include "game_patch/game_patch.h"
 #include "insert/insert_plan.h"
 #include "patch/bps_encode.h"
@@ -337,6 +338,28 @@ std::string disk_words(const ImageHeader& header) {
   return std::string("not a disk of the game (") + not_a_game_disk_because(header.check) + ")";
 }
 
+/// A file the patch keeps that the dump `input` holds otherwise than the patch's source:
+/// "000/FILE0003: mydump.d88 has CRC-32 a0cf7f29, the patch's source 5e3b0f11; kept".
+std::string kept_file_text(const DumpDifference& d, const std::string& input) {
+  const std::string path =
+      shown_path(image_directory_name(d.image) + "/" + output_name(d.dump.disk_number, d.slot));
+  const SlotSide& dump = d.dump_file;
+  const SlotSide& source = d.source_file;
+  if (dump.used && source.used && dump.written && source.written &&
+      dump.entry.size == source.entry.size) {
+    return path + ": " + input + " has CRC-32 " + hex32(dump.crc32) + ", the patch's source " +
+           hex32(source.crc32) + "; kept";
+  }
+  const auto words = [](const SlotSide& side) {
+    if (!side.used) return std::string("no such file");
+    const std::string size = counted(static_cast<std::uint64_t>(side.entry.size), "byte", "bytes");
+    if (!side.written) return "a file of " + size + " that cannot be read";
+    return "a file of " + size + " with CRC-32 " + hex32(side.crc32);
+  };
+  return path + ": " + input + " has " + words(dump) + ", the patch's source " + words(source) +
+         "; kept";
+}
+
 /// What of the dump `input` differs from the patch's source, as a warning says it.
 std::string difference_text(const DumpDifference& d, const Manifest& manifest,
                             const std::string& input) {
@@ -371,6 +394,8 @@ std::string difference_text(const DumpDifference& d, const Manifest& manifest,
              "patch";
     case Kind::kKeptFiles:
       return image + "files the patch does not change differ from the patch's source; kept";
+    case Kind::kKeptFile:
+      return kept_file_text(d, input);
     case Kind::kRest:
       return image +
              (d.source.game_disk() ? "bytes outside the game's files differ" : "its bytes differ") +
