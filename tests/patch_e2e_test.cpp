@@ -383,6 +383,46 @@ std::vector<DumpCase> dump_cases() {
   };
 }
 
+// rebase makes, of every dump apply carries a patch over to, a plain patch from that dump
+// to what apply writes, which the tests' own BPS applier applies; and refuses where apply does.
+TEST_F(PatchTest, RebaseMakesAPlainPatchFromTheDumpToWhatApplyWrites) {
+  const std::string lines = "000/FILE0001: 1,000 -> 1,000 bytes\n000/FILE0003: 100 -> 90 bytes\n";
+  for (const DumpCase& c : dump_cases()) {
+    SCOPED_TRACE(c.name);
+    clear();
+    write("game.d88", c.dump);
+    write("game.bps", c.patch);
+    const CommandResult result =
+        talvenrode({"patch", "rebase", "game.bps", "game.d88", "-o", "mine.bps"});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err,
+              console_message(c.err +
+                              (c.status == 0 ? "" : "talvenrode: nothing written to mine.bps\n")));
+    EXPECT_TRUE(read("game.d88") == c.dump);
+    if (c.status != 0) {
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(names(), (std::vector<std::string>{"game.bps", "game.d88"}));
+      continue;
+    }
+    const Bytes mine = read("mine.bps");
+    EXPECT_EQ(result.out, console_message((c.out.empty() ? lines : std::string()) +
+                                          "wrote mine.bps: a BPS patch of " + grouped(mine.size()) +
+                                          " bytes from game.d88 to 416,688 bytes with CRC-32 " +
+                                          crc_of(c.written) + "\n"));
+    Bytes target;
+    ASSERT_TRUE(bpstest::plain_apply(mine, c.dump, target));
+    EXPECT_TRUE(target == c.written) << d88test::byte_differences(target, c.written);
+    EXPECT_TRUE(bpstest::plain_apply(mine, c.written, target) == false);
+  }
+  write("game.d88", kGame);
+  write("game.bps", game_patch(kGame, kEdited));
+  const CommandResult over =
+      talvenrode({"patch", "rebase", "game.bps", "game.d88", "-o", "game.d88"});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.err, "talvenrode: will not overwrite game.d88: it is the D88 file being read\n");
+  EXPECT_TRUE(read("game.d88") == kGame);
+}
+
 TEST_F(PatchTest, ApplyCarriesAPatchOverToAnotherDumpOnlyWhereItIsSafe) {
   const std::string lines = "000/FILE0001: 1,000 -> 1,000 bytes\n000/FILE0003: 100 -> 90 bytes\n";
   for (const DumpCase& c : dump_cases()) {
@@ -917,7 +957,7 @@ TEST_F(PatchTest, UsageErrorsExitTwo) {
       "Usage: talvenrode patch create <original.d88> [<modified.d88>] -o OUT [-C DIR] [--flat] "
       "[--grow] [--relocate] [--reserve TRACKS] [--add]\n";
   const std::string apply = "Usage: talvenrode patch apply <d88file> <patch.bps> [-o OUT] [-n]\n";
-  const std::string patch = "Usage: talvenrode patch <create|apply|info> ...\n";
+  const std::string patch = "Usage: talvenrode patch <create|apply|rebase|info> ...\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
