@@ -419,7 +419,9 @@ TEST_F(PatchTest, RebaseMakesAPlainPatchFromTheDumpToWhatApplyWrites) {
   const CommandResult over =
       talvenrode({"patch", "rebase", "game.bps", "game.d88", "-o", "game.d88"});
   EXPECT_EQ(over.status, 1);
-  EXPECT_EQ(over.err, "talvenrode: will not overwrite game.d88: it is the D88 file being read\n");
+  EXPECT_EQ(
+      over.err,
+      console_message("talvenrode: will not overwrite game.d88: it is the D88 file being read\n"));
   EXPECT_TRUE(read("game.d88") == kGame);
 }
 

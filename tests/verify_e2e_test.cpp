@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/console_text.h"
 #include "testing/image_builder.h"
 #include "testing/run_command.h"
 #include "tests/command_test.h"
@@ -98,7 +99,7 @@ class VerifyTest : public CommandTest {
     const CommandResult dat =
         run({"dat", "good.d88", "-o", "logiqx.dat", "--normalised", "--files"});
     ASSERT_EQ(dat.status, 0) << dat.err;
-    EXPECT_EQ(dat.out, "wrote logiqx.dat: 1 dump\n");
+    EXPECT_EQ(dat.out, console_text("wrote logiqx.dat: 1 dump\n"));
     EXPECT_EQ(dat.err, "");
     const std::vector<Rom> roms = roms_of(text_of(read("logiqx.dat")));
     ASSERT_EQ(roms.size(), 3u + 6u);  // the file, two images, six game files
@@ -136,14 +137,14 @@ TEST_F(VerifyTest, EachVariantAgainstEachFormOfTheDumpsDat) {
     SCOPED_TRACE(dat);
     const CommandResult same = run({"verify", "good.d88", "--dat", dat});
     EXPECT_EQ(same.status, 0);
-    EXPECT_EQ(same.out,
-              "good.d88: verified: the whole file is \"good.d88\" of " + std::string(dat) + "\n");
+    EXPECT_EQ(same.out, console_text("good.d88: verified: the whole file is \"good.d88\" of " +
+                                     std::string(dat) + "\n"));
     EXPECT_EQ(same.err, "");
     for (const dump_variants::Variant& variant : dump_variants::variants()) {
       SCOPED_TRACE(variant.name);
       write("dump.d88", variant.make());
       const CommandResult result = run({"verify", "dump.d88", "--dat", dat});
-      EXPECT_EQ(result.out, expected(variant, dat));
+      EXPECT_EQ(result.out, console_text(expected(variant, dat)));
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(result.status, variant.normalised_same ? 0 : 1);
     }
@@ -163,20 +164,21 @@ TEST_F(VerifyTest, APlainDatTellsOnlyTheWholeFileAndTheEntriesOfItsSizeOrName) {
   write("other.d88", longer);
   const CommandResult result =
       run({"verify", "dump.d88", "other.d88", "good.d88", "--dat", "plain.dat"});
-  EXPECT_EQ(result.out,
-            "dump.d88: not verified\n"
-            "  no entry matches the whole file or its images; of its size: \"good.d88\" of "
-            "plain.dat\n"
-            "other.d88: not verified\n"
-            "  no entry matches the whole file or its images\n"
-            "good.d88: verified: the whole file is \"good.d88\" of plain.dat\n");
+  EXPECT_EQ(
+      result.out,
+      console_text("dump.d88: not verified\n"
+                   "  no entry matches the whole file or its images; of its size: \"good.d88\" of "
+                   "plain.dat\n"
+                   "other.d88: not verified\n"
+                   "  no entry matches the whole file or its images\n"
+                   "good.d88: verified: the whole file is \"good.d88\" of plain.dat\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 1);
   write("good.d88", longer);
   EXPECT_EQ(run({"verify", "good.d88", "--dat", "plain.dat"}).out,
-            "good.d88: not verified\n"
-            "  no entry matches the whole file or its images; of its name: \"good.d88\" of "
-            "plain.dat\n");
+            console_text("good.d88: not verified\n"
+                         "  no entry matches the whole file or its images; of its name: "
+                         "\"good.d88\" of plain.dat\n"));
 }
 
 TEST_F(VerifyTest, JsonSaysTheSameAsData) {
@@ -251,7 +253,7 @@ TEST_F(VerifyTest, ADatOrD88FileThatCannotBeReadIsNamedWithItsReason) {
     const CommandResult result = run(c.args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, console_text(c.err));
   }
 }
 
@@ -260,9 +262,8 @@ TEST_F(VerifyTest, DatWritesNoOutputOverAD88FileItReads) {
   const CommandResult result = run({"dat", "good.d88", "-o", "good.d88"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(
-      result.err,
-      "talvenrode: will not overwrite good.d88: it is the D88 file good.d88, which is read\n");
+  EXPECT_EQ(result.err, console_text("talvenrode: will not overwrite good.d88: it is the D88 "
+                                     "file good.d88, which is read\n"));
   EXPECT_EQ(read("good.d88"), dump_variants::dump());
 }
 
