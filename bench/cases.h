@@ -35,6 +35,10 @@ bool run_patch_case(const Options& options);
 /// file, in time per file that stays the same.
 bool run_collision_case(const Options& options);
 
+/// talvenrode verify of the 64-disk file against a DAT of 10,000 entries that it matches
+/// none of, against md5sum plus sha1sum over the bytes it must hash.
+bool run_verify_case(const Options& options);
+
 }  // namespace bench
 
 #endif  // BENCH_CASES_H

@@ -38,3 +38,51 @@ else()
   endif()
   find_package(ZLIB REQUIRED)
 endif()
+# The WebAssembly build links neither: it has no command that verifies dumps.
+if(NOT EMSCRIPTEN)
+# MD5 and SHA-1 for the identities of dumps, from libgcrypt and the libgpg-error it needs
+# (libgcrypt20-dev; libgcrypt-mingw-w64-dev for the Windows build, linked statically).
+if(WIN32)
+  set(gcrypt_names libgcrypt.a)
+  set(gpg_error_names libgpg-error.a)
+else()
+  set(gcrypt_names gcrypt)
+  set(gpg_error_names gpg-error)
+endif()
+find_path(GCRYPT_INCLUDE_DIR gcrypt.h REQUIRED)
+find_library(GCRYPT_LIBRARY NAMES ${gcrypt_names} REQUIRED)
+find_library(GPG_ERROR_LIBRARY NAMES ${gpg_error_names} REQUIRED)
+add_library(Gcrypt::Gcrypt UNKNOWN IMPORTED)
+set_target_properties(Gcrypt::Gcrypt PROPERTIES
+  IMPORTED_LOCATION ${GCRYPT_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${GCRYPT_INCLUDE_DIR}
+  INTERFACE_LINK_LIBRARIES ${GPG_ERROR_LIBRARY})
+if(WIN32)
+  # libgpg-error's Windows code calls the socket library.
+  set_property(TARGET Gcrypt::Gcrypt APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32)
+endif()
+
+# expat reads the XML DAT files (libexpat1-dev). Debian packages none for mingw-w64; the
+# Windows build compiles it from the sources of Debian's own source package, which
+# TALVENRODE_EXPAT_SOURCE_DIR names and cmake/fetch-expat-source fetches.
+if(WIN32)
+  if(NOT EXISTS "${TALVENRODE_EXPAT_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "expat's sources are not in '${TALVENRODE_EXPAT_SOURCE_DIR}': run "
+                        "cmake/fetch-expat-source build-expat-source first")
+  endif()
+  set(EXPAT_BUILD_TOOLS OFF CACHE BOOL "" FORCE)
+  set(EXPAT_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
+  set(EXPAT_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+  set(EXPAT_BUILD_DOCS OFF CACHE BOOL "" FORCE)
+  set(EXPAT_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+  # Debian's patches to this version test XML_DTD as a number, which expat's CMake build
+  # defines empty: it is defined as 1 here instead.
+  set(EXPAT_DTD OFF CACHE BOOL "" FORCE)
+  set(EXPAT_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${TALVENRODE_EXPAT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/expat EXCLUDE_FROM_ALL)
+  target_compile_definitions(expat PRIVATE XML_DTD=1)
+  add_library(EXPAT::EXPAT ALIAS expat)
+else()
+  find_package(EXPAT REQUIRED)
+endif()
+endif()

@@ -59,6 +59,18 @@ void header_differences(const ManifestImage& image, const ImageHeader& dump,
   field(Kind::kSize, &ImageHeader::size);
 }
 
+/// Each file the patch keeps that `dump` holds otherwise than the source.
+void name_kept_files(const ManifestImage& image, const ImageFacts& dump,
+                     const std::set<int>& changed, std::vector<DumpDifference>& out) {
+  for (const KeptFileDifference& kept : kept_file_differences(image.kept_files, dump, changed)) {
+    DumpDifference d = difference(Kind::kKeptFile, image, dump.header);
+    d.slot = kept.slot;
+    d.source_file = kept.source;
+    d.dump_file = kept.dump;
+    out.push_back(d);
+  }
+}
+
 /// What of the dump differs from the source, image by image, where the manifest can tell.
 std::vector<DumpDifference> dump_differences(const Manifest& manifest,
                                              const std::vector<ImageFacts>& dump,
@@ -91,7 +103,12 @@ std::vector<DumpDifference> dump_differences(const Manifest& manifest,
         d.dump_file = side;
         out.push_back(d);
       }
-      if (kept_files_crc(facts, slots_of(listed, image.header.index)) != image.kept_files_crc) {
+      const std::set<int> changed = slots_of(listed, image.header.index);
+      const bool kept_differ = kept_files_crc(facts, changed) != image.kept_files_crc;
+      const std::size_t named = out.size();
+      if (kept_differ && image.has_kept_files) name_kept_files(image, facts, changed, out);
+      // Kept files that differ only in where they lie are not named one by one.
+      if (kept_differ && out.size() == named) {
         out.push_back(difference(Kind::kKeptFiles, image, facts.header));
       }
     }
@@ -264,6 +281,8 @@ int make_game_patch(const std::uint8_t* source, std::size_t source_size, const s
     entry.header = image.header;
     if (image.header.game_disk()) {
       entry.kept_files_crc = kept_files_crc(image, slots_of(listed, image.header.index));
+      entry.has_kept_files = true;
+      entry.kept_files = kept_files(image, slots_of(listed, image.header.index));
     }
     entry.rest_crc = image.rest_crc;
     manifest.images.push_back(std::move(entry));

@@ -63,7 +63,8 @@ struct DumpDifference {
     kDisk,           // a disk of the game on one side only, or of another number
     kMissingImage,   // the dump has no image of this index
     kFile,           // a file the patch changes, manifest.files[file]: `dump_file`
-    kKeptFiles,      // files the patch does not change
+    kKeptFiles,      // files the patch does not change (a manifest that does not list them)
+    kKeptFile,       // one of them, at `slot`: `source_file` against `dump_file`
     kRest,           // bytes outside the header fields, files and catalogue entries
     kOutsideImages,  // nothing of the above, yet the dump's CRC-32 is another
   };
@@ -73,6 +74,8 @@ struct DumpDifference {
   ImageHeader source;  // the manifest's
   ImageHeader dump;
   SlotSide dump_file;
+  int slot = -1;         // kKeptFile
+  SlotSide source_file;  // kKeptFile: the manifest's
   /// A header field: the result has the dump's, not the patch's source's.
   bool kept = true;
 };

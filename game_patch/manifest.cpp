@@ -14,9 +14,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The manifest nests three levels deep (files, a file, its sides); anything deeper is
-// refused while it is parsed, before it costs anything.
-constexpr int kMostDepth = 4;
+// The manifest nests four levels deep (images, an image, its kept files, a kept file; or
+// files, a file, its sides); anything deeper is refused while it is parsed, before it
+// costs anything.
+constexpr int kMostDepth = 5;
 
 static_assert(kMostManifestFiles == static_cast<std::size_t>(d88::kMaxImages) * kSlotCount);
 
@@ -75,6 +76,17 @@ Json image_json(const ManifestImage& image) {
   if (header.game_disk()) {
     json["disk_number"] = header.disk_number;
     json["kept_files_crc32"] = hex32(image.kept_files_crc);
+    if (image.has_kept_files) {
+      Json kept = Json::array();
+      for (const KeptFile& file : image.kept_files) {
+        Json entry = Json::object();
+        entry["slot"] = file.slot;
+        entry["size"] = file.size;
+        entry["crc32"] = file.written ? Json(hex32(file.crc32)) : Json(nullptr);
+        kept.push_back(std::move(entry));
+      }
+      json["kept_files"] = std::move(kept);
+    }
   } else {
     json["why"] = why_key(header.check);
   }
@@ -294,7 +306,27 @@ std::string name_bytes(const Fields& fields, const char* key) {
   return bytes;
 }
 
-ManifestImage read_image(const Json& json, std::size_t position) {
+/// The kept files of a disk of the game, in a manifest of version 2: slots in order.
+std::vector<KeptFile> read_kept_files(const Fields& image) {
+  const Json& list = image.at("kept_files");
+  if (!list.is_array()) image.fail(image.name("kept_files") + " is not an array");
+  std::vector<KeptFile> kept;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Fields fields(list[i], image.name("kept_files") + "[" + std::to_string(i) + "]");
+    KeptFile file;
+    file.slot = static_cast<int>(fields.integer("slot", 0, kSlotCount - 1));
+    if (!kept.empty() && file.slot <= kept.back().slot) {
+      fields.fail(fields.name("slot") + " does not follow the slot before it");
+    }
+    file.size = static_cast<int>(fields.integer("size", 1, 0xFFFF));
+    file.written = !fields.at("crc32").is_null();
+    if (file.written) file.crc32 = fields.crc("crc32");
+    kept.push_back(file);
+  }
+  return kept;
+}
+
+ManifestImage read_image(const Json& json, std::size_t position, std::int64_t version) {
   const Fields fields(json, "images[" + std::to_string(position) + "]");
   ManifestImage image;
   ImageHeader& header = image.header;
@@ -312,6 +344,8 @@ ManifestImage read_image(const Json& json, std::size_t position) {
     header.check = DiskCheck::kGameDisk;
     header.disk_number = static_cast<int>(fields.integer("disk_number", 0, 255));
     image.kept_files_crc = fields.crc("kept_files_crc32");
+    image.has_kept_files = version >= 2;
+    if (image.has_kept_files) image.kept_files = read_kept_files(fields);
   } else {
     const std::string& why = fields.text("why");
     if (why == why_key(DiskCheck::kLabelDiffers)) {
@@ -387,7 +421,7 @@ const Json& array_at(const Fields& fields, const char* key) {
   return value;
 }
 
-Manifest read_fields(const Fields& fields) {
+Manifest read_fields(const Fields& fields, std::int64_t version) {
   Manifest manifest;
   const Fields source(fields.at("source"), "source");
   manifest.source_size = source.size("size");
@@ -399,7 +433,7 @@ Manifest read_fields(const Fields& fields) {
   // and slot: neither list can be longer than a D88 file's images and slots.
   const Json& images = array_at(fields, "images");
   for (std::size_t i = 0; i < images.size(); ++i)
-    manifest.images.push_back(read_image(images[i], i));
+    manifest.images.push_back(read_image(images[i], i, version));
   const Json& files = array_at(fields, "files");
   for (std::size_t i = 0; i < files.size(); ++i) {
     ManifestFile file = read_file(files[i], i);
@@ -499,8 +533,8 @@ ManifestReading read_manifest(const std::string& metadata) {
       reading.state = ManifestRead::kLaterVersion;
       return reading;
     }
-    if (reading.version != kManifestVersion) fields.fail("version is not 1");
-    reading.manifest = read_fields(fields);
+    if (reading.version < 1) fields.fail("version is not 1 or 2");
+    reading.manifest = read_fields(fields, reading.version);
     reading.state = ManifestRead::kRead;
   } catch (const Unreadable& unreadable) {
     reading.state = ManifestRead::kUnreadable;

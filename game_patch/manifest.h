@@ -47,11 +47,15 @@
 #include <vector>
 
 #include "game_patch/disk_facts.h"
+#include "game_patch/kept_files.h"
 
 namespace talvenrode {
 
 inline constexpr char kManifestFormat[] = "talvenrode-patch";
-inline constexpr int kManifestVersion = 1;
+/// Version 2 adds, to each disk of the game, `kept_files`: the slot, size and CRC-32 of
+/// each file the patch does not change, `[{"slot": 3, "size": 100, "crc32": "..."}]`
+/// (`crc32` null where nothing of it can be read). A manifest of version 1 is still read.
+inline constexpr int kManifestVersion = 2;
 
 /// No manifest lists more files than 64 images of 512 slots hold.
 inline constexpr std::size_t kMostManifestFiles = 64 * 512;
@@ -63,6 +67,9 @@ struct ManifestImage {
   ImageHeader header;
   std::uint32_t kept_files_crc = 0;  // of a disk of the game
   std::uint32_t rest_crc = 0;
+  /// Of a disk of the game, in a manifest of version 2 on: the files the patch keeps.
+  bool has_kept_files = false;
+  std::vector<KeptFile> kept_files;
 };
 
 struct ManifestFile {

@@ -38,7 +38,7 @@ TEST(BashCompletion, OffersWhatTheCommandLineTakes) {
     std::vector<std::string> words;  // the last is the one being completed
     std::string offered;             // COMPREPLY, one per line
   } cases[] = {
-      {{""}, "list\nextract\ninsert\nmap\ndiff\npatch\nhelp\n"},
+      {{""}, "list\nextract\ninsert\nmap\ndiff\npatch\nverify\ndat\nhelp\n"},
       {{"ex"}, "extract\n"},
       {{"--"}, "--help\n--version\n"},
       {{"help", "in"}, "insert\n"},
@@ -55,7 +55,7 @@ TEST(BashCompletion, OffersWhatTheCommandLineTakes) {
       {{"map", "game.d88", "--svg", "d"}, "disks\ndone\n"},
       {{"diff", "game.d88", "g"}, "game.d88\n"},
       {{"diff", "--"}, "--help\n--json\n"},
-      {{"patch", ""}, "create\napply\ninfo\n"},
+      {{"patch", ""}, "create\napply\nrebase\ninfo\n"},
       {{"patch", "create", "game.d88", "--re"}, "--relocate\n--reserve\n"},
       {{"patch", "apply", "game.d88", "g"}, "game.d88\n"},
       {{"patch", "info", "--"}, "--help\n--json\n"},

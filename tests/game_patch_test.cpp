@@ -160,12 +160,22 @@ TEST(GamePatchManifest, ReadsBackAsWrittenAndTheSamePairGivesTheSameBytes) {
   EXPECT_EQ(made(kSource, kTarget).patch, patch.patch);
   const std::string text = talvenrode::manifest_text(patch.manifest);
   EXPECT_EQ(text.find('\n'), std::string::npos);
-  EXPECT_EQ(text.rfind("{\"format\":\"talvenrode-patch\",\"version\":1,", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("{\"format\":\"talvenrode-patch\",\"version\":2,", 0), 0u) << text;
   const talvenrode::ManifestReading reading = talvenrode::read_manifest(text);
   ASSERT_EQ(reading.state, ManifestRead::kRead) << reading.why;
   EXPECT_EQ(talvenrode::manifest_text(reading.manifest), text);
   EXPECT_EQ(reading.manifest.images[0].kept_files_crc, patch.manifest.images[0].kept_files_crc);
   EXPECT_EQ(reading.manifest.files[1].after.crc32, crc_of(kNew3));
+  ASSERT_TRUE(reading.manifest.images[0].has_kept_files);
+  EXPECT_EQ(reading.manifest.images[0].kept_files.size(),
+            patch.manifest.images[0].kept_files.size());
+  // A manifest of version 1, which lists no kept files, is still read.
+  std::string first = text;
+  first.replace(first.find("\"version\":2"), 11, "\"version\":1");
+  const talvenrode::ManifestReading old = talvenrode::read_manifest(first);
+  ASSERT_EQ(old.state, ManifestRead::kRead) << old.why;
+  EXPECT_FALSE(old.manifest.images[0].has_kept_files);
+  EXPECT_TRUE(old.manifest.images[0].kept_files.empty());
 }
 
 TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
@@ -183,7 +193,7 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
-  const std::string head = "{\"format\":\"talvenrode-patch\",\"version\":1";
+  const std::string head = "{\"format\":\"talvenrode-patch\",\"version\":2";
   // Ours, with `key` opening an array of `count` times `element`.
   const auto many = [&head](const std::string& key, const std::string& element, int count) {
     std::string text = head + key;
@@ -212,9 +222,17 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
        "it is not JSON"},
       {"ours, nested without end", head + ",\"x\":" + std::string(100000, '['),
        ManifestRead::kUnreadable, "it nests deeper than a manifest"},
-      {"a later version", with("\"version\":1", "\"version\":2"), ManifestRead::kLaterVersion, ""},
-      {"version 0", with("\"version\":1", "\"version\":0"), ManifestRead::kUnreadable,
-       "version is not 1"},
+      {"a later version", with("\"version\":2", "\"version\":3"), ManifestRead::kLaterVersion, ""},
+      {"version 0", with("\"version\":2", "\"version\":0"), ManifestRead::kUnreadable,
+       "version is not 1 or 2"},
+      {"kept files out of order", with("{\"slot\":0,\"size\":300", "{\"slot\":2,\"size\":300"),
+       ManifestRead::kUnreadable,
+       "images[0].kept_files[1].slot does not follow the slot before it"},
+      {"a kept file of no size", with("{\"slot\":0,\"size\":300", "{\"slot\":0,\"size\":0"),
+       ManifestRead::kUnreadable,
+       "images[0].kept_files[0].size is not a whole number from 1 to 65535"},
+      {"no kept files", with("\"kept_files\":[", "\"kept\":["), ManifestRead::kUnreadable,
+       "images[0].kept_files is missing"},
       {"no source", with("\"source\"", "\"origin\""), ManifestRead::kUnreadable,
        "source is missing"},
       {"a size below 0", with("\"source\":{\"size\":", "\"source\":{\"size\":-"),
@@ -263,7 +281,7 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
       {"more images than a D88 file", many(",\"images\":[", "{}", 65), ManifestRead::kTooLarge,
        "it lists more than the 64 images a D88 file holds"},
       {"brackets in a string, after an escaped quote",
-       with("\"version\":1", "\"version\":2,\"x\":\"\\\"" + std::string(600000, '[') + "\""),
+       with("\"version\":2", "\"version\":3,\"x\":\"\\\"" + std::string(600000, '[') + "\""),
        ManifestRead::kLaterVersion, ""},
       {"more values than any manifest", many(",\"x\":[", "1", 500000), ManifestRead::kTooLarge,
        "it holds more values than a manifest of 32,768 files"},
@@ -276,7 +294,7 @@ TEST(GamePatchManifest, ReadsOnlyWhatItsFormatSays) {
       EXPECT_EQ(reading.why, c.why);
     }
     if (c.state == ManifestRead::kLaterVersion) {
-      EXPECT_EQ(reading.version, 2);
+      EXPECT_EQ(reading.version, 3);
     }
     EXPECT_TRUE(reading.manifest.files.empty());
   }
@@ -390,6 +408,8 @@ std::string difference_text(const DumpDifference& d) {
       return "file " + std::to_string(d.file);
     case Kind::kKeptFiles:
       return "kept files" + image;
+    case Kind::kKeptFile:
+      return "kept file" + image + " slot " + std::to_string(d.slot);
     case Kind::kRest:
       return "rest" + image;
     case Kind::kOutsideImages:
@@ -460,7 +480,7 @@ std::vector<DumpCase> dump_cases() {
   Bytes foreign;
   bps::create_patch(kSource.data(), kSource.size(), kTarget.data(), kTarget.size(), "", foreign);
   std::string later = manifest;
-  later.replace(later.find("\"version\":1"), 11, "\"version\":9");
+  later.replace(later.find("\"version\":2"), 11, "\"version\":9");
   // The whole target taken as it is, so that the catalogue is written whole.
   const Bytes whole = bpstest::PatchBuilder()
                           .pair(kSource, kTarget)
@@ -512,7 +532,7 @@ std::vector<DumpCase> dump_cases() {
       {"a byte changed in a file the patch does not change",
        bent(kSource, flip(0, 3, 1, 10)),
        ApplyOutcome::kCarried,
-       {"kept files 0"},
+       {"kept file 0 slot 0"},
        {},
        flip(0, 3, 1, 10)},
       {"a byte changed in the file the patch replaces",
@@ -581,7 +601,7 @@ std::vector<DumpCase> dump_cases() {
       {"a file lying where the patch writes",
        d88_of(disk_one().entry(5, 3, 0x09, 3000).build()),
        ApplyOutcome::kRefused,
-       {"kept files 0", "rest 0"},
+       {"kept file 0 slot 5", "rest 0"},
        {"changes 000/FILE0005"}},
       {"a catalogue entry that the patch writes over",
        bent(kSource, unused_entry),

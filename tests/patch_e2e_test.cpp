@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -311,9 +312,16 @@ std::vector<DumpCase> dump_cases() {
   Bytes damaged = ours;
   damaged[damaged.size() / 2] ^= 0x01;
   std::string later = manifest_of(kGame, kEdited);
-  later.replace(later.find("\"version\":1"), 11, "\"version\":9");
+  later.replace(later.find("\"version\":2"), 11, "\"version\":9");
   const Bytes later_patch =
       bpstest::PatchBuilder().pair(kGame, kEdited).metadata(later).target_read(kEdited).build();
+  // As a talvenrode that wrote manifests of version 1 made it: no kept files.
+  const std::string first_manifest = std::regex_replace(
+      std::regex_replace(manifest_of(kGame, kEdited), std::regex("\"version\":2"), "\"version\":1"),
+      std::regex(",\"kept_files\":\\[[^\\]]*\\]"), "");
+  Bytes first_version;
+  bps::create_patch(kGame.data(), kGame.size(), kEdited.data(), kEdited.size(), first_manifest,
+                    first_version);
 
   const auto protect = [](Bytes d88) {
     d88[0x1A] = 0x10;
@@ -339,6 +347,11 @@ std::vector<DumpCase> dump_cases() {
        "talvenrode: 000/FILE0001: game.d88 has CRC-32 " + crc_of(flipped(kFile1, 10)) +
            ", the patch was made from " + crc_of(kFile1) + "\n"},
       {"a dump with a changed byte in a file the patch does not change", untouched, ours, 0,
+       carried(untouched) + "talvenrode: warning: 000/FILE0005: game.d88 has CRC-32 " +
+           crc_of(flipped(kFile5, 1024 - 256 + 10)) + ", the patch's source " + crc_of(kFile5) +
+           "; kept\n",
+       flipped(kEdited, sector_data(10, 2) + 10)},
+      {"a patch of version 1 on the same dump", untouched, first_version, 0,
        carried(untouched) +
            "talvenrode: warning: image 0: files the patch does not change differ from the "
            "patch's source; kept\n",
@@ -368,6 +381,48 @@ std::vector<DumpCase> dump_cases() {
        "talvenrode: game.d88 is already what game.bps makes (416,688 bytes with CRC-32 " +
            crc_of(kEdited) + ")\n"},
   };
+}
+
+// rebase makes, of every dump apply carries a patch over to, a plain patch from that dump
+// to what apply writes, which the tests' own BPS applier applies; and refuses where apply does.
+TEST_F(PatchTest, RebaseMakesAPlainPatchFromTheDumpToWhatApplyWrites) {
+  const std::string lines = "000/FILE0001: 1,000 -> 1,000 bytes\n000/FILE0003: 100 -> 90 bytes\n";
+  for (const DumpCase& c : dump_cases()) {
+    SCOPED_TRACE(c.name);
+    clear();
+    write("game.d88", c.dump);
+    write("game.bps", c.patch);
+    const CommandResult result =
+        talvenrode({"patch", "rebase", "game.bps", "game.d88", "-o", "mine.bps"});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err,
+              console_message(c.err +
+                              (c.status == 0 ? "" : "talvenrode: nothing written to mine.bps\n")));
+    EXPECT_TRUE(read("game.d88") == c.dump);
+    if (c.status != 0) {
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(names(), (std::vector<std::string>{"game.bps", "game.d88"}));
+      continue;
+    }
+    const Bytes mine = read("mine.bps");
+    EXPECT_EQ(result.out, console_message((c.out.empty() ? lines : std::string()) +
+                                          "wrote mine.bps: a BPS patch of " + grouped(mine.size()) +
+                                          " bytes from game.d88 to 416,688 bytes with CRC-32 " +
+                                          crc_of(c.written) + "\n"));
+    Bytes target;
+    ASSERT_TRUE(bpstest::plain_apply(mine, c.dump, target));
+    EXPECT_TRUE(target == c.written) << d88test::byte_differences(target, c.written);
+    EXPECT_TRUE(bpstest::plain_apply(mine, c.written, target) == false);
+  }
+  write("game.d88", kGame);
+  write("game.bps", game_patch(kGame, kEdited));
+  const CommandResult over =
+      talvenrode({"patch", "rebase", "game.bps", "game.d88", "-o", "game.d88"});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(
+      over.err,
+      console_message("talvenrode: will not overwrite game.d88: it is the D88 file being read\n"));
+  EXPECT_TRUE(read("game.d88") == kGame);
 }
 
 TEST_F(PatchTest, ApplyCarriesAPatchOverToAnotherDumpOnlyWhereItIsSafe) {
@@ -1194,7 +1249,7 @@ TEST_F(PatchTest, UsageErrorsExitTwo) {
       "Usage: talvenrode patch create <original.d88> [<modified.d88>] -o OUT [-C DIR] [--flat] "
       "[--grow] [--relocate] [--reserve TRACKS] [--add]\n";
   const std::string apply = "Usage: talvenrode patch apply <d88file> <patch.bps> [-o OUT] [-n]\n";
-  const std::string patch = "Usage: talvenrode patch <create|apply|info> ...\n";
+  const std::string patch = "Usage: talvenrode patch <create|apply|rebase|info> ...\n";
   const struct {
     std::vector<std::string> args;
     std::string err;

@@ -67,7 +67,8 @@ std::string from_the_root(const std::string& path) {
 
 // ---- Command line ---------------------------------------------------------------------
 
-const char kTopUsage[] = "Usage: talvenrode <list|extract|insert|map|diff|patch|help> ...\n";
+const char kTopUsage[] =
+    "Usage: talvenrode <list|extract|insert|map|diff|patch|verify|dat|help> ...\n";
 const char kListUsage[] = "Usage: talvenrode list <d88file> [--json] [--image N]\n";
 const char kExtractUsage[] =
     "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]\n";
@@ -152,7 +153,7 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
       {{"--json", "extract", "game.d88"},
        2,
        kErr,
-       "talvenrode: --json is not an option of extract; it goes after list, map or diff\n"},
+       "talvenrode: --json is not an option of extract; it goes after list, map, diff or verify\n"},
       {{"--grow", "extract", "game.d88"}, 2, kErr, kExtractUsage},
       {{"extract", "game.d88", "--falt"},
        2,
@@ -245,7 +246,8 @@ TEST_F(ToolkitTest, TheReadmeShowsTheHelpOfEachSubcommand) {
   const Bytes readme = d88test::read_file(TALVENRODE_README);
   ASSERT_FALSE(readme.empty());
   const std::string text(readme.begin(), readme.end());
-  for (const char* subcommand : {"list", "extract", "insert", "map", "diff", "patch"}) {
+  for (const char* subcommand :
+       {"list", "extract", "insert", "map", "diff", "patch", "verify", "dat"}) {
     SCOPED_TRACE(subcommand);
     const CommandResult help = run({"help", subcommand});
     ASSERT_EQ(help.status, 0);
@@ -277,7 +279,8 @@ TEST_F(ToolkitTest, UsageErrorsExitTwo) {
       {{"--frob", "list", "x.d88"},
        std::string("talvenrode: --frob is not an option of list\n") + kListUsage},
       {{"-o", "out.d88", "list", "x.d88"},
-       std::string("talvenrode: -o is not an option of list; it goes after insert\n") + kListUsage},
+       std::string("talvenrode: -o is not an option of list; it goes after insert or dat\n") +
+           kListUsage},
       {{"-C", "dir", "list", "x.d88"},
        std::string("talvenrode: -C is not an option of list; it goes after extract or insert\n") +
            kListUsage},

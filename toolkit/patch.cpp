@@ -20,6 +20,7 @@
 
 #include "d88/d88_file.h"
 #include "d88/names.h"
+#include "disk/layout.h"
 #include "game_patch/game_patch.h"
 #include "insert/insert_plan.h"
 #include "patch/bps_encode.h"
@@ -56,6 +57,8 @@ struct ApplyCommandOptions {
   std::string output;
   bool output_given = false;
   bool dry_run = false;
+  /// patch rebase: the output is a plain BPS patch from the D88 file to what apply makes.
+  bool rebase = false;
 };
 
 struct InfoOptions {
@@ -350,6 +353,28 @@ std::string disk_words(const ImageHeader& header) {
   return std::string("not a disk of the game (") + not_a_game_disk_because(header.check) + ")";
 }
 
+/// A file the patch keeps that the dump `input` holds otherwise than the patch's source:
+/// "000/FILE0003: mydump.d88 has CRC-32 a0cf7f29, the patch's source 5e3b0f11; kept".
+std::string kept_file_text(const DumpDifference& d, const std::string& input) {
+  const std::string path =
+      shown_path(image_directory_name(d.image) + "/" + output_name(d.dump.disk_number, d.slot));
+  const SlotSide& dump = d.dump_file;
+  const SlotSide& source = d.source_file;
+  if (dump.used && source.used && dump.written && source.written &&
+      dump.entry.size == source.entry.size) {
+    return path + ": " + input + " has CRC-32 " + hex32(dump.crc32) + ", the patch's source " +
+           hex32(source.crc32) + "; kept";
+  }
+  const auto words = [](const SlotSide& side) {
+    if (!side.used) return std::string("no such file");
+    const std::string size = counted(static_cast<std::uint64_t>(side.entry.size), "byte", "bytes");
+    if (!side.written) return "a file of " + size + " that cannot be read";
+    return "a file of " + size + " with CRC-32 " + hex32(side.crc32);
+  };
+  return path + ": " + input + " has " + words(dump) + ", the patch's source " + words(source) +
+         "; kept";
+}
+
 /// What of the dump `input` differs from the patch's source, as a warning says it.
 std::string difference_text(const DumpDifference& d, const Manifest& manifest,
                             const std::string& input) {
@@ -384,6 +409,8 @@ std::string difference_text(const DumpDifference& d, const Manifest& manifest,
              "patch";
     case Kind::kKeptFiles:
       return image + "files the patch does not change differ from the patch's source; kept";
+    case Kind::kKeptFile:
+      return kept_file_text(d, input);
     case Kind::kRest:
       return image +
              (d.source.game_disk() ? "bytes outside the game's files differ" : "its bytes differ") +
@@ -498,15 +525,34 @@ void report_carried(const GameApplyResult& result, const std::string& input, Mes
   }
 }
 
+/// A plain BPS patch, with no manifest, from `source` to `target`; empty when either is
+/// larger than the encoder counts.
+std::vector<std::uint8_t> rebased_patch(const std::vector<std::uint8_t>& source,
+                                        const std::vector<std::uint8_t>& target) {
+  std::vector<std::uint8_t> patch;
+  if (!bps::create_patch(source.data(), source.size(), target.data(), target.size(), "", patch)) {
+    patch.clear();
+  }
+  return patch;
+}
+
 int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   // Before any other work: a path that cannot be written needs no patching.
   OutputPath output;
   if (options.output_given) {
-    if (!prepare_whole_output(options.output, "the D88 file", output, messages)) return kExitError;
+    if (!prepare_whole_output(options.output, options.rebase ? "the patch" : "the D88 file", output,
+                              messages)) {
+      return kExitError;
+    }
     if (replaces(output, patch_file(options.patch))) {
       messages.error("will not overwrite " + shown_path(options.output) +
                      ": it is the patch being read");
+      return kExitError;
+    }
+    if (options.rebase && replaces(output, D88Input(options.input).file())) {
+      messages.error("will not overwrite " + shown_path(options.output) +
+                     ": it is the D88 file being read");
       return kExitError;
     }
   }
@@ -553,11 +599,20 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
                                      shown_patch(options.patch)));
     }
   }
+  std::vector<std::uint8_t> rebased;
+  if (options.rebase) {
+    rebased = rebased_patch(source, result.bps.target);
+    if (rebased.empty()) {
+      messages.error("cannot make a patch from " + input.shown() + ": " + reason(EFBIG));
+      return nothing_written();
+    }
+  }
   std::vector<std::uint8_t>().swap(source);
 
   warn_of_links(output, options.output, messages);
   const std::vector<std::uint8_t>& target = result.bps.target;
-  BytesContents contents(target.data(), target.size());
+  BytesContents contents(options.rebase ? rebased.data() : target.data(),
+                         options.rebase ? rebased.size() : target.size());
   if (!options.dry_run && !write_whole_output(contents, output, options.output,
                                               shown_patch(options.patch), out, messages)) {
     return kExitError;
@@ -573,7 +628,10 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   }
   text += std::string(options.dry_run ? "would write " : "wrote ") +
           (shown.empty() ? std::string("a new D88 file") : shown) + ": ";
-  if (manifest) {
+  if (options.rebase) {
+    text += "a BPS patch of " + counted(rebased.size(), "byte", "bytes") + " from " +
+            input.shown() + " to " + bytes_and_crc(target.size(), result.bps.target_crc) + "\n";
+  } else if (manifest) {
     text += counted(result.written.files.size(), "file", "files") + " changed\n";
   } else {
     text += bytes_and_crc(target.size(), result.bps.target_crc) + "\n";
@@ -715,6 +773,31 @@ Subcommand add_apply(CLI::App& patch) {
           }};
 }
 
+Subcommand add_rebase(CLI::App& patch) {
+  CLI::App* command = patch.add_subcommand(
+      "rebase", "Make a plain BPS patch whose source is this dump, from a patch of another");
+  const auto options = std::make_shared<ApplyCommandOptions>();
+  options->rebase = true;
+  options->output_given = true;
+  command->add_option("patch.bps", options->patch, "The patch, or - for standard input")
+      ->required();
+  command->add_option("d88file", options->input, "The D88 file the new patch starts from")
+      ->required();
+  command
+      ->add_option("-o", options->output,
+                   "Write the new patch to FILE: a regular file is replaced whole and keeps its "
+                   "mode, a link is followed to its file, a directory, FIFO or device is "
+                   "refused, and - is standard output")
+      ->type_name("FILE")
+      ->required();
+  command->footer(
+      "The new patch makes what patch apply makes of the D88 file, refused for the same "
+      "reasons, and any BPS patcher applies it to exactly that D88 file.");
+  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
+            return run_apply(*options, out, err);
+          }};
+}
+
 Subcommand add_info(CLI::App& patch) {
   CLI::App* command =
       patch.add_subcommand("info", "Say what a BPS patch makes, and which files it changes");
@@ -733,8 +816,8 @@ Subcommand add_patch(CLI::App& app) {
   CLI::App* command =
       app.add_subcommand("patch", "Make and apply BPS patches that know the game's files");
   command->require_subcommand(1);
-  const auto subcommands = std::make_shared<std::vector<Subcommand>>(
-      std::vector<Subcommand>{add_create(*command), add_apply(*command), add_info(*command)});
+  const auto subcommands = std::make_shared<std::vector<Subcommand>>(std::vector<Subcommand>{
+      add_create(*command), add_apply(*command), add_rebase(*command), add_info(*command)});
   return {command, [subcommands](std::ostream& out, std::ostream& err, const Console& console) {
             for (const Subcommand& subcommand : *subcommands) {
               if (subcommand.command->parsed()) return subcommand.run(out, err, console);

@@ -52,6 +52,8 @@ Subcommand add_insert(CLI::App& app);
 Subcommand add_map(CLI::App& app);
 Subcommand add_diff(CLI::App& app);
 Subcommand add_patch(CLI::App& app);
+Subcommand add_verify(CLI::App& app);
+Subcommand add_dat(CLI::App& app);
 
 }  // namespace talvenrode::toolkit
 
