@@ -52,6 +52,7 @@ Subcommand add_insert(CLI::App& app);
 Subcommand add_map(CLI::App& app);
 Subcommand add_diff(CLI::App& app);
 Subcommand add_patch(CLI::App& app);
+Subcommand add_text(CLI::App& app);
 
 }  // namespace talvenrode::toolkit
 

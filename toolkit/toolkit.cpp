@@ -166,7 +166,7 @@ Subcommand add_help(CLI::App& app) {
 
 // Every subcommand, in the order help lists them.
 constexpr Registration kSubcommands[] = {
-    add_list, add_extract, add_insert, add_map, add_diff, add_patch, add_help,
+    add_list, add_extract, add_insert, add_map, add_diff, add_patch, add_text, add_help,
 };
 
 }  // namespace
