@@ -112,8 +112,9 @@ class Tables : public Codec {
       for (const TableEntry& entry : table.entries) {
         by_bytes_.emplace(key_of(entry.bytes.data(), entry.bytes.size()), &entry);
         if (entry.kind == TableEntryKind::kEnd || entry.text.empty()) continue;
-        if (by_text_.emplace(script_text(entry.text), entry.bytes).second) {
-          longest_text_ = std::max(longest_text_, script_text(entry.text).size());
+        // By the text itself: encode() is given a literal "<" as "<".
+        if (by_text_.emplace(entry.text, entry.bytes).second) {
+          longest_text_ = std::max(longest_text_, entry.text.size());
         }
       }
     }

@@ -1,6 +1,7 @@
 // Writes cp932_table.cpp, the double-byte half of code page 932, from the C library's
 // CP932 converter (glibc's). Run by hand when the table is to be made again:
 //   c++ -std=c++17 text/make_cp932.cpp -o make_cp932 && ./make_cp932 > text/cp932_table.cpp
+//   clang-format -i text/cp932_table.cpp
 // The table is checked in, so that every platform decodes through the same one;
 // cp932_test compares it with the converter on every code both decode.
 
