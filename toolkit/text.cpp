@@ -332,7 +332,7 @@ Subcommand add_dump(CLI::App& text) {
                    "The fewest characters a run of text has (default " +
                        std::to_string(text::kDefaultMin) + ")")
       ->type_name("N")
-      ->check(CLI::Range(1, 1000));
+      ->check(CLI::Range(1, 1000).description(""));
   command->add_flag("--json", options->json, "Write the entries as JSON, for a program to read");
   CLI::Option* output =
       command
