@@ -492,6 +492,8 @@ TEST(TextInsert, WritesWithinTheBudgetAndRefusesEachEntryThatBreaksARule) {
     SCOPED_TRACE(c.name);
     std::vector<TextEntry> entries = dumped;
     c.edit(entries);
+    // Another entry that would be written: nothing is, when any is refused.
+    if (!c.refused.empty()) entries[1].text = "ABC";
     d88::D88File file;
     ASSERT_TRUE(file.open_memory(d88.data(), d88.size()));
     TextInsertRequest request;
@@ -520,6 +522,38 @@ TEST(TextInsert, WritesWithinTheBudgetAndRefusesEachEntryThatBreaksARule) {
     EXPECT_TRUE(got == expected) << d88test::byte_differences(got, expected);
     EXPECT_EQ(result.changed, std::vector<std::size_t>{0});
   }
+}
+
+// ∵ has two codes, 0x81E6 and NEC's 0x879A, and is written as 0x81E6: an entry left as
+// dumped keeps its bytes, whatever else of its file is written.
+TEST(TextInsert, AnEntryAsDumpedKeepsItsBytes) {
+  // あいう∵え (0x879A), then 0x00, then あいうえお
+  Bytes file_bytes = {0xFF};
+  for (const Bytes& part : {sjis("\x82\xA0\x82\xA2\x82\xA4\x87\x9A\x82\xA6"), Bytes{0x00, 0xFF},
+                            sjis("\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8"), Bytes{0x00}}) {
+    file_bytes.insert(file_bytes.end(), part.begin(), part.end());
+  }
+  const Bytes d88 = d88test::GameDiskBuilder().file(0, 2, 0, file_bytes).build();
+  const std::unique_ptr<Codec> codec = shift_jis_codec();
+  d88::D88File file;
+  ASSERT_TRUE(file.open_memory(d88.data(), d88.size()));
+  DumpRequest dump;
+  dump.d88 = &file;
+  dump.codec = codec.get();
+  std::vector<TextEntry> entries = dump_text(dump).entries;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].text, "あいう∵え");
+  entries[1].text = "ABC";
+  TextInsertRequest request;
+  request.d88 = &file;
+  request.entries = &entries;
+  request.codec = codec.get();
+  const TextInsertResult result = plan_text_insert(request);
+  ASSERT_EQ(result.files.count("000/FILE0000"), 1u);
+  const Bytes& got = result.files.at("000/FILE0000");
+  EXPECT_EQ(Bytes(got.begin(), got.begin() + 13),
+            Bytes(file_bytes.begin(), file_bytes.begin() + 13));
+  EXPECT_EQ(result.unchanged, 1);
 }
 
 TEST(TextInsert, NamesWhereInTheScriptACharacterCannotBeEncoded) {
