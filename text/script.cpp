@@ -61,7 +61,7 @@ bool value_of(const std::string& field, const std::string& name, std::string& va
 std::string read_entry_line(const std::string& line, TextEntry& entry) {
   constexpr char kShape[] =
       "an entry's line is <@ PATH 0xOFFSET budget=BYTES end=HEX|none crc32=HEX>";
-  if (line.size() < 4 || line.back() != '>') return kShape;
+  if (line.compare(0, 3, "<@ ") != 0 || line.back() != '>') return kShape;
   std::vector<std::string> fields;
   std::size_t at = 3;
   while (at < line.size() - 1) {
@@ -153,7 +153,9 @@ bool read_script(const std::string& text, std::vector<TextEntry>& entries, Scrip
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // The CRs of CR LF, and any more an editor left: a CR carries no byte, as a line
+    // break does not.
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (number == 1) {
       if (line != kScriptFirstLine) {
         error = {1, std::string("it does not begin with ") + kScriptFirstLine +
