@@ -307,6 +307,23 @@ TEST(Script, ReadsWhatItWrites) {
   EXPECT_EQ(column, 1);
 }
 
+// Found by fuzzing: CRs that an editor leaves at a line's end are dropped, all of them, so
+// that the script written again reads the same; one before "<@" keeps its line text.
+TEST(Script, DropsTheCrsAtALinesEnd) {
+  std::vector<TextEntry> read;
+  ScriptError error;
+  ASSERT_TRUE(
+      read_script("<@ talvenrode text 1>\r\n<@ 000/FILE0000 0x0000 budget=1 end=none "
+                  "crc32=00000000>\r\nx\r\r\r\n\r<@ y\n",
+                  read, error));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].text, "x\n\r<@ y");
+  std::vector<TextEntry> again;
+  ASSERT_TRUE(read_script(write_script(read), again, error));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].text, read[0].text);
+}
+
 TEST(Script, RefusesWhatIsNoScriptNamingTheLine) {
   const std::string first = "<@ talvenrode text 1>\n";
   const struct {
