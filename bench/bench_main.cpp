@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(bench::kMinRuns, 1000));
   std::string only;
   app.add_option("--only", only, "Run just this case (the machine is still described)")
-      ->check(CLI::IsMember({"extraction", "insert", "relocate", "patch", "collision", "hostile"}));
+      ->check(CLI::IsMember(
+          {"extraction", "insert", "relocate", "patch", "collision", "hostile", "text"}));
   CLI11_PARSE(app, argc, argv);
   for (std::string* path : {&options.extractor, &options.baseline, &options.toolkit, &options.info,
                             &options.insert_baseline}) {
@@ -63,5 +64,6 @@ int main(int argc, char** argv) {
   if (wanted("patch")) ok = ok && bench::run_patch_case(options);
   if (wanted("collision")) ok = ok && bench::run_collision_case(options);
   if (wanted("hostile")) ok = ok && bench::run_hostile_cases(options, real);
+  if (wanted("text")) ok = ok && bench::run_text_case(options);
   return ok ? 0 : 1;
 }

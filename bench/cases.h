@@ -35,6 +35,11 @@ bool run_patch_case(const Options& options);
 /// file, in time per file that stays the same.
 bool run_collision_case(const Options& options);
 
+/// talvenrode text dump of every file of the small-files workload with a string written into
+/// each, against talvenrode extract; text insert of every entry edited against insert of the
+/// same files.
+bool run_text_case(const Options& options);
+
 }  // namespace bench
 
 #endif  // BENCH_CASES_H
