@@ -9,9 +9,8 @@ namespace fuzz {
 namespace {
 
 d88test::Bytes seed(char mode, const std::string& text) {
-  d88test::Bytes bytes = {static_cast<std::uint8_t>(mode)};
-  bytes.insert(bytes.end(), text.begin(), text.end());
-  return bytes;
+  const std::string all = std::string(1, mode) + text;
+  return d88test::Bytes(all.begin(), all.end());
 }
 
 }  // namespace

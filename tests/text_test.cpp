@@ -461,8 +461,8 @@ TEST(TextInsert, WritesWithinTheBudgetAndRefusesEachEntryThatBreaksARule) {
   const struct {
     const char* name;
     std::function<void(std::vector<TextEntry>&)> edit;
-    std::vector<TextRefusalKind> refused;  // none: it is written
-    Bytes written;                         // the first string's 29 bytes as written
+    std::vector<TextRefusalKind> refused = {};  // none: it is written
+    Bytes written = {};                         // the first string's 29 bytes as written
     int needed = 0;
   } cases[] = {
       {"unedited", [](std::vector<TextEntry>&) {}, {}, {}},
@@ -524,7 +524,9 @@ TEST(TextInsert, WritesWithinTheBudgetAndRefusesEachEntryThatBreaksARule) {
     EXPECT_EQ(refused, c.refused);
     if (!c.refused.empty()) {
       EXPECT_TRUE(result.files.empty());
-      if (c.needed > 0) EXPECT_EQ(result.refusals[0].needed, c.needed);
+      if (c.needed > 0) {
+        EXPECT_EQ(result.refusals[0].needed, c.needed);
+      }
       continue;
     }
     if (c.written.empty()) {
