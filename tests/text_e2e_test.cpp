@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/image_builder.h"
 #include "tests/command_test.h"
+#include "tests/message_text.h"
 #include "tests/text_fixture.h"
 
 namespace {
@@ -105,7 +107,7 @@ TEST_F(TextTest, DumpsTheRunsOfTheFilesAskedFor) {
     SCOPED_TRACE(r.name);
     const CommandResult result = run(r.args);
     EXPECT_EQ(result.out, r.out);
-    EXPECT_EQ(result.err, r.err);
+    EXPECT_EQ(result.err, console_message(r.err));
     EXPECT_EQ(result.status, r.status);
   }
   EXPECT_EQ(read("game.d88"), text_disk().build());
@@ -114,7 +116,7 @@ TEST_F(TextTest, DumpsTheRunsOfTheFilesAskedFor) {
 
 TEST_F(TextTest, DumpsToAFileAndAsJson) {
   const CommandResult result = run({"text", "dump", "game.d88", "-o", "script.txt"});
-  EXPECT_EQ(result.out, "wrote script.txt: 5 entries of 2 files\n");
+  EXPECT_EQ(result.out, console_message("wrote script.txt: 5 entries of 2 files\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(text_of(read("script.txt")), dumped_script());
   const CommandResult json = run({"text", "dump", "game.d88", "000/FILE0000", "--json"});
@@ -136,7 +138,8 @@ TEST_F(TextTest, DumpsToAFileAndAsJson) {
 TEST_F(TextTest, TheUneditedScriptGivesTheD88FileByteForByte) {
   ASSERT_EQ(run({"text", "dump", "game.d88", "-o", "script.txt"}).status, 0);
   const CommandResult result = run({"text", "insert", "game.d88", "script.txt", "-o", "out.d88"});
-  EXPECT_EQ(result.out, "wrote out.d88: 0 entries changed in 0 files, 5 unchanged\n");
+  EXPECT_EQ(result.out,
+            console_message("wrote out.d88: 0 entries changed in 0 files, 5 unchanged\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(read("out.d88") == read("game.d88"));
@@ -151,9 +154,9 @@ TEST_F(TextTest, AnEditedEntryExtractsWithExactlyItsBytesChanged) {
   write_text("script.txt", script);
   const CommandResult result = run({"text", "insert", "game.d88", "script.txt", "-o", "out.d88"});
   EXPECT_EQ(result.out,
-            "000/FILE0000 at 0x0100: written (budget 29 bytes)\n"
-            "000/FILE0000 at 0x0500: written (budget 16 bytes)\n"
-            "wrote out.d88: 2 entries changed in 1 file, 3 unchanged\n");
+            console_message("000/FILE0000 at 0x0100: written (budget 29 bytes)\n"
+                            "000/FILE0000 at 0x0500: written (budget 16 bytes)\n"
+                            "wrote out.d88: 2 entries changed in 1 file, 3 unchanged\n"));
   EXPECT_EQ(result.err, "");
   ASSERT_EQ(run({"extract", "out.d88", "-C", "x"}).status, 0);
   Bytes expected = text_file();
@@ -225,7 +228,7 @@ TEST_F(TextTest, RefusesEveryEntryThatBreaksARuleAndWritesNothing) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     const CommandResult result = run(args);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err + "talvenrode: nothing written to out.d88\n");
+    EXPECT_EQ(result.err, console_message(c.err + "talvenrode: nothing written to out.d88\n"));
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(at("out.d88")));
   }
@@ -265,8 +268,8 @@ TEST_F(TextTest, RefusesOutputsOverWhatItReads) {
   for (const Case& r : runs) {
     SCOPED_TRACE(r.name);
     const CommandResult result = run(r.args);
-    EXPECT_EQ(result.out, r.out);
-    EXPECT_EQ(result.err, r.err);
+    EXPECT_EQ(result.out, console_message(r.out));
+    EXPECT_EQ(result.err, console_message(r.err));
     EXPECT_EQ(result.status, r.status);
   }
   EXPECT_EQ(text_of(read("s.txt")), replaced(script, kStrings[0].text, "ABC"));
@@ -300,9 +303,8 @@ TEST_F(TextTest, TheLoopThroughATable) {
   insert.insert(insert.end(), tables.begin(), tables.end());
   const CommandResult result = run(insert);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out,
-            "000/FILE0000 at 0x0002: written (budget 10 bytes)\n"
-            "wrote out.d88: 1 entry changed in 1 file, 0 unchanged\n");
+  EXPECT_EQ(result.out, console_message("000/FILE0000 at 0x0002: written (budget 10 bytes)\n"
+                                        "wrote out.d88: 1 entry changed in 1 file, 0 unchanged\n"));
   ASSERT_EQ(run({"extract", "out.d88", "-C", "x"}).status, 0);
   // の from the second table; the end token, and the bytes after it, as they were.
   EXPECT_EQ(read("x/000/FILE0000"), (Bytes{0x00, 0x01, 0x80, 0x01, 0x15, 0x20, 0x16, 0xF0, 0xFE,
@@ -310,9 +312,10 @@ TEST_F(TextTest, TheLoopThroughATable) {
   write_text("s.txt", replaced(script, "ゆき", "ゆきのあ"));
   const CommandResult refused = run(insert);
   EXPECT_EQ(refused.err,
-            "talvenrode: 000/FILE0000 at 0x0002: U+3042 \"あ\" (s.txt:5:4) is in none of the "
-            "tables\n"
-            "talvenrode: nothing written to out.d88\n");
+            console_message(
+                "talvenrode: 000/FILE0000 at 0x0002: U+3042 \"あ\" (s.txt:5:4) is in none of the "
+                "tables\n"
+                "talvenrode: nothing written to out.d88\n"));
 }
 
 }  // namespace

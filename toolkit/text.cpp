@@ -111,28 +111,25 @@ struct DumpOptions {
 int run_dump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   D88Input input(options.input);
-  OutputPath output;
-  if (options.output_given) {
-    output = prepare_output(fs::u8path(options.output));
-    if (!output.ok() && output.problem != OutputProblem::kTerminal) {
-      messages.error(output_refused(output, options.output, "the script"));
+  // Without -o, standard output: the same bytes there as in a file, on every platform.
+  const std::string name = options.output_given ? options.output : std::string("-");
+  OutputPath output = prepare_output(fs::u8path(name));
+  if (!output.ok() && output.problem != OutputProblem::kTerminal) {
+    messages.error(output_refused(output, name, "the script"));
+    return kExitError;
+  }
+  for (const std::string& table : options.tables) {
+    if (replaces(output, fs::u8path(table))) {
+      messages.error("will not overwrite " + shown_path(name) + ": it is a table being read");
       return kExitError;
-    }
-    for (const std::string& table : options.tables) {
-      if (replaces(output, fs::u8path(table))) {
-        messages.error("will not overwrite " + shown_path(options.output) +
-                       ": it is a table being read");
-        return kExitError;
-      }
     }
   }
   std::vector<text::Table> tables;
   const std::unique_ptr<text::Codec> codec = make_codec(options.tables, tables, messages);
   if (!codec) return kExitError;
   if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
-  if (options.output_given && replaces(output, input.file())) {
-    messages.error("will not overwrite " + shown_path(options.output) +
-                   ": it is the D88 file being read");
+  if (replaces(output, input.file())) {
+    messages.error("will not overwrite " + shown_path(name) + ": it is the D88 file being read");
     return kExitError;
   }
   text::DumpRequest request;
@@ -145,24 +142,20 @@ int run_dump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
     messages.error("cannot read " + input.shown() + ": " + reason(result.read_error));
     return kExitError;
   }
-  for (const std::string& name : result.unknown) {
-    messages.error(shown_path(name) + ": no used slot of " + input.shown() + " has this name");
+  for (const std::string& unknown : result.unknown) {
+    messages.error(shown_path(unknown) + ": no used slot of " + input.shown() + " has this name");
   }
   if (!result.unknown.empty()) return kExitError;
   const std::string script =
       options.json ? text::script_json(result.entries) : text::write_script(result.entries);
-  if (!options.output_given) {
-    messages.print(out, script);
-    return messages.failed() ? kExitError : kExitOk;
-  }
   BytesContents contents(reinterpret_cast<const std::uint8_t*>(script.data()), script.size());
-  if (!write_whole_output(contents, output, options.output, "the script", out, messages)) {
-    return kExitError;
+  if (!write_whole_output(contents, output, name, "the script", out, messages)) return kExitError;
+  if (!output.standard_output) {
+    messages.print(out, "wrote " + shown_output(output, name) + ": " +
+                            counted(result.entries.size(), "entry", "entries") + " of " +
+                            counted(static_cast<std::uint64_t>(result.files), "file", "files") +
+                            "\n");
   }
-  messages.print(output.standard_output ? err : out,
-                 "wrote " + shown_output(output, options.output) + ": " +
-                     counted(result.entries.size(), "entry", "entries") + " of " +
-                     counted(static_cast<std::uint64_t>(result.files), "file", "files") + "\n");
   return messages.failed() ? kExitError : kExitOk;
 }
 
