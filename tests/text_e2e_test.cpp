@@ -318,4 +318,41 @@ TEST_F(TextTest, TheLoopThroughATable) {
                 "talvenrode: nothing written to out.d88\n"));
 }
 
+// The README's loop, on the second sample: what it shows each command print is what it
+// prints.
+TEST_F(TextTest, TheReadmesLoopRunsOnTheSecondSample) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the README is the same on every platform; the Linux build compares it";
+#else
+  const CommandResult made =
+      run_command(TALVENRODE_MAKE_TEXT_SAMPLE_PATH, {"sample-text.d88", "sample-text.tbl"}, work());
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Bytes readme_bytes = d88test::read_file(TALVENRODE_README);
+  const std::string readme(readme_bytes.begin(), readme_bytes.end());
+  const auto shown = [&readme](const std::string& block) {
+    EXPECT_NE(readme.find(block), std::string::npos) << block;
+  };
+  const CommandResult dump =
+      run({"text", "dump", "sample-text.d88", "FILE0000", "-o", "script.txt"});
+  shown("$ talvenrode text dump sample-text.d88 FILE0000 -o script.txt\n" + dump.out +
+        "$ cat script.txt\n" + text_of(read("script.txt")));
+  write_text("script.txt", replaced(text_of(read("script.txt")), "剣を手に入れた！", "剣を得た！"));
+  const CommandResult insert =
+      run({"text", "insert", "sample-text.d88", "script.txt", "-o", "translated.d88"});
+  EXPECT_EQ(insert.status, 0);
+  shown("$ talvenrode text insert sample-text.d88 script.txt -o translated.d88\n" + insert.out);
+  const CommandResult again = run({"text", "dump", "translated.d88", "000/FILE0000"});
+  shown(again.out.substr(again.out.rfind("<@ ")));
+  const CommandResult title =
+      run({"text", "dump", "sample-text.d88", "FILE0003", "--table", "sample-text.tbl"});
+  shown("$ talvenrode text dump sample-text.d88 FILE0003 --table sample-text.tbl\n" + title.out);
+  write_text("script.txt",
+             replaced(text_of(read("script.txt")), "剣を得た！", "伝説の剣を手に入れた！"));
+  const CommandResult refused =
+      run({"text", "insert", "sample-text.d88", "script.txt", "-o", "translated.d88"});
+  EXPECT_EQ(refused.status, 1);
+  shown("# 伝説の剣を手に入れた！\n" + refused.err);
+#endif
+}
+
 }  // namespace
