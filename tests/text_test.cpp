@@ -504,6 +504,15 @@ TEST(TextInsert, WritesWithinTheBudgetAndRefusesEachEntryThatBreaksARule) {
          e.back().offset += 2;
        },
        {TextRefusalKind::kOverlaps}},
+      {"two within a third, the second past the end of the first",
+       [](std::vector<TextEntry>& e) {
+         e.push_back(e[0]);
+         e.back().budget = 1;
+         e.push_back(e[0]);
+         e.back().offset += 20;
+         e.back().budget = 1;
+       },
+       {TextRefusalKind::kOverlaps, TextRefusalKind::kOverlaps}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -175,6 +175,7 @@ TextInsertResult plan_text_insert(const TextInsertRequest& request) {
   });
   std::vector<TextRefusal> refusals;
   std::vector<bool> changed(entries.size(), false);
+  std::size_t reaching = 0;  // of the earlier entries of the file, the one that ends last
   for (std::size_t k = 0; k < order.size(); ++k) {
     const std::size_t i = order[k];
     const TextEntry& entry = entries[i];
@@ -185,14 +186,19 @@ TextInsertResult plan_text_insert(const TextInsertRequest& request) {
       refusals.push_back(refusal);
       continue;
     }
-    if (k > 0) {
-      const TextEntry& before = entries[order[k - 1]];
-      if (before.path == entry.path && before.offset + before.budget > entry.offset) {
+    const bool first_of_file = k == 0 || entries[order[k - 1]].path != entry.path;
+    if (first_of_file) {
+      reaching = i;
+    } else {
+      const TextEntry& before = entries[reaching];
+      if (before.offset + before.budget > entry.offset) {
         refusal.kind = TextRefusalKind::kOverlaps;
-        refusal.other = order[k - 1];
+        refusal.other = reaching;
         refusals.push_back(refusal);
+        if (entry.offset + entry.budget > before.offset + before.budget) reaching = i;
         continue;
       }
+      reaching = i;
     }
     bool is_changed = false;
     if (!put_entry(request, entry, files[entry.path], is_changed, refusal)) {
