@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   std::string only;
   app.add_option("--only", only, "Run just this case (the machine is still described)")
       ->check(CLI::IsMember(
-          {"extraction", "insert", "relocate", "patch", "collision", "hostile", "verify"}));
+          {"extraction", "insert", "relocate", "patch", "collision", "hostile", "verify", "text"}));
   CLI11_PARSE(app, argc, argv);
   for (std::string* path : {&options.extractor, &options.baseline, &options.toolkit, &options.info,
                             &options.insert_baseline}) {
@@ -65,5 +65,6 @@ int main(int argc, char** argv) {
   if (wanted("collision")) ok = ok && bench::run_collision_case(options);
   if (wanted("hostile")) ok = ok && bench::run_hostile_cases(options, real);
   if (wanted("verify")) ok = ok && bench::run_verify_case(options);
+  if (wanted("text")) ok = ok && bench::run_text_case(options);
   return ok ? 0 : 1;
 }

@@ -38,6 +38,10 @@ bool run_collision_case(const Options& options);
 /// talvenrode verify of the 64-disk file against a DAT of 10,000 entries that it matches
 /// none of, against md5sum plus sha1sum over the bytes it must hash.
 bool run_verify_case(const Options& options);
+/// talvenrode text dump of every file of the small-files workload with a string written into
+/// each, against talvenrode extract; text insert of every entry edited against insert of the
+/// same files.
+bool run_text_case(const Options& options);
 
 }  // namespace bench
 

@@ -38,8 +38,7 @@ else()
   endif()
   find_package(ZLIB REQUIRED)
 endif()
-# The WebAssembly build links neither: it has no command that verifies dumps.
-if(NOT EMSCRIPTEN)
+if(TALVENRODE_VERIFY)
 # MD5 and SHA-1 for the identities of dumps, from libgcrypt and the libgpg-error it needs
 # (libgcrypt20-dev; libgcrypt-mingw-w64-dev for the Windows build, linked statically).
 if(WIN32)

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   return write_seeds(root / "extraction", fuzz::extraction_seeds()) &&
                  write_seeds(root / "reader", fuzz::reader_seeds()) &&
                  write_seeds(root / "insert", fuzz::insert_seeds()) &&
-                 write_seeds(root / "bps", fuzz::bps_seeds())
+                 write_seeds(root / "bps", fuzz::bps_seeds()) &&
+                 write_seeds(root / "text", fuzz::text_seeds())
              ? 0
              : 1;
 }

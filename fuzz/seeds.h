@@ -29,6 +29,9 @@ Seeds insert_seeds();
 /// sources with targets for both encoders.
 Seeds bps_seeds();
 
+/// Table files with bytes to decode, and scripts (fuzz/text_fuzzer.cpp), for the text target.
+Seeds text_seeds();
+
 }  // namespace fuzz
 
 #endif  // FUZZ_SEEDS_H

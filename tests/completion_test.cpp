@@ -38,7 +38,7 @@ TEST(BashCompletion, OffersWhatTheCommandLineTakes) {
     std::vector<std::string> words;  // the last is the one being completed
     std::string offered;             // COMPREPLY, one per line
   } cases[] = {
-      {{""}, "list\nextract\ninsert\nmap\ndiff\npatch\nverify\ndat\nhelp\n"},
+      {{""}, "list\nextract\ninsert\nmap\ndiff\npatch\nverify\ndat\ntext\nhelp\n"},
       {{"ex"}, "extract\n"},
       {{"--"}, "--help\n--version\n"},
       {{"help", "in"}, "insert\n"},

@@ -68,7 +68,7 @@ std::string from_the_root(const std::string& path) {
 // ---- Command line ---------------------------------------------------------------------
 
 const char kTopUsage[] =
-    "Usage: talvenrode <list|extract|insert|map|diff|patch|verify|dat|help> ...\n";
+    "Usage: talvenrode <list|extract|insert|map|diff|patch|verify|dat|text|help> ...\n";
 const char kListUsage[] = "Usage: talvenrode list <d88file> [--json] [--image N]\n";
 const char kExtractUsage[] =
     "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]\n";
@@ -247,7 +247,7 @@ TEST_F(ToolkitTest, TheReadmeShowsTheHelpOfEachSubcommand) {
   ASSERT_FALSE(readme.empty());
   const std::string text(readme.begin(), readme.end());
   for (const char* subcommand :
-       {"list", "extract", "insert", "map", "diff", "patch", "verify", "dat"}) {
+       {"list", "extract", "insert", "map", "diff", "patch", "verify", "dat", "text"}) {
     SCOPED_TRACE(subcommand);
     const CommandResult help = run({"help", subcommand});
     ASSERT_EQ(help.status, 0);

@@ -263,6 +263,12 @@ bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, const EditOp
                 InsertPlan& plan) {
   DirectoryEdits edits(options.directory.empty() ? fs::path(".") : fs::u8path(options.directory),
                        standard_output_identity());
+  return plan_edits(d88, held, edits, options, input, output, messages, plan);
+}
+
+bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, EditedFiles& edits,
+                const EditOptions& options, const std::string& input, const std::string& output,
+                Messages& messages, InsertPlan& plan) {
   plan = plan_insert(d88, held, edits, options.edit);
   if (plan.input_error != 0) {
     messages.error("cannot read " + input + ": " + reason(plan.input_error));

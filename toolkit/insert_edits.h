@@ -39,6 +39,12 @@ bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, const EditOp
                 const std::string& input, const std::string& output, Messages& messages,
                 InsertPlan& plan);
 
+/// As plan_edits above, with the edited files had from `edits` (text insert's, made in
+/// memory), whose paths are in the layout `options` give.
+bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, EditedFiles& edits,
+                const EditOptions& options, const std::string& input, const std::string& output,
+                Messages& messages, InsertPlan& plan);
+
 /// A line per file the plan changes, and one of what was written to `output` (empty: a
 /// new D88 file), or with `dry_run` would be.
 std::string summary(const InsertPlan& plan, const EditOptions& options, const std::string& output,

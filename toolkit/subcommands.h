@@ -54,6 +54,7 @@ Subcommand add_diff(CLI::App& app);
 Subcommand add_patch(CLI::App& app);
 Subcommand add_verify(CLI::App& app);
 Subcommand add_dat(CLI::App& app);
+Subcommand add_text(CLI::App& app);
 
 }  // namespace talvenrode::toolkit
 

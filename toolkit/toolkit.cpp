@@ -166,7 +166,11 @@ Subcommand add_help(CLI::App& app) {
 
 // Every subcommand, in the order help lists them.
 constexpr Registration kSubcommands[] = {
-    add_list, add_extract, add_insert, add_map, add_diff, add_patch, add_verify, add_dat, add_help,
+    add_list,   add_extract, add_insert, add_map, add_diff, add_patch,
+#if TALVENRODE_VERIFY
+    add_verify, add_dat,
+#endif
+    add_text,   add_help,
 };
 
 }  // namespace
