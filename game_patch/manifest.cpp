@@ -100,8 +100,6 @@ struct Unreadable {
   std::string why;
 };
 
-struct TooDeep {};
-
 /// "32,768", as the messages give figures.
 std::string grouped(std::size_t value) {
   std::string digits = std::to_string(value);
@@ -118,6 +116,7 @@ class ValueCount {
  public:
   bool within(const std::string& text, std::string& why) {
     for (const char c : text) {
+      if (too_deep_) return true;
       if (in_string_) {
         string_byte(c);
       } else if (!structural(c, why)) {
@@ -126,6 +125,9 @@ class ValueCount {
     }
     return true;
   }
+
+  /// Whether a value or key lies deeper than a manifest nests, where the scan stopped.
+  bool too_deep() const { return too_deep_; }
 
  private:
   // A text nested deeper than this is left to the parser, which refuses it.
@@ -153,6 +155,7 @@ class ValueCount {
         in_string_ = true;
         reading_key_ = in_object() && expect_key_;
         if (reading_key_) {
+          if (depth_ > static_cast<std::size_t>(kMostDepth)) too_deep_ = true;
           if (depth_ == 1) key_.clear();
           reading_key_ = depth_ == 1;
           return true;
@@ -186,6 +189,7 @@ class ValueCount {
   bool in_object() const { return depth_ > 0 && depth_ <= kMostTracked && objects_[depth_ - 1]; }
 
   bool value(std::string& why) {
+    if (depth_ > static_cast<std::size_t>(kMostDepth)) too_deep_ = true;
     if (++values_ > kMostValues) {
       why = "it holds more values than a manifest of " + grouped(kMostManifestFiles) + " files";
       return false;
@@ -206,7 +210,7 @@ class ValueCount {
 
   std::size_t depth_ = 0;
   bool objects_[kMostTracked] = {};  // whether the container at each depth is an object
-  bool in_string_ = false, escaped_ = false, in_token_ = false;
+  bool in_string_ = false, escaped_ = false, in_token_ = false, too_deep_ = false;
   bool expect_key_ = false, reading_key_ = false;
   std::string key_;  // the last key of the document's own object, up to 9 bytes
   std::size_t values_ = 0, files_ = 0, images_ = 0;
@@ -480,15 +484,28 @@ std::string manifest_text(const Manifest& manifest) {
   return json.dump();
 }
 
-std::string manifest_excess(const std::string& metadata) {
+namespace {
+
+/// Why `metadata` is set aside unparsed, or ""; and whether it nests deeper than a manifest.
+std::string scan_manifest(const std::string& metadata, bool& too_deep) {
   std::string why;
+  too_deep = false;
   if (metadata.size() > kMostManifestSize) {
     why = "its " + grouped(metadata.size()) + " bytes are more than the " +
           grouped(kMostManifestSize) + " of any manifest";
   } else {
-    ValueCount().within(metadata, why);
+    ValueCount count;
+    count.within(metadata, why);
+    too_deep = count.too_deep();
   }
   return why;
+}
+
+}  // namespace
+
+std::string manifest_excess(const std::string& metadata) {
+  bool too_deep = false;
+  return scan_manifest(metadata, too_deep);
 }
 
 ManifestReading read_manifest(const std::string& metadata) {
@@ -499,21 +516,21 @@ ManifestReading read_manifest(const std::string& metadata) {
   const bool ours = metadata.compare(0, start.size(), start) == 0;
   // Set aside before it is parsed: a text longer than any manifest, or one that holds more
   // than the largest would cost more as a document than a manifest can need.
-  const std::string why = manifest_excess(metadata);
+  bool too_deep = false;
+  const std::string why = scan_manifest(metadata, too_deep);
   if (!why.empty()) {
     if (ours) reading = {ManifestRead::kTooLarge, {}, 0, why};
     return reading;
   }
-  Json json;
-  const auto shallow = [](int depth, Json::parse_event_t, Json&) {
-    if (depth > kMostDepth) throw TooDeep{};
-    return true;
-  };
-  try {
-    json = Json::parse(metadata, shallow);
-  } catch (const TooDeep&) {
+  // The depth is the scan's to find: a parse with a callback, which could, costs time
+  // that grows with the square of the files listed.
+  if (too_deep) {
     if (ours) reading = {ManifestRead::kUnreadable, {}, 0, "it nests deeper than a manifest"};
     return reading;
+  }
+  Json json;
+  try {
+    json = Json::parse(metadata);
   } catch (const Json::exception&) {
     if (ours) reading = {ManifestRead::kUnreadable, {}, 0, "it is not JSON"};
     return reading;
