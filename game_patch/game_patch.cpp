@@ -220,11 +220,15 @@ bool agrees(const Manifest& manifest, const bps::PatchInfo& info) {
          manifest.target_size == info.target_size && manifest.target_crc == info.target_crc;
 }
 
-void carry_over(GameApplyResult& result, const std::uint8_t* source, std::size_t source_size) {
+void carry_over(GameApplyResult& result, const std::uint8_t* source, std::size_t source_size,
+                const RelocateOptions& relocate) {
   const Manifest& manifest = result.manifest.manifest;
-  const std::vector<std::uint8_t>& target = result.bps.target;
+  std::vector<std::uint8_t>& target = result.bps.target;
   std::vector<ImageFacts> dump, made;
   result.error = read_disk_facts(source, source_size, dump);
+  if (result.error == 0) {
+    result.error = check_landings(manifest, source, source_size, target, relocate, result.landings);
+  }
   if (result.error == 0) result.error = read_disk_facts(target.data(), target.size(), made);
   if (result.error != 0) {
     result.outcome = ApplyOutcome::kReadError;
@@ -232,7 +236,8 @@ void carry_over(GameApplyResult& result, const std::uint8_t* source, std::size_t
   }
   result.differences = dump_differences(manifest, dump, made, result.bps.source_crc);
   result.refusals = dump_refusals(manifest, dump, made);
-  result.outcome = result.refusals.empty() ? ApplyOutcome::kCarried : ApplyOutcome::kRefused;
+  result.outcome = result.refusals.empty() && result.landings.ok() ? ApplyOutcome::kCarried
+                                                                   : ApplyOutcome::kRefused;
 }
 
 }  // namespace
@@ -249,6 +254,9 @@ int make_game_patch(const std::uint8_t* source, std::size_t source_size, const s
   manifest.target_size = target_size;
   manifest.target_crc = crc32_of(target, target_size);
   list_changes(before, after, made);
+  if (const int error = record_landings(source, source_size, target, target_size, manifest)) {
+    return error;
+  }
   const auto listed = listed_slots(manifest);
   for (const ImageFacts& image : before) {
     ManifestImage entry;
@@ -280,7 +288,7 @@ ManifestReading read_patch_manifest(const bps::PatchInfo& info) {
 
 GameApplyResult apply_game_patch(const std::uint8_t* patch, std::size_t patch_size,
                                  const std::uint8_t* source, std::size_t source_size,
-                                 std::uint64_t max_target_size) {
+                                 std::uint64_t max_target_size, const RelocateOptions& relocate) {
   GameApplyResult result;
   bps::PatchInfo info;
   result.bps.fault = bps::read_patch_info(patch, patch_size, info);
@@ -309,7 +317,7 @@ GameApplyResult apply_game_patch(const std::uint8_t* patch, std::size_t patch_si
     result.outcome = manifest ? ApplyOutcome::kOtherSize : ApplyOutcome::kNotTheSource;
     return result;
   }
-  carry_over(result, source, source_size);
+  carry_over(result, source, source_size, relocate);
   if (!result.ok()) std::vector<std::uint8_t>().swap(result.bps.target);
   return result;
 }

@@ -2,12 +2,13 @@
 //
 //   patch create <original.d88> <modified.d88> -o <patch.bps>
 //   patch create <original.d88> -C DIR [the edit options of insert] -o <patch.bps>
-//   patch apply  <d88file> <patch.bps> -o <out.d88> [-n]
+//   patch apply  <d88file> <patch.bps> -o <out.d88> [--relocate [--reserve TRACKS]...] [-n]
 //   patch info   <patch.bps> [--json]
 //
 // What a patch is, and in what order apply looks at it, is game_patch/game_patch.h's.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +56,7 @@ struct ApplyCommandOptions {
   std::string output;
   bool output_given = false;
   bool dry_run = false;
+  RelocateOptions relocate;
 };
 
 struct InfoOptions {
@@ -428,6 +430,65 @@ std::string refusal_text(const DumpRefusal& r, const Manifest& manifest, const s
   return image + "would no longer be a disk of the game";
 }
 
+/// What of `input` a file would be written over, as a landing refusal names it.
+std::string landed_on_words(const LandedOn& on, const std::string& input) {
+  using Kind = LandedOn::Kind;
+  const std::string sector = "that lie in track " + std::to_string(on.track) + " sector " +
+                             std::to_string(on.sector) + " in " + input;
+  switch (on.kind) {
+    case Kind::kFile:
+      return "that hold " + shown_path(on.path) + " in " + input;
+    case Kind::kCatalogue:
+      return "that hold the catalogue of image " + std::to_string(on.image) + " in " + input;
+    case Kind::kDamagedSector: {
+      std::vector<std::string> marks;
+      if (on.status != 0) marks.push_back("status is " + byte_hex(on.status));
+      if (on.deleted != 0) marks.push_back("deleted mark is " + byte_hex(on.deleted));
+      return sector + ", whose " + marks.front() + (marks.size() > 1 ? " and " + marks.back() : "");
+    }
+    case Kind::kOutsideImage:
+      return sector + ", whose data lies outside image " + std::to_string(on.image);
+    case Kind::kNoDiskData:
+      return "that no disk of the game reads in " + input;
+    case Kind::kData:
+      break;
+  }
+  return "that are not free in " + input;
+}
+
+/// Why a file the patch moves, adds or grows may not land where the patch puts it.
+std::string landing_text(const LandingRefusal& r, const Manifest& manifest,
+                         const std::string& input, bool relocating) {
+  std::string text =
+      shown_path(manifest.files[r.file].path()) + " would be written over " +
+      counted(r.bytes, "byte", "bytes") + " at track " + std::to_string(r.track) + " offset " +
+      grouped(static_cast<std::uint64_t>(r.offset)) + " " + landed_on_words(r.on, input) +
+      (r.source_free ? " (free in the patch's source)" : " (not as the patch's source holds them)");
+  if (r.more > 0) text += ", and " + counted(r.more, "byte", "bytes") + " more that are not free";
+  if (!relocating && r.relocatable) text += "; --relocate places it in free space instead";
+  return text;
+}
+
+/// The lines of the files the patch changes, those placed anew as insert's lines give them.
+std::string applied_lines(const GameApplyResult& result, const std::string& input) {
+  const Manifest& manifest = result.manifest.manifest;
+  std::string text;
+  for (std::size_t f = 0; f < manifest.files.size(); ++f) {
+    const auto relocated =
+        std::find_if(result.landings.relocated.begin(), result.landings.relocated.end(),
+                     [f](const Relocation& r) { return r.file == f; });
+    if (relocated == result.landings.relocated.end()) {
+      text += change_line(manifest.files[f]);
+      continue;
+    }
+    text += change_words(relocated->change, "", Layout::kImageDirectories) +
+            "; the patch puts it at track " + std::to_string(relocated->patch_track) + " offset " +
+            grouped(static_cast<std::uint64_t>(relocated->patch_offset)) +
+            ", over bytes that are not free in " + input + "\n";
+  }
+  return text;
+}
+
 /// Says why the patch is not applied; false always.
 bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& options,
                     std::uint64_t input_size, Messages& messages) {
@@ -457,6 +518,13 @@ bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& op
                      bytes_and_crc(info.target_size, info.target_crc) + ")");
       break;
     case ApplyOutcome::kRefused:
+      for (const LandingRefusal& refusal : result.landings.refusals) {
+        messages.error(
+            landing_text(refusal, result.manifest.manifest, input, options.relocate.relocate));
+      }
+      for (const Refusal& refusal : result.landings.placement) {
+        messages.error(refusal_words(refusal, ""));
+      }
       for (const DumpRefusal& refusal : result.refusals) {
         messages.error(refusal_text(refusal, result.manifest.manifest, input));
       }
@@ -514,7 +582,8 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   if (!input.open(Reading::kWhole, messages)) return kExitError;
   std::vector<std::uint8_t>& source = input.bytes();
   GameApplyResult result =
-      apply_game_patch(patch.data(), patch.size(), source.data(), source.size());
+      apply_game_patch(patch.data(), patch.size(), source.data(), source.size(),
+                       bps::kDefaultMaxTargetSize, options.relocate);
   warn_of_manifest(result.manifest, shown_patch(options.patch),
                    "it is applied as a plain BPS patch", messages);
   if (!result.ok()) {
@@ -532,7 +601,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
     return kExitError;
   }
   const bool manifest = result.manifest.state == ManifestRead::kRead;
-  std::string text = manifest ? change_lines(result.manifest.manifest) : std::string();
+  std::string text = manifest ? applied_lines(result, input.shown()) : std::string();
   text += std::string(options.dry_run ? "would write " : "wrote ") +
           (shown.empty() ? std::string("a new D88 file") : shown) + ": ";
   if (manifest) {
@@ -654,13 +723,23 @@ Subcommand add_apply(CLI::App& patch) {
                        "replaced whole and keeps its mode, a link is followed to its file, a "
                        "directory, FIFO or device is refused, and - is standard output")
           ->type_name("OUT");
+  CLI::Option* relocate = command->add_flag(
+      "--relocate", options->relocate.relocate,
+      "On another dump, place a file the patch moves, adds or grows over bytes the dump holds "
+      "for something else in the first run of free units that holds it instead, as insert "
+      "--relocate would, and point its catalogue entry there");
+  add_reserve_option(*command, options->relocate.reserved,
+                     "Keep files that --relocate places off a track (10) or a range of tracks "
+                     "(10-14), of 0 to 78; may be given again")
+      ->needs(relocate);
   command->add_flag("-n,--dry-run", options->dry_run,
                     "Check everything, OUT too, and say what would change, but write nothing; "
                     "-o may be left out");
   command->footer(
       "A D88 file other than the patch's source, of the same size, is patched when the patch's "
       "manifest shows that every file it changes reads back as it makes it, and every other "
-      "file as it was.");
+      "file as it was, and every file it moves, adds or grows lands on bytes free in the dump "
+      "(or as the patch's source holds them).");
   command->parse_complete_callback([options, output] {
     options->output_given = output->count() > 0;
     if (!options->output_given && !options->dry_run) {
