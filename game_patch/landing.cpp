@@ -286,9 +286,10 @@ bool entry_bytes(const GameDisk& disk, int slot, std::int64_t (&offsets)[kEntryS
 /// A file that may not land, and what relocating it needs.
 struct Refused {
   LandingRefusal refusal;
-  std::vector<Span> landing;
+  std::vector<Span> extent;  // where the result has the file
   int image = 0, slot = 0, disk_number = 0;
-  bool added = false;  // the dump has no file in its slot
+  int track = 0, offset = 0;  // where the patch puts it
+  bool added = false;         // the dump has no file in its slot
   std::int64_t result_entry[kEntrySize] = {};
   std::int64_t dump_entry[kEntrySize] = {};
   std::vector<std::uint8_t> bytes;  // the file as the result holds it
@@ -348,8 +349,12 @@ int find_refusals(const Manifest& manifest, Modelled& dump, Modelled& result,
         }
         verdict.source_free = !file.lands_on.recorded;
         Refused r;
-        r.landing = landing;
+        for (const Piece& piece : now.pieces(slot)) {
+          r.extent.push_back({piece.file_offset, piece.length, piece.position});
+        }
         r.image = file.image;
+        r.track = slot.entry.start_track;
+        r.offset = slot.entry.start_offset;
         r.slot = file.slot;
         r.disk_number = now.disk_number();
         r.added = dump_disk == nullptr || dump_disk->slot(file.slot) == nullptr;
@@ -367,17 +372,18 @@ int find_refusals(const Manifest& manifest, Modelled& dump, Modelled& result,
       });
 }
 
-/// Puts the refused files back as the dump has them, in `result`, and then places them
-/// anew as insert --relocate (and --add) would.
+/// Puts the refused files back as the dump has them, in a copy of `result`, and then
+/// places them anew as insert --relocate (and --add) would; the copy is the result where
+/// that may be done.
 int relocate(const std::uint8_t* dump, std::size_t dump_size, std::vector<Refused>& refused,
-             std::vector<std::uint8_t>& result, const RelocateOptions& options,
-             Landings& landings) {
+             std::vector<std::uint8_t>& kept, const RelocateOptions& options, Landings& landings) {
+  std::vector<std::uint8_t> result = kept;
   MemoryEdits edits;
   InsertOptions insert;
   insert.relocate = true;
   insert.reserved = options.reserved;
   for (const Refused& r : refused) {
-    for (const Span& span : r.landing) {
+    for (const Span& span : r.extent) {
       const auto [begin, end] = held_part(span, dump_size);
       std::copy(dump + begin, dump + end, result.begin() + begin);
     }
@@ -401,11 +407,13 @@ int relocate(const std::uint8_t* dump, std::size_t dump_size, std::vector<Refuse
     return 0;
   }
   for (const Refused& r : refused) {
-    for (const FileChange& change : plan.changes) {
+    for (FileChange change : plan.changes) {
       if (change.image != r.image || change.slot != r.slot) continue;
-      landings.relocated.push_back({r.refusal.file, change, r.refusal.track, r.refusal.offset});
+      change.could_grow = false;  // apply has no --grow
+      landings.relocated.push_back({r.refusal.file, change, r.track, r.offset});
     }
   }
+  kept = std::move(result);
   return 0;
 }
 

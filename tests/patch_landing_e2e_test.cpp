@@ -202,6 +202,7 @@ TEST_F(PatchLandingTest, AMovedFileIsNeverWrittenOverTheSaveAreaOfTheDump) {
                                             "wrote out.d88: 1 file changed\n"));
       EXPECT_EQ(result.err, console_message(carried));
       const Bytes out = read("out.d88");
+      ASSERT_EQ(out.size(), dump.size());
       EXPECT_TRUE(std::equal(save.begin(), save.end(), out.begin() + sector_data(6, 5)));
       EXPECT_TRUE(std::equal(save.begin(), save.end(), out.begin() + sector_data(7, 1)));
       std::vector<std::string> insert = {"insert", "dump.d88", "-C", "x", "-o", "inserted.d88"};
@@ -264,10 +265,11 @@ TEST_F(PatchLandingTest, AFileIsRefusedWhereTheDumpHoldsSomethingElseAndSaysWhat
        game_patch(kGame, grown),
        "000/FILE0000 would be written over 256 bytes at track 3 offset 768 that are not free" + in +
            relocate},
-      {"a moved file, over another file and data", with(file9, sector_data(0, 2), data), kGame,
+      {"a moved file, over another file between data",
+       with(with(file9, sector_data(0, 1) + 256, data), sector_data(0, 2), data), kGame,
        game_patch(kGame, moved),
        "000/FILE0001 would be written over 200 bytes at track 0 offset 512 that hold 000/FILE0009" +
-           in + ", and 256 bytes more that are not free" + relocate + file9_changes},
+           in + ", and 512 bytes more that are not free" + relocate + file9_changes},
       {"an added file, over another file", file9, kGame, game_patch(kGame, added),
        "000/FILE0099 would be written over 188 bytes at track 0 offset 512 that hold 000/FILE0009" +
            in + relocate + file9_changes},
@@ -335,6 +337,190 @@ TEST_F(PatchLandingTest, AFileIsRefusedWhereTheDumpHoldsSomethingElseAndSaysWhat
     EXPECT_EQ(talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"}).status, 0);
     std::filesystem::remove(at("out.d88"));
   }
+}
+
+// ---- As the source holds them ----------------------------------------------------------
+
+TEST_F(PatchLandingTest, AFileGrownOverBytesTheSourceHadCarriesOverToADumpThatHasThem) {
+  // insert --grow lets FILE0000 run on over bytes no file claims, free or not.
+  const Bytes source = with(kGame, sector_data(3, 1) + 768, pattern(256, 77));
+  write("src.d88", source);
+  ASSERT_EQ(talvenrode({"extract", "src.d88", "-C", "x"}).status, 0);
+  write("x/000/FILE0000", pattern(1500, 1));
+  CommandResult result =
+      talvenrode({"patch", "create", "src.d88", "-C", "x", "--grow", "-o", "grow.bps"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, console_message("x/000/FILE0000: 300 -> 1,500 bytes\nwrote grow.bps: 1 "
+                                        "file changed, 5 unchanged, 0 not present\n"));
+  // What the source holds where the file lands beyond its room: 512 bytes of sector 1,
+  // then 476 of sector 2.
+  const auto bytes_at = [&source](std::size_t at, std::size_t count) {
+    return Bytes(source.begin() + static_cast<std::ptrdiff_t>(at),
+                 source.begin() + static_cast<std::ptrdiff_t>(at + count));
+  };
+  const Bytes under =
+      d88test::concat({bytes_at(sector_data(3, 1) + 512, 512), bytes_at(sector_data(3, 2), 476)});
+  const Bytes patch = read("grow.bps");
+  EXPECT_NE(metadata_of(patch).find("\"lands_on\":{\"size\":988,\"crc32\":\"" +
+                                    hex32(bpstest::crc32_of(under)) + "\"}"),
+            std::string::npos)
+      << metadata_of(patch);
+  Bytes target;
+  ASSERT_TRUE(bpstest::plain_apply(patch, source, target));
+
+  Bytes protected_dump = source;
+  protected_dump[0x1A] = 0x10;
+  write("game.d88", protected_dump);
+  result = talvenrode({"patch", "apply", "game.d88", "grow.bps", "-o", "out.d88"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  Bytes expected = target;
+  expected[0x1A] = 0x10;
+  EXPECT_TRUE(read("out.d88") == expected);
+
+  // Another save there: refused, or placed anew as insert --relocate puts it.
+  write("game.d88", with(source, sector_data(3, 1) + 768, pattern(256, 78)));
+  result = talvenrode({"patch", "apply", "game.d88", "grow.bps", "-o", "other.d88"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            console_message("talvenrode: 000/FILE0000 would be written over 256 bytes at track 3 "
+                            "offset 768 that are not free in game.d88 (not as the patch's source "
+                            "holds them); --relocate places it in free space instead\n"
+                            "talvenrode: nothing written to other.d88\n"));
+  EXPECT_FALSE(std::filesystem::exists(at("other.d88")));
+  result = talvenrode({"patch", "apply", "game.d88", "grow.bps", "-o", "other.d88", "--relocate"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, console_message("000/FILE0000: 300 -> 1,500 bytes, moved from track 3 "
+                                        "offset 0 to track 0 offset 0; the patch puts it at track "
+                                        "3 offset 0, over bytes that are not free in game.d88\n"
+                                        "wrote other.d88: 1 file changed\n"));
+  ASSERT_EQ(
+      talvenrode({"insert", "game.d88", "-C", "x", "--relocate", "-o", "inserted.d88"}).status, 0);
+  EXPECT_TRUE(read("other.d88") == read("inserted.d88"));
+}
+
+// ---- When placing anew fails -----------------------------------------------------------
+
+TEST_F(PatchLandingTest, WhatCannotBePlacedAnewIsRefusedAndNothingIsWritten) {
+  const Bytes moved = game_disk().file(1, 0, 0x00, pattern(3000, 2)).build();
+  Bytes unlabelled = kGame;
+  unlabelled[sector_data(79, 5) + 0x300] ^= 0xFF;  // the label's first byte
+  // Track 0 all data: the patch that writes the whole target clears what lies past the
+  // file there, which then looks free, but is not in the dump.
+  Bytes track0;
+  for (int r = 1; r <= 5; ++r)
+    track0 = with(r == 1 ? kGame : track0, sector_data(0, r), pattern(1024, 70 + r));
+  const struct {
+    const char* name;
+    Bytes dump;
+    Bytes patch;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {"no free run outside the reserved tracks",
+       with(kGame, sector_data(0, 1) + 256, pattern(256, 77)),
+       game_patch(kGame, moved),
+       {"--relocate", "--reserve", "0-78"},
+       "000/FILE0001 would be written over 256 bytes at track 0 offset 256 that are not free in "
+       "game.d88 (free in the patch's source)\n"
+       "000/FILE0001: 3,000 bytes need 12 free units in a row; no unit is free outside the "
+       "reserved tracks"},
+      {"a dump whose disk is not one of the game",
+       unlabelled,
+       whole_target(kGame, moved),
+       {"--relocate"},
+       "000/FILE0001 would be written over 3,000 bytes at track 0 offset 0 that no disk of the "
+       "game reads in game.d88 (free in the patch's source)"},
+      {"a place free only where the patch clears the dump",
+       track0,
+       whole_target(kGame, moved),
+       {"--relocate"},
+       "000/FILE0001 would be written over 2,048 bytes at track 0 offset 3,072 that are not free "
+       "in game.d88 (free in the patch's source)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("game.d88", c.dump);
+    write("game.bps", c.patch);
+    std::vector<std::string> args = {"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandResult result = talvenrode(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_message(refused(c.err)));
+    EXPECT_EQ(names(), (std::vector<std::string>{"game.bps", "game.d88"}));
+  }
+}
+
+// ---- Placed anew -----------------------------------------------------------------------
+
+TEST_F(PatchLandingTest, AFileThatMayNotLandIsPlacedAsInsertWouldPlaceIt) {
+  const Bytes dump = with(kGame, sector_data(0, 1) + 256, pattern(256, 77));
+  const struct {
+    const char* name;
+    std::string path;
+    Bytes bytes;
+    Bytes target;
+    std::vector<std::string> options;  // of insert, beside --relocate
+    std::string line;
+  } cases[] = {
+      {"a moved file",
+       "000/FILE0001",
+       pattern(3000, 2),
+       game_disk().file(1, 0, 0x00, pattern(3000, 2)).build(),
+       {},
+       "000/FILE0001: 1,000 -> 3,000 bytes, moved from track 3 offset 2,048 to track 0 offset "
+       "512; the patch puts it at track 0 offset 0"},
+      {"an added file",
+       "000/FILE0099",
+       pattern(700, 9),
+       game_disk().file(0x99, 0, 0x00, pattern(700, 9)).build(),
+       {"--add"},
+       "000/FILE0099: 700 bytes, added at track 0 offset 512; the patch puts it at track 0 "
+       "offset 0"},
+      {"a moved file, off reserved tracks",
+       "000/FILE0001",
+       pattern(3000, 2),
+       game_disk().file(1, 0, 0x00, pattern(3000, 2)).build(),
+       {"--reserve", "0-1"},
+       "000/FILE0001: 1,000 -> 3,000 bytes, moved from track 3 offset 2,048 to track 2 offset "
+       "0; the patch puts it at track 0 offset 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_work();
+    write("game.d88", dump);
+    write("game.bps", game_patch(kGame, c.target));
+    ASSERT_EQ(talvenrode({"extract", "game.d88", "-C", "x"}).status, 0);
+    write("x/" + c.path, c.bytes);
+    std::vector<std::string> insert = {"insert",     "game.d88", "-C",          "x",
+                                       "--relocate", "-o",       "inserted.d88"};
+    insert.insert(insert.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(talvenrode(insert).status, 0);
+
+    std::vector<std::string> apply = {"patch", "apply",   "game.d88",  "game.bps",
+                                      "-o",    "out.d88", "--relocate"};
+    if (c.options.size() == 2) apply.insert(apply.end(), c.options.begin(), c.options.end());
+    const CommandResult result = talvenrode(apply);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, console_message(c.line + ", over bytes that are not free in game.d88\n"
+                                                   "wrote out.d88: 1 file changed\n"));
+    EXPECT_TRUE(read("out.d88") == read("inserted.d88"))
+        << d88test::byte_differences(read("out.d88"), read("inserted.d88"));
+  }
+}
+
+TEST_F(PatchLandingTest, APatchThatAddsADiskCarriesOverAsTheDumpHasNoneOfItsBytes) {
+  const Bytes second =
+      d88test::GameDiskBuilder().disk_number(2).file(5, 0, 0, pattern(900, 3)).build();
+  const Bytes target = d88test::concat({kGame, second});
+  const Bytes dump = flipped(kGame, sector_data(10, 2) + 10);  // a byte of FILE0005
+  write("game.d88", dump);
+  write("game.bps", game_patch(kGame, target));
+  const CommandResult result =
+      talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const Bytes expected = flipped(target, sector_data(10, 2) + 10);
+  EXPECT_TRUE(read("out.d88") == expected) << d88test::byte_differences(read("out.d88"), expected);
 }
 
 }  // namespace
