@@ -112,7 +112,7 @@ struct GameApplyResult {
   ManifestReading manifest;
   std::vector<DumpDifference> differences;  // for kCarried and kRefused
   std::vector<DumpRefusal> refusals;        // for kRefused
-  Landings landings;  // for kCarried and kRefused: where the listed files land on the dump
+  LandingCheck landings;  // for kCarried and kRefused: where the listed files land on the dump
   int error = 0;
 
   bool ok() const { return outcome == ApplyOutcome::kApplied || outcome == ApplyOutcome::kCarried; }

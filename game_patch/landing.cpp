@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <memory>
 
 #include "d88/d88_file.h"
@@ -295,10 +294,10 @@ struct Refused {
   std::vector<std::uint8_t> bytes;  // the file as the result holds it
 };
 
-/// The walk both checks share: each listed file placed in `after`, against its slot in
-/// `before`, where the patch was applied, whose owners of each byte are built at first
-/// need. `found` gets each file's landing bytes that are not all free in `before`, with
-/// the models of its image.
+/// The walk both checks share: each listed file where `after` has it, against its slot in
+/// `before`, the D88 file the patch was applied to, whose owners of each byte are built at
+/// first need. `found` gets the verdict of each file whose bytes beyond its own room are
+/// not all free in `before`, those bytes, and the models of its image.
 template <typename Found>
 int walk_landings(const Manifest& manifest, Modelled& before, Modelled& after, Found found) {
   std::unique_ptr<Owners> owners;
@@ -374,9 +373,11 @@ int find_refusals(const Manifest& manifest, Modelled& dump, Modelled& result,
 
 /// Puts the refused files back as the dump has them, in a copy of `result`, and then
 /// places them anew as insert --relocate (and --add) would; the copy is the result where
-/// that may be done.
+/// that may be done, as `placed` says.
 int relocate(const std::uint8_t* dump, std::size_t dump_size, std::vector<Refused>& refused,
-             std::vector<std::uint8_t>& kept, const RelocateOptions& options, Landings& landings) {
+             std::vector<std::uint8_t>& kept, const RelocateOptions& options,
+             LandingCheck& landings, bool& placed) {
+  placed = false;
   std::vector<std::uint8_t> result = kept;
   MemoryEdits edits;
   InsertOptions insert;
@@ -395,15 +396,8 @@ int relocate(const std::uint8_t* dump, std::size_t dump_size, std::vector<Refuse
   if (!d88.open_memory(result.data(), result.size())) return d88.error() != 0 ? d88.error() : EIO;
   const InsertPlan plan = plan_insert(d88, result, edits, insert);
   if (plan.input_error != 0) return plan.input_error;
-  if (!plan.ok()) {
+  if (!plan.ok()) {  // the files stay refused, with insert's reasons
     landings.placement = plan.refusals;
-    if (landings.placement.empty()) {  // what the edits hold is the slots': not so
-      Refusal refusal;
-      refusal.kind = RefusalKind::kReadsBackWrong;
-      refusal.path = edits.files.begin()->first;
-      refusal.image = refused.front().image;
-      landings.placement.push_back(refusal);
-    }
     return 0;
   }
   for (const Refused& r : refused) {
@@ -414,6 +408,7 @@ int relocate(const std::uint8_t* dump, std::size_t dump_size, std::vector<Refuse
     }
   }
   kept = std::move(result);
+  placed = true;
   return 0;
 }
 
@@ -436,7 +431,7 @@ int record_landings(const std::uint8_t* source, std::size_t source_size, const s
 
 int check_landings(const Manifest& manifest, const std::uint8_t* dump, std::size_t dump_size,
                    std::vector<std::uint8_t>& result, const RelocateOptions& options,
-                   Landings& landings) {
+                   LandingCheck& landings) {
   landings = {};
   std::vector<Refused> refused;
   {
@@ -448,11 +443,13 @@ int check_landings(const Manifest& manifest, const std::uint8_t* dump, std::size
   const bool relocatable = std::all_of(refused.begin(), refused.end(),
                                        [](const Refused& r) { return r.refusal.relocatable; });
   if (!refused.empty() && options.relocate && relocatable) {
-    if (const int error = relocate(dump, dump_size, refused, result, options, landings))
+    bool placed = false;
+    if (const int error = relocate(dump, dump_size, refused, result, options, landings, placed)) {
       return error;
-    if (landings.placement.empty()) {
-      // What insert placed lies in units free in the dump but where the patch itself
-      // writes what looks free: said as any other refusal.
+    }
+    if (placed) {
+      // Insert placed them in units free in what the patch made, which the dump may not
+      // have free where the patch itself wrote what looks free: they land as any other.
       Modelled before, after;
       if (const int error = before.open(dump, dump_size)) return error;
       if (const int error = after.open(result.data(), result.size())) return error;

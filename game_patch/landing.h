@@ -83,10 +83,11 @@ struct RelocateOptions {
   std::bitset<kPlacementTracks> reserved;  // tracks no file is placed on
 };
 
-struct Landings {
+struct LandingCheck {
   std::vector<LandingRefusal> refusals;
   std::vector<Relocation> relocated;
-  /// Why files that may not land could not be placed anew: insert's refusals of them.
+  /// Why files that may not land could not be placed anew: insert's refusals of them,
+  /// beside the refusals, which stay.
   std::vector<Refusal> placement;
 
   bool ok() const { return refusals.empty() && placement.empty(); }
@@ -104,7 +105,7 @@ int record_landings(const std::uint8_t* source, std::size_t source_size, const s
 /// errno-style reason a read failed.
 int check_landings(const Manifest& manifest, const std::uint8_t* dump, std::size_t dump_size,
                    std::vector<std::uint8_t>& result, const RelocateOptions& options,
-                   Landings& landings);
+                   LandingCheck& landings);
 
 }  // namespace talvenrode
 

@@ -515,7 +515,12 @@ TEST_F(PatchLandingTest, APatchThatAddsADiskCarriesOverAsTheDumpHasNoneOfItsByte
   const Bytes target = d88test::concat({kGame, second});
   const Bytes dump = flipped(kGame, sector_data(10, 2) + 10);  // a byte of FILE0005
   write("game.d88", dump);
-  write("game.bps", game_patch(kGame, target));
+  const Bytes patch = game_patch(kGame, target);
+  // None of the bytes FILE1005 takes are in the source, so none are to be as it has them.
+  EXPECT_NE(metadata_of(patch).find("\"lands_on\":{\"size\":0,\"crc32\":\"00000000\"}"),
+            std::string::npos)
+      << metadata_of(patch);
+  write("game.bps", patch);
   const CommandResult result =
       talvenrode({"patch", "apply", "game.d88", "game.bps", "-o", "out.d88"});
   EXPECT_EQ(result.status, 0) << result.err;
