@@ -8,7 +8,6 @@
 // What a patch is, and in what order apply looks at it, is game_patch/game_patch.h's.
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -441,10 +440,10 @@ std::string landed_on_words(const LandedOn& on, const std::string& input) {
     case Kind::kCatalogue:
       return "that hold the catalogue of image " + std::to_string(on.image) + " in " + input;
     case Kind::kDamagedSector: {
-      std::vector<std::string> marks;
-      if (on.status != 0) marks.push_back("status is " + byte_hex(on.status));
-      if (on.deleted != 0) marks.push_back("deleted mark is " + byte_hex(on.deleted));
-      return sector + ", whose " + marks.front() + (marks.size() > 1 ? " and " + marks.back() : "");
+      const std::string status = "status is " + byte_hex(on.status);
+      const std::string deleted = "deleted mark is " + byte_hex(on.deleted);
+      if (on.deleted == 0) return sector + ", whose " + status;
+      return sector + ", whose " + (on.status == 0 ? deleted : status + " and " + deleted);
     }
     case Kind::kOutsideImage:
       return sector + ", whose data lies outside image " + std::to_string(on.image);
@@ -472,12 +471,12 @@ std::string landing_text(const LandingRefusal& r, const Manifest& manifest,
 /// The lines of the files the patch changes, those placed anew as insert's lines give them.
 std::string applied_lines(const GameApplyResult& result, const std::string& input) {
   const Manifest& manifest = result.manifest.manifest;
+  std::vector<const Relocation*> relocations(manifest.files.size(), nullptr);
+  for (const Relocation& r : result.landings.relocated) relocations[r.file] = &r;
   std::string text;
   for (std::size_t f = 0; f < manifest.files.size(); ++f) {
-    const auto relocated =
-        std::find_if(result.landings.relocated.begin(), result.landings.relocated.end(),
-                     [f](const Relocation& r) { return r.file == f; });
-    if (relocated == result.landings.relocated.end()) {
+    const Relocation* relocated = relocations[f];
+    if (relocated == nullptr) {
       text += change_line(manifest.files[f]);
       continue;
     }
