@@ -104,37 +104,28 @@ class Owners {
               static_cast<std::uint8_t>(tile.sector),
               sector.status(),
               sector.deleted()};
-    Kind kind = Kind::kData;
-    bool claimed = true;
-    switch (tile.owner) {
-      case Owner::kFile:
-      case Owner::kOverlap:
-        if (!tile.slots.empty()) {
-          kind = Kind::kFile;
-          mark.slot = static_cast<std::uint16_t>(tile.slots.front());
-        } else {
-          kind = Kind::kCatalogue;
-        }
-        break;
-      case Owner::kCatalogue:
-        kind = Kind::kCatalogue;
-        break;
-      default:
-        claimed = false;
-        break;
-    }
-    if (!claimed) {
-      if (!sector.clean()) {
-        kind = Kind::kDamagedSector;
-      } else if (!sector.inside_image()) {
-        kind = Kind::kOutsideImage;
-      } else if (tile.owner == Owner::kFree) {
-        marks_.push_back(mark);
-        return;
-      }
-    }
-    mark.rank = static_cast<std::uint8_t>(kind);
+    mark.rank = rank_of(tile, sector, mark.slot);
     marks_.push_back(mark);
+  }
+
+  /// What the bytes of `tile` in `sector` are: the Kind of a refusal that names them, or
+  /// kFreeRank; of a file's, its slot into `slot`.
+  static std::uint8_t rank_of(const Tile& tile, const DataSector& sector, std::uint16_t& slot) {
+    Kind kind = Kind::kData;
+    if (tile.owner == Owner::kFile || tile.owner == Owner::kOverlap) {
+      // An overlap has two owners or more, of which the catalogue is one at most.
+      kind = Kind::kFile;
+      slot = static_cast<std::uint16_t>(tile.slots.empty() ? 0 : tile.slots.front());
+    } else if (tile.owner == Owner::kCatalogue) {
+      kind = Kind::kCatalogue;
+    } else if (!sector.clean()) {
+      kind = Kind::kDamagedSector;
+    } else if (!sector.inside_image()) {
+      kind = Kind::kOutsideImage;
+    } else if (tile.owner == Owner::kFree) {
+      return kFreeRank;
+    }
+    return static_cast<std::uint8_t>(kind);
   }
 
   std::vector<Mark> marks_;
