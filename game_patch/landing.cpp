@@ -379,7 +379,9 @@ int relocate(const std::uint8_t* dump, std::size_t dump_size, std::vector<Refuse
       const auto [begin, end] = held_part(span, dump_size);
       std::copy(dump + begin, dump + end, result.begin() + begin);
     }
-    for (int i = 0; i < kEntrySize; ++i) result[r.result_entry[i]] = dump[r.dump_entry[i]];
+    for (int i = 0; i < kEntrySize; ++i) {
+      result[static_cast<std::size_t>(r.result_entry[i])] = dump[r.dump_entry[i]];
+    }
     edits.files[output_path(Layout::kImageDirectories, r.image, r.disk_number, r.slot)] = r.bytes;
     insert.add = insert.add || r.added;
   }
