@@ -227,7 +227,8 @@ bool describe_written(GameApplyResult& result, const std::uint8_t* source, std::
   };
   result.mismatches.erase(std::remove_if(result.mismatches.begin(), result.mismatches.end(), said),
                           result.mismatches.end());
-  for (const OtherChange& change : unsafe_on_other_dump(manifest, dump, result.written)) {
+  for (const OtherChange& change :
+       unsafe_on_other_dump(manifest, dump, source_size, made, result.written)) {
     if (change.kind == OtherChange::Kind::kRest && changed_catalogues.count(change.image) != 0) {
       continue;
     }
@@ -244,20 +245,50 @@ bool read_both(GameApplyResult& result, const std::uint8_t* source, std::size_t 
   return result.error == 0;
 }
 
-void carry_over(GameApplyResult& result, const std::uint8_t* source, std::size_t source_size) {
+/// A file placed anew lies elsewhere than the manifest says, as asked: no mismatch, where
+/// its bytes are those the manifest gives.
+void excuse_relocated(GameApplyResult& result) {
+  std::set<std::size_t> relocated;
+  for (const Relocation& relocation : result.landings.relocated) relocated.insert(relocation.file);
   const Manifest& manifest = result.manifest.manifest;
-  std::vector<ImageFacts> dump, made;
-  if (!read_both(result, source, source_size, dump, made)) {
-    result.outcome = ApplyOutcome::kReadError;
-    return;
-  }
+  const auto excused = [&](const ManifestMismatch& m) {
+    return m.kind == ManifestMismatch::Kind::kOtherwise && relocated.count(m.file) != 0 &&
+           manifest.files[m.file].after.same_file(result.written.files[m.written].after);
+  };
+  result.mismatches.erase(
+      std::remove_if(result.mismatches.begin(), result.mismatches.end(), excused),
+      result.mismatches.end());
+}
+
+/// What differs of the dump, what is refused of the result, and what was written; false
+/// where a read failed.
+bool describe_after_carry(GameApplyResult& result, const std::uint8_t* source,
+                          std::size_t source_size, const std::vector<ImageFacts>& dump,
+                          const std::vector<ImageFacts>& made) {
+  const Manifest& manifest = result.manifest.manifest;
   result.differences = dump_differences(manifest, dump, made, result.bps.source_crc);
   result.refusals = dump_refusals(manifest, dump, made);
-  if (!describe_written(result, source, source_size, dump, made, true)) {
+  if (!describe_written(result, source, source_size, dump, made, true)) return false;
+  excuse_relocated(result);
+  return true;
+}
+
+void carry_over(GameApplyResult& result, const std::uint8_t* source, std::size_t source_size,
+                const RelocateOptions& relocate) {
+  const Manifest& manifest = result.manifest.manifest;
+  std::vector<std::uint8_t>& target = result.bps.target;
+  std::vector<ImageFacts> dump, made;
+  result.error = read_disk_facts(source, source_size, dump);
+  if (result.error == 0) {
+    result.error = check_landings(manifest, source, source_size, target, relocate, result.landings);
+  }
+  if (result.error == 0) result.error = read_disk_facts(target.data(), target.size(), made);
+  if (result.error != 0 || !describe_after_carry(result, source, source_size, dump, made)) {
     result.outcome = ApplyOutcome::kReadError;
     return;
   }
-  const bool safe = result.refusals.empty() && result.mismatches.empty() && result.unsafe.empty();
+  const bool safe = result.refusals.empty() && result.mismatches.empty() && result.unsafe.empty() &&
+                    result.landings.ok();
   result.outcome = safe ? ApplyOutcome::kCarried : ApplyOutcome::kRefused;
 }
 
@@ -275,6 +306,9 @@ int make_game_patch(const std::uint8_t* source, std::size_t source_size, const s
   manifest.target_size = target_size;
   manifest.target_crc = crc32_of(target, target_size);
   list_file_changes(before, after, manifest.files, made.unchanged);
+  if (const int error = record_landings(source, source_size, target, target_size, manifest)) {
+    return error;
+  }
   const auto listed = listed_slots(manifest);
   for (const ImageFacts& image : before) {
     ManifestImage entry;
@@ -308,7 +342,7 @@ ManifestReading read_patch_manifest(const bps::PatchInfo& info) {
 
 GameApplyResult apply_game_patch(const std::uint8_t* patch, std::size_t patch_size,
                                  const std::uint8_t* source, std::size_t source_size,
-                                 std::uint64_t max_target_size) {
+                                 std::uint64_t max_target_size, const RelocateOptions& relocate) {
   GameApplyResult result;
   bps::PatchInfo info;
   result.bps.fault = bps::read_patch_info(patch, patch_size, info);
@@ -344,7 +378,7 @@ GameApplyResult apply_game_patch(const std::uint8_t* patch, std::size_t patch_si
     result.outcome = manifest ? ApplyOutcome::kOtherSize : ApplyOutcome::kNotTheSource;
     return result;
   }
-  carry_over(result, source, source_size);
+  carry_over(result, source, source_size, relocate);
   if (!result.ok()) std::vector<std::uint8_t>().swap(result.bps.target);
   return result;
 }

@@ -15,7 +15,8 @@
 ///  4. Any other source is refused when it is the patch's target already, when the patch
 ///     has no manifest to carry it over, or when its size differs from the patch's
 ///     source. Otherwise it is another dump of the same disks: the actions run on it, and
-///     the result is kept only when every file the manifest lists reads back with its
+///     the result is kept only when every file the manifest lists lands on bytes the
+///     dump holds for nothing else (landing.h) and reads back with its
 ///     size and CRC-32 after, every other used slot reads back as it did in the dump, and
 ///     each catalogue differs from the dump's only in the entries of the listed files, the
 ///     manifest describes what was written (written_changes.h), and nothing outside the
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "game_patch/disk_facts.h"
+#include "game_patch/landing.h"
 #include "game_patch/manifest.h"
 #include "game_patch/written_changes.h"
 #include "patch/bps_decode.h"
@@ -125,6 +127,7 @@ struct GameApplyResult {
   WrittenChanges written;
   std::vector<ManifestMismatch> mismatches;
   std::vector<OtherChange> unsafe;
+  LandingCheck landings;  // for kCarried and kRefused: where the listed files land on the dump
   int error = 0;
 
   bool ok() const { return outcome == ApplyOutcome::kApplied || outcome == ApplyOutcome::kCarried; }
@@ -134,10 +137,13 @@ struct GameApplyResult {
 /// one, and unreadable where it describes another source or target than the header.
 ManifestReading read_patch_manifest(const bps::PatchInfo& info);
 
-/// Applies the patch at `patch` to the D88 file at `source`, as above.
+/// Applies the patch at `patch` to the D88 file at `source`, as above; on another dump,
+/// with `relocate.relocate`, placing anew the files that may not land where the patch puts
+/// them (landing.h).
 GameApplyResult apply_game_patch(const std::uint8_t* patch, std::size_t patch_size,
                                  const std::uint8_t* source, std::size_t source_size,
-                                 std::uint64_t max_target_size = bps::kDefaultMaxTargetSize);
+                                 std::uint64_t max_target_size = bps::kDefaultMaxTargetSize,
+                                 const RelocateOptions& relocate = {});
 
 }  // namespace talvenrode
 

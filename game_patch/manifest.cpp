@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "d88/d88_file.h"
+#include "disk/game_disk.h"
 #include "disk/layout.h"
 
 namespace talvenrode {
@@ -416,6 +417,12 @@ ManifestFile read_file(const Json& json, std::size_t position) {
     fields.fail(path + " gives the same place twice");
   }
   file.placed = before_placed || after_placed;
+  if (json.contains("lands_on")) {
+    const Fields lands_on(fields.at("lands_on"), path + ".lands_on");
+    file.lands_on.recorded = true;
+    file.lands_on.size = static_cast<std::uint64_t>(lands_on.integer("size", 0, kMaxFileSize));
+    file.lands_on.crc32 = lands_on.crc("crc32");
+  }
   return file;
 }
 
@@ -478,6 +485,11 @@ std::string manifest_text(const Manifest& manifest) {
     entry["name"] = file.name;
     entry["before"] = side_json(file.before, file.after);
     entry["after"] = side_json(file.after, file.before);
+    if (file.lands_on.recorded) {
+      entry["lands_on"] = Json::object();
+      entry["lands_on"]["size"] = file.lands_on.size;
+      entry["lands_on"]["crc32"] = hex32(file.lands_on.crc32);
+    }
     files.push_back(std::move(entry));
   }
   json["files"] = std::move(files);

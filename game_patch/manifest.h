@@ -37,7 +37,10 @@
 ///   the file can be read. Where the file lies (its start track and the offset into it)
 ///   is given only where it moves, and for a file the patch adds or removes: a manifest
 ///   of every file of 64 disks stays a few megabytes. `name` is its output name on the
-///   source's disk (the target's, for a file the patch adds).
+///   source's disk (the target's, for a file the patch adds). Where the bytes a file
+///   takes after, beyond its room before, are not all free in the source (landing.h),
+///   `"lands_on": {"size": 1024, "crc32": "..."}` after `after` gives how many they are
+///   and the CRC-32 of what the source holds there, in the file's order.
 /// CRC-32s are 8 lowercase hexadecimal digits. The keys come in this order and there is no
 /// space between them, so the same pair of D88 files always gives the same bytes.
 
@@ -80,6 +83,13 @@ struct ManifestFile {
   /// Whether the places of `before` and `after` are known: a manifest read back says
   /// them only where they differ.
   bool placed = true;
+  /// What the source holds where `after` lies beyond the room of `before`, where that is
+  /// not all free (landing.h): how many bytes, and their CRC-32.
+  struct LandsOn {
+    bool recorded = false;
+    std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;
+  } lands_on{};
 
   /// Where extract writes it without --flat: "000/FILE001A".
   std::string path() const;

@@ -197,6 +197,8 @@ std::vector<ManifestMismatch> manifest_mismatches(const Manifest& manifest,
 
 std::vector<OtherChange> unsafe_on_other_dump(const Manifest& manifest,
                                               const std::vector<ImageFacts>& dump,
+                                              std::size_t dump_size,
+                                              const std::vector<ImageFacts>& made,
                                               const WrittenChanges& written) {
   std::vector<OtherChange> out;
   for (const OtherChange& change : written.others) {
@@ -210,6 +212,13 @@ std::vector<OtherChange> unsafe_on_other_dump(const Manifest& manifest,
         out.push_back(change);
         break;
       case Kind::kImageAdded:
+        // One that starts where the dump ends takes none of its bytes.
+        if (i < made.size() && made[i].header.offset >= 0 &&
+            static_cast<std::uint64_t>(made[i].header.offset) >= dump_size) {
+          break;
+        }
+        out.push_back(change);
+        break;
       case Kind::kImageRemoved:
       case Kind::kOutsideImages:
         out.push_back(change);

@@ -93,11 +93,14 @@ std::vector<ManifestMismatch> manifest_mismatches(const Manifest& manifest,
 /// than its source, may not make: where the manifest cannot tell the dump's bytes from
 /// the source's, they may be the dump's own (a save area). Those are the bytes outside
 /// the files of an image whose bytes there differ from the source's (by `rest_crc32`),
-/// images added or removed, and bytes outside every image, of which the manifest knows
-/// nothing. Header fields are single values the dump's header holds as the source's
+/// images added or removed (but an image added where the dump's `dump_size` bytes end,
+/// `made` holding the result's facts), and bytes outside every image, of which the
+/// manifest knows nothing. Header fields are single values the dump's header holds as the source's
 /// does, and are not among them: they are named.
 std::vector<OtherChange> unsafe_on_other_dump(const Manifest& manifest,
                                               const std::vector<ImageFacts>& dump,
+                                              std::size_t dump_size,
+                                              const std::vector<ImageFacts>& made,
                                               const WrittenChanges& written);
 
 }  // namespace talvenrode

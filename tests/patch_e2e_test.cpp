@@ -1248,7 +1248,9 @@ TEST_F(PatchTest, UsageErrorsExitTwo) {
   const std::string create =
       "Usage: talvenrode patch create <original.d88> [<modified.d88>] -o OUT [-C DIR] [--flat] "
       "[--grow] [--relocate] [--reserve TRACKS] [--add]\n";
-  const std::string apply = "Usage: talvenrode patch apply <d88file> <patch.bps> [-o OUT] [-n]\n";
+  const std::string apply =
+      "Usage: talvenrode patch apply <d88file> <patch.bps> [-o OUT] [--relocate] [--reserve "
+      "TRACKS] [-n]\n";
   const std::string patch = "Usage: talvenrode patch <create|apply|rebase|info> ...\n";
   const struct {
     std::vector<std::string> args;
@@ -1273,6 +1275,11 @@ TEST_F(PatchTest, UsageErrorsExitTwo) {
       {{"patch", "create", "a.d88", "b.d88"}, "talvenrode: -o is required\n" + create},
       {{"patch", "apply", "a.d88", "p.bps"},
        "talvenrode: -o is required, unless -n is given\n" + apply},
+      {{"patch", "apply", "a.d88", "p.bps", "-o", "o.d88", "--reserve", "3"},
+       "talvenrode: --reserve requires --relocate\n" + apply},
+      {{"patch", "apply", "a.d88", "p.bps", "-o", "o.d88", "--relocate", "--reserve", "79"},
+       "talvenrode: --reserve: 79 reaches past track 78, the last that files are placed on\n" +
+           apply},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);

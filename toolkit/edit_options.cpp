@@ -44,6 +44,32 @@ std::string read_track_range(const std::string& text, int& first, int& last) {
   return std::string();
 }
 
+CLI::Option* add_reserve_option(CLI::App& command, std::bitset<kPlacementTracks>& reserved,
+                                const std::string& description) {
+  // No description: the help and the usage line show the type name alone.
+  const CLI::Validator tracks(
+      [](std::string& value) {
+        int first = 0;
+        int last = 0;
+        return read_track_range(value, first, last);
+      },
+      "");
+  return command.add_option("--reserve", description)
+      ->type_name("TRACKS")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->check(tracks)
+      ->each([&reserved](const std::string& value) {
+        int first = 0;
+        int last = 0;
+        read_track_range(value, first, last);  // checked already
+        for (int track = first; track <= last; ++track) {
+          reserved.set(static_cast<std::size_t>(track));
+        }
+      });
+}
+
 void add_edit_options(CLI::App& command, InsertOptions& options) {
   command.add_flag_callback(
       "--flat", [&options] { options.layout = Layout::kFlat; },
@@ -54,31 +80,9 @@ void add_edit_options(CLI::App& command, InsertOptions& options) {
                    "Move a file that does not fit where it lies (nor grows there, with --grow) "
                    "to the first run of free units that holds it, and point its catalogue entry "
                    "there");
-  // No description: the help and the usage line show the type name alone.
-  const CLI::Validator tracks(
-      [](std::string& value) {
-        int first = 0;
-        int last = 0;
-        return read_track_range(value, first, last);
-      },
-      "");
-  command
-      .add_option("--reserve",
-                  "Keep files that --relocate and --add place off a track (10) or "
-                  "a range of tracks (10-14), of 0 to 78; may be given again")
-      ->type_name("TRACKS")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->expected(1)
-      ->allow_extra_args(false)
-      ->check(tracks)
-      ->each([&options](const std::string& value) {
-        int first = 0;
-        int last = 0;
-        read_track_range(value, first, last);  // checked already
-        for (int track = first; track <= last; ++track) {
-          options.reserved.set(static_cast<std::size_t>(track));
-        }
-      });
+  add_reserve_option(command, options.reserved,
+                     "Keep files that --relocate and --add place off a track (10) or a range of "
+                     "tracks (10-14), of 0 to 78; may be given again");
   command.add_flag("--add", options.add,
                    "Put a file found at the path of an empty slot (000/FILE0099) into free "
                    "units, as --relocate places files, and fill the slot's entry");

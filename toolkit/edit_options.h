@@ -4,13 +4,15 @@
 // How edited files go back into the disks of a D88 file, as a command line says it: the
 // options insert takes, for every subcommand that puts edited files back to take alike.
 
+#include <bitset>
 #include <string>
 
 #include "insert/insert_plan.h"
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace talvenrode::toolkit {
 
@@ -19,6 +21,11 @@ namespace talvenrode::toolkit {
 /// parsed (in the command's parse_complete_callback), check_edit_options says whether they
 /// go together.
 void add_edit_options(CLI::App& command, InsertOptions& options);
+
+/// Adds --reserve TRACKS, which may be given again, to `command`: each track it names is
+/// set in `reserved`, which must outlive the parse. Returns the option.
+CLI::Option* add_reserve_option(CLI::App& command, std::bitset<kPlacementTracks>& reserved,
+                                const std::string& description);
 
 /// Throws the CLI::ParseError of options that add_edit_options bound to `options` and
 /// that do not go together: tracks reserved with nothing to place.

@@ -311,6 +311,16 @@ void add_change_line(std::string& text, const FileChange& change, const std::str
 
 }  // namespace
 
+std::string refusal_words(const Refusal& refusal, const std::string& root) {
+  return describe(refusal, root);
+}
+
+std::string change_words(const FileChange& change, const std::string& root, Layout layout) {
+  std::string text;
+  add_change_line(text, change, root, layout);
+  return text;
+}
+
 std::string summary(const InsertPlan& plan, const EditOptions& options, const std::string& output,
                     bool dry_run) {
   const std::string root = shown_root(options.directory);

@@ -45,6 +45,13 @@ bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, EditedFiles&
                 const EditOptions& options, const std::string& input, const std::string& output,
                 Messages& messages, InsertPlan& plan);
 
+/// What a plan says of `refusal`, with `root` before the paths of files.
+std::string refusal_words(const Refusal& refusal, const std::string& root);
+
+/// The line of a file a plan writes (without its newline): "000/FILE0003: 100 -> 90
+/// bytes", and where it goes when it does not stay where it lies.
+std::string change_words(const FileChange& change, const std::string& root, Layout layout);
+
 /// A line per file the plan changes, and one of what was written to `output` (empty: a
 /// new D88 file), or with `dry_run` would be.
 std::string summary(const InsertPlan& plan, const EditOptions& options, const std::string& output,

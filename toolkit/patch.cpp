@@ -2,7 +2,7 @@
 //
 //   patch create <original.d88> <modified.d88> -o <patch.bps>
 //   patch create <original.d88> -C DIR [the edit options of insert] -o <patch.bps>
-//   patch apply  <d88file> <patch.bps> -o <out.d88> [-n]
+//   patch apply  <d88file> <patch.bps> -o <out.d88> [--relocate [--reserve TRACKS]...] [-n]
 //   patch info   <patch.bps> [--json]
 //
 // What a patch is, and in what order apply looks at it, is game_patch/game_patch.h's.
@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_file.h"
@@ -59,6 +61,7 @@ struct ApplyCommandOptions {
   bool dry_run = false;
   /// patch rebase: the output is a plain BPS patch from the D88 file to what apply makes.
   bool rebase = false;
+  RelocateOptions relocate;
 };
 
 struct InfoOptions {
@@ -468,6 +471,70 @@ std::string refusal_text(const DumpRefusal& r, const Manifest& manifest, const s
   return image + "would no longer be a disk of the game";
 }
 
+/// What of `input` a file would be written over, as a landing refusal names it.
+std::string landed_on_words(const LandedOn& on, const std::string& input) {
+  using Kind = LandedOn::Kind;
+  const std::string sector = "that lie in track " + std::to_string(on.track) + " sector " +
+                             std::to_string(on.sector) + " in " + input;
+  switch (on.kind) {
+    case Kind::kFile:
+      return "that hold " + shown_path(on.path) + " in " + input;
+    case Kind::kCatalogue:
+      return "that hold the catalogue of image " + std::to_string(on.image) + " in " + input;
+    case Kind::kDamagedSector: {
+      const std::string status = "status is " + byte_hex(on.status);
+      const std::string deleted = "deleted mark is " + byte_hex(on.deleted);
+      if (on.deleted == 0) return sector + ", whose " + status;
+      return sector + ", whose " + (on.status == 0 ? deleted : status + " and " + deleted);
+    }
+    case Kind::kOutsideImage:
+      return sector + ", whose data lies outside image " + std::to_string(on.image);
+    case Kind::kNoDiskData:
+      return "that no disk of the game reads in " + input;
+    case Kind::kData:
+      break;
+  }
+  return "that are not free in " + input;
+}
+
+/// Why a file the patch moves, adds or grows may not land where the patch puts it.
+std::string landing_text(const LandingRefusal& r, const Manifest& manifest,
+                         const std::string& input, bool relocating) {
+  std::string text =
+      shown_path(manifest.files[r.file].path()) + " would be written over " +
+      counted(r.bytes, "byte", "bytes") + " at track " + std::to_string(r.track) + " offset " +
+      grouped(static_cast<std::uint64_t>(r.offset)) + " " + landed_on_words(r.on, input) +
+      (r.source_free ? " (free in the patch's source)" : " (not as the patch's source holds them)");
+  if (r.more > 0) text += ", and " + counted(r.more, "byte", "bytes") + " more that are not free";
+  if (!relocating && r.relocatable) text += "; --relocate places it in free space instead";
+  return text;
+}
+
+/// The lines of the files the patch changes, those placed anew as insert's lines give them.
+std::string applied_lines(const GameApplyResult& result, const std::string& input) {
+  const Manifest& manifest = result.manifest.manifest;
+  std::map<std::pair<int, int>, const Relocation*> relocations;  // by image and slot
+  for (const Relocation& r : result.landings.relocated) {
+    const ManifestFile& file = manifest.files[r.file];
+    relocations[{file.image, file.slot}] = &r;
+  }
+  std::string text;
+  for (const ManifestFile& file : result.written.files) {
+    const auto relocated = relocations.find({file.image, file.slot});
+    if (relocated == relocations.end()) {
+      text += change_line(file);
+      continue;
+    }
+    const Relocation& r = *relocated->second;
+    text += change_words(r.change, "", Layout::kImageDirectories) +
+            "; the patch puts it at track " + std::to_string(r.patch_track) + " offset " +
+            grouped(static_cast<std::uint64_t>(r.patch_offset)) +
+            ", over bytes that are not free in " + input + "\n";
+  }
+  for (const OtherChange& change : result.written.others) text += other_change_line(change) + "\n";
+  return text;
+}
+
 /// Says why the patch is not applied; false always.
 bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& options,
                     std::uint64_t input_size, Messages& messages) {
@@ -497,6 +564,13 @@ bool report_refusal(const GameApplyResult& result, const ApplyCommandOptions& op
                      bytes_and_crc(info.target_size, info.target_crc) + ")");
       break;
     case ApplyOutcome::kRefused:
+      for (const LandingRefusal& refusal : result.landings.refusals) {
+        messages.error(
+            landing_text(refusal, result.manifest.manifest, input, options.relocate.relocate));
+      }
+      for (const Refusal& refusal : result.landings.placement) {
+        messages.error(refusal_words(refusal, ""));
+      }
       for (const DumpRefusal& refusal : result.refusals) {
         messages.error(refusal_text(refusal, result.manifest.manifest, input));
       }
@@ -582,7 +656,8 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   if (!input.open(Reading::kWhole, messages)) return kExitError;
   std::vector<std::uint8_t>& source = input.bytes();
   GameApplyResult result =
-      apply_game_patch(patch.data(), patch.size(), source.data(), source.size());
+      apply_game_patch(patch.data(), patch.size(), source.data(), source.size(),
+                       bps::kDefaultMaxTargetSize, options.relocate);
   warn_of_manifest(result.manifest, shown_patch(options.patch),
                    "it is applied as a plain BPS patch", messages);
   if (!result.ok()) {
@@ -619,13 +694,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   }
   // Of what was written, read from it: never the manifest's word.
   const bool manifest = result.manifest.state == ManifestRead::kRead;
-  std::string text;
-  if (manifest) {
-    for (const ManifestFile& file : result.written.files) text += change_line(file);
-    for (const OtherChange& change : result.written.others) {
-      text += other_change_line(change) + "\n";
-    }
-  }
+  std::string text = manifest ? applied_lines(result, input.shown()) : std::string();
   text += std::string(options.dry_run ? "would write " : "wrote ") +
           (shown.empty() ? std::string("a new D88 file") : shown) + ": ";
   if (options.rebase) {
@@ -755,13 +824,23 @@ Subcommand add_apply(CLI::App& patch) {
                        "replaced whole and keeps its mode, a link is followed to its file, a "
                        "directory, FIFO or device is refused, and - is standard output")
           ->type_name("OUT");
+  CLI::Option* relocate = command->add_flag(
+      "--relocate", options->relocate.relocate,
+      "On another dump, place a file the patch moves, adds or grows over bytes the dump holds "
+      "for something else in the first run of free units that holds it instead, as insert "
+      "--relocate would, and point its catalogue entry there");
+  add_reserve_option(*command, options->relocate.reserved,
+                     "Keep files that --relocate places off a track (10) or a range of tracks "
+                     "(10-14), of 0 to 78; may be given again")
+      ->needs(relocate);
   command->add_flag("-n,--dry-run", options->dry_run,
                     "Check everything, OUT too, and say what would change, but write nothing; "
                     "-o may be left out");
   command->footer(
       "A D88 file other than the patch's source, of the same size, is patched when the patch's "
       "manifest shows that every file it changes reads back as it makes it, and every other "
-      "file as it was.");
+      "file as it was, and every file it moves, adds or grows lands on bytes free in the dump "
+      "(or as the patch's source holds them).");
   command->parse_complete_callback([options, output] {
     options->output_given = output->count() > 0;
     if (!options->output_given && !options->dry_run) {

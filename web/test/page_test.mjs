@@ -118,6 +118,9 @@ describe('open a dump', () => {
       await page.waitForFunction(() => document.querySelectorAll('details:not([open])').length === 0);
       const argument = name.startsWith('-') ? './' + name : name;
       const expected = JSON.parse(talvenrode('list', '--json', argument).out);
+      // A details element fills itself on its toggle event, which comes as a task of its own.
+      await page.waitForFunction((n) => document.querySelectorAll('#images table').length === n,
+        {}, expected.images.length);
       const images = await page.$$eval('#images table', (tables) => tables.map((table) => ({
         caption: table.caption.textContent,
         rows: [...table.tBodies].flatMap((b) => [...b.rows].map((r) => [...r.cells].map((c) => c.textContent))),
@@ -137,7 +140,8 @@ describe('open a dump', () => {
       assert.deepEqual(await messages('list-messages'), lines(map.err));
       assert.deepEqual((await download('map-download')).bytes, map.out);
       const titles = (map.out.toString().match(/<title>/g) || []).length;
-      assert.equal(await page.$$eval('#map svg title', (t) => t.length), titles);
+      await page.waitForFunction((n) => document.querySelectorAll('#map svg title').length === n,
+        {}, titles);
     });
   }
 });
