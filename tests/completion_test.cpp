@@ -45,7 +45,7 @@ TEST(BashCompletion, OffersWhatTheCommandLineTakes) {
       {{"list", "g"}, "game.d88\n"},
       {{"list", "game.d88", "--"}, "--help\n--json\n--image\n"},
       {{"list", "game.d88", "--image", ""}, ""},
-      {{"extract", "game.d88", "-"}, "-h\n--help\n-C\n--flat\n-k\n--keep-old-files\n"},
+      {{"extract", "game.d88", "-"}, "-h\n--help\n-C\n--flat\n-k\n--keep-old-files\n--overwrite\n"},
       {{"extract", "game.d88", "-C", "d"}, "disks\ndone\n"},
       {{"insert", "game.d88", "--d"}, "--dry-run\n"},
       {{"insert", "game.d88", "-o", "ga"}, "game.d88\n"},

@@ -70,7 +70,8 @@ std::string from_the_root(const std::string& path) {
 const char kTopUsage[] = "Usage: talvenrode <list|extract|insert|map|diff|patch|help> ...\n";
 const char kListUsage[] = "Usage: talvenrode list <d88file> [--json] [--image N]\n";
 const char kExtractUsage[] =
-    "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]\n";
+    "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k] "
+    "[--overwrite]\n";
 const char kInsertUsage[] =
     "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [--relocate] "
     "[--reserve TRACKS] [--add] [-n]\n";
