@@ -101,6 +101,8 @@ TEST_F(MapTest, TheTerminalMapOfEachDiskOfTheGame) {
                          "    0  A!.. CCCC :... ....*....\n"
                          "    1  .... ---- .... .... ....\n" +
                          free_rows(2, 78) + catalogue + legend +
+                         "free for --relocate: 397,568 bytes, longest run 394,240 at track 2 "
+                         "offset 0\n"
                          "mark  name        slot  track  offset    size    room  --grow\n"
                          "   A  FILE0000       0      0       0     300     512   1,024\n"
                          "   B  FILE0001       1      0     256     100     256     768\n"
@@ -111,7 +113,9 @@ TEST_F(MapTest, TheTerminalMapOfEachDiskOfTheGame) {
                          "image 2 \"SECOND\"\n"
                          "disk 2 of the game, 0 files, tracks 0 to 79\n"
                          "track  R1   R2   R3   R4   R5\n" +
-                         free_rows(0, 78) + catalogue + legend));
+                         free_rows(0, 78) + catalogue + legend +
+                         "free for --relocate: 404,480 bytes, longest run 404,480 at track 0 "
+                         "offset 0\n"));
   EXPECT_EQ(result.err, console_text(not_mapped("image 1 \"OTHER\"")));
   expect_tree(tree_of(work()), {});
 }

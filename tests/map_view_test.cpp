@@ -134,6 +134,55 @@ std::vector<std::string> owner_names(const MapImage& image, const Tile& tile) {
   return names;
 }
 
+// ---- Free space ------------------------------------------------------------------------
+
+// What --relocate may use, worked out again from the map's own tiles and records: units of
+// tracks 0..78 all of whose bytes are free, in sectors found and not damaged, taken in runs
+// that a file may begin at only where every sector of its track before it is whole.
+TEST(MapFreeSpace, IsWhatTheTilesLeaveFreeInSoundSectors) {
+  for (const Shape& shape : shapes()) {
+    SCOPED_TRACE(shape.name);
+    for (const MapImage& image : maps_of(shape.file).images) {
+      SCOPED_TRACE(image.index);
+      std::int64_t bytes = 0;
+      int longest = 0, longest_at = -1;
+      int run_start = -1;  // the first unit a file may begin at in the run at hand
+      bool whole_before = true;
+      for (int unit = 0; unit <= 79 * 20; ++unit) {
+        const int track = unit / 20, sector = unit % 20 / 4 + 1, first = unit % 4 * 256;
+        if (unit % 20 == 0) whole_before = true;
+        bool usable = false;
+        bool whole = false;
+        if (track < 79) {
+          const std::vector<Tile> tiles = tiles_over(image, track, sector, first, first + 255);
+          const auto& record = image.sector(track, sector);
+          usable = record.found && !record.damaged() &&
+                   std::all_of(tiles.begin(), tiles.end(),
+                               [](const Tile& tile) { return tile.owner == Owner::kFree; });
+          const std::vector<Tile> all = tiles_over(image, track, sector, 0, 1023);
+          whole = record.found && std::none_of(all.begin(), all.end(), [](const Tile& tile) {
+                    return tile.owner == Owner::kMissing;
+                  });
+        }
+        if (usable && run_start < 0 && whole_before) run_start = unit;
+        if (!usable && run_start >= 0) {
+          bytes += (unit - run_start) * 256;
+          if (unit - run_start > longest / 256) {
+            longest = (unit - run_start) * 256;
+            longest_at = run_start;
+          }
+          run_start = -1;
+        }
+        if (unit % 4 == 3) whole_before = whole_before && whole;
+      }
+      EXPECT_EQ(image.free.bytes, bytes);
+      EXPECT_EQ(image.free.longest, longest);
+      EXPECT_EQ(image.free.longest_track, longest_at < 0 ? -1 : longest_at / 20);
+      EXPECT_EQ(image.free.longest_offset, longest_at < 0 ? 0 : longest_at % 20 * 256);
+    }
+  }
+}
+
 // ---- JSON ------------------------------------------------------------------------------
 
 TEST(MapJson, EachSectorsRunsAreItsTilesAndCoverIt) {
@@ -548,8 +597,10 @@ TEST(MapText, NeighbouringFilesLookDifferent) {
   // A cell as drawn: its colour escape and its mark.
   std::vector<std::vector<std::string>> grid;
   const std::regex cell("(\x1b\\[[0-9;]*m)?([^ \x1b])");
-  for (const std::string& line : lines_of(coloured)) {
+  for (std::string line : lines_of(coloured)) {
     const std::string plain = without_escapes(line);
+    // A reset before the blank between sectors is no cell: the next cell sets its own.
+    for (std::size_t at; (at = line.find("\x1b[0m")) != std::string::npos;) line.erase(at, 4);
     if (plain.size() < 7 || plain.compare(0, 5, "    0") < 0 || !std::isdigit(plain[4]) ||
         plain.find("FILE") != std::string::npos) {
       continue;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "d88/d88_file.h"
+#include "disk/disk_map.h"
 #include "disk/image_bounds.h"
 #include "disk/layout.h"
 
@@ -37,6 +38,9 @@ int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only)
         }
         listing.files.push_back(std::move(file));
       }
+      const DiskMap map(disk, d88);
+      if (map.error() != 0) return map.error();
+      listing.free = free_space(placeable_runs(disk, map));
     }
     images.push_back(std::move(listing));
   }

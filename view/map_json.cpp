@@ -70,10 +70,20 @@ Json image_json(const MapImage& image) {
           {"name_hex", hex_bytes(image.name)},
           {"disk_number", image.disk_number},
           {"files", std::move(files)},
+          {"free", free_space_json(image.free)},
           {"tracks", std::move(tracks)}};
 }
 
 }  // namespace
+
+nlohmann::ordered_json free_space_json(const FreeSpace& free) {
+  Json longest = nullptr;
+  if (free.longest > 0) {
+    longest = {
+        {"bytes", free.longest}, {"track", free.longest_track}, {"offset", free.longest_offset}};
+  }
+  return {{"bytes", free.bytes}, {"longest_run", std::move(longest)}};
+}
 
 std::string map_json(const MapDocument& document) {
   Json images = Json::array();

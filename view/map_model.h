@@ -12,6 +12,7 @@
 
 #include "disk/catalogue.h"
 #include "disk/disk_map.h"
+#include "disk/free_space.h"
 
 namespace talvenrode {
 class GameDisk;
@@ -50,6 +51,7 @@ struct MapImage {
   std::vector<Tile> tiles;         // as the disk map gives them, in its order
   std::vector<MapSector> sectors;  // tracks 0..last_track, sectors 1..5 of each
   std::vector<MapFile> files;      // every used slot, in slot order
+  FreeSpace free;                  // what --relocate may use
 
   const MapSector& sector(int track, int r) const {
     return sectors[static_cast<std::size_t>(track) * kSectorsPerTrack + (r - kFirstDataSector)];

@@ -177,6 +177,7 @@ std::string image_text(const MapImage& image, bool colour) {
                      std::to_string(image.last_track) + "\n";
   text += grid(image, units, looks, colour);
   text += legend(colour);
+  text += free_space_words(image.free) + "\n";
   text += file_table(image, looks, colour);
   text += damage(image, colour);
   text += overlaps(image, colour);
@@ -184,6 +185,15 @@ std::string image_text(const MapImage& image, bool colour) {
 }
 
 }  // namespace
+
+std::string free_space_words(const FreeSpace& free) {
+  if (free.bytes == 0) return "free for --relocate: none";
+  // At most 80 columns: 404,480 bytes free on 79 tracks at the most.
+  return "free for --relocate: " +
+         talvenrode::counted(static_cast<std::uint64_t>(free.bytes), "byte", "bytes") +
+         ", longest run " + number(free.longest) + " at track " +
+         std::to_string(free.longest_track) + " offset " + number(free.longest_offset);
+}
 
 std::string map_text(const MapDocument& document, bool colour) {
   if (document.images.empty()) return document.shown + " holds no disk of the game\n";

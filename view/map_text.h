@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "disk/free_space.h"
 #include "view/map_model.h"
 
 namespace talvenrode::view {
@@ -16,6 +17,10 @@ inline constexpr int kTerminalColumns = 80;
 /// room, and the damaged sectors and overlaps in words. `colour` adds the style table's
 /// colours as terminal escapes.
 std::string map_text(const MapDocument& document, bool colour);
+
+/// What --relocate finds free on a disk, in words, as list and the maps say it: "free for
+/// --relocate: 7,680 bytes, longest run 5,120 at track 6 offset 4,096".
+std::string free_space_words(const FreeSpace& free);
 
 }  // namespace talvenrode::view
 
