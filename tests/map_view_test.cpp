@@ -457,6 +457,38 @@ TEST(MapSvg, ParsesAsXmlAndTitlesEveryUnitWithItsOwners) {
       for (const auto& sector : image.sectors) damaged_sectors += sector.damaged() ? 1 : 0;
     }
     EXPECT_EQ(damaged, damaged_sectors);
+
+    // The legend gives each file's row as the terminal's legend does, word for word, and
+    // the free space in the terminal map's words.
+    std::vector<std::string> terminal_rows;
+    std::string terminal_free;
+    for (const std::string& line : lines_of(talvenrode::view::map_text(document, false))) {
+      if (std::regex_match(line, std::regex("   .  FILE.*"))) terminal_rows.push_back(line);
+      if (line.rfind("free for --relocate: ", 0) == 0) terminal_free += line + "\n";
+    }
+    std::vector<std::string> svg_rows;
+    std::string svg_free;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (elements[i]["class"] == "free") {
+        svg_free += (svg_free.empty() || svg_free.back() == '\n' ? "" : ", ") + elements[i].text;
+        if (elements[i].text.rfind("longest", 0) == 0 ||
+            elements[i].text.find("none") != std::string::npos) {
+          svg_free += "\n";
+        }
+      }
+      if (elements[i]["class"] != "file") continue;
+      std::string row;
+      for (std::size_t k = i + 1; k < elements.size() && k <= i + 7; ++k) {
+        row += (row.empty() ? "" : " ") + elements[k].text;
+      }
+      svg_rows.push_back(row);
+    }
+    ASSERT_EQ(svg_rows.size(), terminal_rows.size());
+    for (std::size_t i = 0; i < svg_rows.size(); ++i) {
+      std::string words = std::regex_replace(terminal_rows[i].substr(6), std::regex(" +"), " ");
+      EXPECT_EQ(svg_rows[i], words);
+    }
+    EXPECT_EQ(svg_free, terminal_free);
   }
 #endif
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "view/map_text.h"
 #include "view/numbers.h"
 #include "view/style.h"
 
@@ -16,7 +17,7 @@ constexpr int kPitch = 11;       // from one unit to the next, across and down
 constexpr int kSectorGap = 5;    // between the units of two sectors
 constexpr int kLabelWidth = 32;  // the track numbers left of the grid
 constexpr int kGridTop = 56;
-constexpr int kBlockWidth = 330;  // a disk's column, legend included
+constexpr int kBlockWidth = 350;  // a disk's column, legend included
 constexpr int kLine = 14;         // a legend line
 
 std::string number(int value) { return std::to_string(value); }
@@ -134,34 +135,64 @@ std::string grid(const MapImage& image, const std::vector<Unit>& units,
          "</g>\n<g font-size=\"9\" fill=\"#555555\">\n" + labels + "</g>\n" + damage;
 }
 
+/// Where the columns of the legend's table of files end (the name's: where it begins),
+/// right of the key.
+constexpr int kNameX = kCell + 6;
+constexpr int kColumnEnds[] = {104, 134, 178, 218, 258, 304};  // slot, track ... --grow
+
+std::string file_row(int y, const std::string& name, const std::vector<std::string>& columns) {
+  std::string text = text_at(kNameX, y + 9, "", name);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    text += text_at(kColumnEnds[i], y + 9, " text-anchor=\"end\"", columns[i]);
+  }
+  return text;
+}
+
 std::string legend(const MapImage& image, const std::vector<Swatch>& looks, int top) {
   std::string text = "<g font-size=\"10\">\n";
   int y = top;
-  const auto key = [&text, &y](const Swatch& swatch, const std::string& words) {
+  const auto key = [&text, &y](const Swatch& swatch) {
     text += cell(0, y, swatch, " class=\"key\"") + "/>\n";
     text += "<g font-size=\"8\" text-anchor=\"middle\">" + mark(0, y, swatch) + "</g>\n";
-    text += text_at(kCell + 6, y + 9, "", words);
-    y += kLine;
   };
   for (const Owner owner :
        {Owner::kFree, Owner::kData, Owner::kCatalogue, Owner::kOverlap, Owner::kMissing}) {
-    key(owner_swatch(owner), owner_swatch(owner).meaning);
+    key(owner_swatch(owner));
+    text += text_at(kNameX, y + 9, "", owner_swatch(owner).meaning);
+    y += kLine;
   }
   text += "<rect class=\"key\" x=\"-2\" y=\"" + number(y - 2) + "\" width=\"" + number(kCell + 4) +
           "\" height=\"" + number(kCell + 4) + "\" fill=\"none\" stroke=\"" + kDamageColour +
           "\" stroke-width=\"2\"/>\n";
-  text += text_at(kCell + 6, y + 9, "", "damaged sector: status or deleted mark not 0");
+  text += text_at(kNameX, y + 9, "", "damaged sector: status or deleted mark not 0");
+  y += kLine;
+  // What --relocate may use, as the terminal map says it, in two lines to fit the column.
+  text += text_at(0, y + 9, " class=\"free\"", free_space_head(image.free));
+  y += kLine;
+  if (image.free.bytes > 0) {
+    text += text_at(0, y + 9, " class=\"free\"", free_space_tail(image.free));
+  }
   y += kLine + kLine / 2;
+  if (image.files.empty()) return text + "</g>\n";
+  text += "<g font-size=\"9\" fill=\"#555555\">\n" +
+          file_row(y, "name", {"slot", "track", "offset", "size", "room", "--grow"}) + "</g>\n";
+  y += kLine;
   for (const MapFile& file : image.files) {
-    key(looks[static_cast<std::size_t>(file.slot)], file.name + " (slot " + number(file.slot) +
-                                                        ")  " + bytes(file.entry.size) + ", room " +
-                                                        grouped(file.room));
+    key(looks[static_cast<std::size_t>(file.slot)]);
+    text += "<g class=\"file\">" +
+            file_row(y, file.name,
+                     {number(file.slot), number(file.entry.start_track),
+                      grouped(file.entry.start_offset), grouped(file.entry.size),
+                      grouped(file.room), grouped(file.grow_room)}) +
+            "</g>\n";
+    y += kLine;
   }
   return text + "</g>\n";
 }
 
 int legend_height(const MapImage& image) {
-  return 6 * kLine + kLine / 2 + static_cast<int>(image.files.size()) * kLine;
+  const int files = image.files.empty() ? 0 : 1 + static_cast<int>(image.files.size());
+  return 8 * kLine + kLine / 2 + files * kLine;
 }
 
 int grid_height(const MapImage& image) { return row_y(image.last_track + 1) + kLine; }

@@ -186,13 +186,22 @@ std::string image_text(const MapImage& image, bool colour) {
 
 }  // namespace
 
-std::string free_space_words(const FreeSpace& free) {
+std::string free_space_head(const FreeSpace& free) {
   if (free.bytes == 0) return "free for --relocate: none";
-  // At most 80 columns: 404,480 bytes free on 79 tracks at the most.
   return "free for --relocate: " +
-         talvenrode::counted(static_cast<std::uint64_t>(free.bytes), "byte", "bytes") +
-         ", longest run " + number(free.longest) + " at track " +
-         std::to_string(free.longest_track) + " offset " + number(free.longest_offset);
+         talvenrode::counted(static_cast<std::uint64_t>(free.bytes), "byte", "bytes");
+}
+
+std::string free_space_tail(const FreeSpace& free) {
+  if (free.bytes == 0) return "";
+  return "longest run " + number(free.longest) + " at track " + std::to_string(free.longest_track) +
+         " offset " + number(free.longest_offset);
+}
+
+std::string free_space_words(const FreeSpace& free) {
+  // At most 80 columns: 404,480 bytes free on 79 tracks at the most.
+  if (free.bytes == 0) return free_space_head(free);
+  return free_space_head(free) + ", " + free_space_tail(free);
 }
 
 std::string map_text(const MapDocument& document, bool colour) {

@@ -21,6 +21,10 @@ std::string map_text(const MapDocument& document, bool colour);
 /// What --relocate finds free on a disk, in words, as list and the maps say it: "free for
 /// --relocate: 7,680 bytes, longest run 5,120 at track 6 offset 4,096".
 std::string free_space_words(const FreeSpace& free);
+/// Its two parts, for a picture that gives them a line each: "free for --relocate: 7,680
+/// bytes" and "longest run 5,120 at track 6 offset 4,096" (nothing free: no second).
+std::string free_space_head(const FreeSpace& free);
+std::string free_space_tail(const FreeSpace& free);
 
 }  // namespace talvenrode::view
 
