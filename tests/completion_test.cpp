@@ -49,7 +49,7 @@ TEST(BashCompletion, OffersWhatTheCommandLineTakes) {
       {{"extract", "game.d88", "-C", "d"}, "disks\ndone\n"},
       {{"insert", "game.d88", "--d"}, "--dry-run\n"},
       {{"insert", "game.d88", "-o", "ga"}, "game.d88\n"},
-      {{"map", "game.d88", "--"}, "--help\n--image\n--json\n--svg\n--color\n"},
+      {{"map", "game.d88", "--"}, "--help\n--image\n--json\n--svg\n--against\n--color\n"},
       {{"map", "game.d88", "--color", ""}, "auto\nalways\nnever\n"},
       {{"map", "game.d88", "--color", "n"}, "never\n"},
       {{"map", "game.d88", "--svg", "d"}, "disks\ndone\n"},

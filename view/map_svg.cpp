@@ -131,8 +131,18 @@ std::string grid(const MapImage& image, const std::vector<Unit>& units,
                           hex_byte(sector.deleted)) +
               "</title></rect>\n";
   }
+  // Over the marks, so that what differs from the map compared with is seen at once.
+  std::string changed;
+  for (std::size_t u = 0; u < units.size() && image.against.made; ++u) {
+    if (!image.against.units[u]) continue;
+    const Unit& unit = units[u];
+    changed += "<rect class=\"changed\" x=\"" +
+               number(unit_x(unit.sector, unit.offset / kUnit) - 1) + "\" y=\"" +
+               number(row_y(unit.track) - 1) + "\" width=\"" + number(kCell + 2) + "\" height=\"" +
+               number(kCell + 2) + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1.5\"/>\n";
+  }
   return shapes + "<g font-size=\"8\" text-anchor=\"middle\" pointer-events=\"none\">\n" + marks +
-         "</g>\n<g font-size=\"9\" fill=\"#555555\">\n" + labels + "</g>\n" + damage;
+         "</g>\n<g font-size=\"9\" fill=\"#555555\">\n" + labels + "</g>\n" + damage + changed;
 }
 
 /// Where the columns of the legend's table of files end (the name's: where it begins),
@@ -148,7 +158,8 @@ std::string file_row(int y, const std::string& name, const std::vector<std::stri
   return text;
 }
 
-std::string legend(const MapImage& image, const std::vector<Swatch>& looks, int top) {
+std::string legend(const MapImage& image, const std::vector<Swatch>& looks,
+                   const std::string& against, int top) {
   std::string text = "<g font-size=\"10\">\n";
   int y = top;
   const auto key = [&text, &y](const Swatch& swatch) {
@@ -173,6 +184,21 @@ std::string legend(const MapImage& image, const std::vector<Swatch>& looks, int 
     text += text_at(0, y + 9, " class=\"free\"", free_space_tail(image.free));
   }
   y += kLine + kLine / 2;
+  if (image.against.made) {
+    text += "<rect class=\"key\" x=\"-1\" y=\"" + number(y - 1) + "\" width=\"" +
+            number(kCell + 2) + "\" height=\"" + number(kCell + 2) +
+            "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1.5\"/>\n";
+    text += text_at(
+        kNameX, y + 9, " class=\"against\"",
+        "differs from " + against + ": " +
+            talvenrode::counted(static_cast<std::uint64_t>(image.against.count), "unit", "units"));
+    y += kLine;
+    for (const FileNote& note : image.against.files) {
+      text += text_at(kNameX, y + 9, " class=\"note\" font-size=\"9\"", file_note_words(note));
+      y += kLine;
+    }
+    y += kLine / 2;
+  }
   if (image.files.empty()) return text + "</g>\n";
   text += "<g font-size=\"9\" fill=\"#555555\">\n" +
           file_row(y, "name", {"slot", "track", "offset", "size", "room", "--grow"}) + "</g>\n";
@@ -192,12 +218,15 @@ std::string legend(const MapImage& image, const std::vector<Swatch>& looks, int 
 
 int legend_height(const MapImage& image) {
   const int files = image.files.empty() ? 0 : 1 + static_cast<int>(image.files.size());
-  return 8 * kLine + kLine / 2 + files * kLine;
+  const int against = image.against.made
+                          ? kLine + kLine / 2 + static_cast<int>(image.against.files.size()) * kLine
+                          : 0;
+  return 8 * kLine + kLine / 2 + files * kLine + against;
 }
 
 int grid_height(const MapImage& image) { return row_y(image.last_track + 1) + kLine; }
 
-std::string block(const MapImage& image) {
+std::string block(const MapImage& image, const std::string& against) {
   const std::vector<Unit> units = units_of(image);
   const std::vector<Swatch> looks = file_looks(image);
   std::string text =
@@ -213,7 +242,7 @@ std::string block(const MapImage& image) {
   }
   text += grid(image, units, looks);
   text += "<g transform=\"translate(" + number(kLabelWidth) + "," + number(grid_height(image)) +
-          ")\">\n" + legend(image, looks, 0) + "</g>\n";
+          ")\">\n" + legend(image, looks, against, 0) + "</g>\n";
   return text;
 }
 
@@ -260,7 +289,7 @@ std::string map_svg(const MapDocument& document) {
     width = x + kBlockWidth + kMargin;
     height = std::max(height, 2 * kMargin + grid_height(image) + legend_height(image));
     body += "<g transform=\"translate(" + number(x) + "," + number(kMargin) + ")\">\n" +
-            block(image) + "</g>\n";
+            block(image, document.against_shown) + "</g>\n";
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +

@@ -26,6 +26,10 @@ std::string free_space_words(const FreeSpace& free);
 std::string free_space_head(const FreeSpace& free);
 std::string free_space_tail(const FreeSpace& free);
 
+/// How a file differs from the map compared with, in a line of at most 70 columns:
+/// "FILE0003 moved from track 0 offset 1,536 to track 6 offset 4,096".
+std::string file_note_words(const FileNote& note);
+
 }  // namespace talvenrode::view
 
 #endif  // VIEW_MAP_TEXT_H
