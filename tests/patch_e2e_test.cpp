@@ -919,7 +919,9 @@ TEST_F(PatchTest, UsageErrorsExitTwo) {
       {{"patch"}, "talvenrode: a subcommand is required\n" + patch},
       {{"patch", "make", "a.d88"}, "talvenrode: no such subcommand: make\n" + patch},
       {{"patch", "aplly", "a.d88", "p.bps"},
-       "talvenrode: no such subcommand: aplly; did you mean: talvenrode patch apply\n" + patch},
+       "talvenrode: no such subcommand: aplly; did you mean: talvenrode patch apply a.d88 "
+       "p.bps\n" +
+           patch},
       {{"patch", "create", "a.d88", "-C", "work", "--reserve", "3", "-o", "p.bps"},
        "talvenrode: --reserve keeps tracks from the files --relocate and --add place, and "
        "neither is given\n" +
