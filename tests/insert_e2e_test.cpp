@@ -468,6 +468,11 @@ TEST_F(InsertTest, MissingOutputIsAUsageErrorButForADryRun) {
                             "not present\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(others(), std::vector<std::string>{});
+
+  // --output is -o by its long name.
+  result = talvenrode({"insert", "game.d88", "-C", "work", "--output", "q.d88"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(others(), std::vector<std::string>{"q.d88"});
 }
 
 // ---- Moving and adding files ----------------------------------------------------------

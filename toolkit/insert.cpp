@@ -415,7 +415,7 @@ Subcommand add_insert(CLI::App& app) {
       ->required();
   CLI::Option* output =
       command
-          ->add_option("-o", options->output,
+          ->add_option("-o,--output", options->output,
                        "Write the new D88 file to OUT (may be the input): a regular file is "
                        "replaced whole and keeps its mode, a link is followed to its file, a "
                        "directory, FIFO or device is refused, and - is standard output")

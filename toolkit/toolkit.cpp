@@ -116,6 +116,18 @@ std::string what_is_wrong(const CLI::App& app, const CLI::App* at, const CLI::Pa
     for (std::size_t i = 1; i < left.size(); ++i) text += " " + shell_word(left[i]);
     return text;
   }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    // An option required is named as it is typed: by its short name, where it has one.
+    std::string text = in_lower_case(error.what());
+    for (const CLI::Option* option : at->get_options()) {
+      if (option->get_lnames().empty() || option->get_snames().empty()) continue;
+      const std::string long_name = "--" + option->get_lnames().front() + " ";
+      if (text.compare(0, long_name.size(), long_name) == 0) {
+        text.replace(0, long_name.size() - 1, "-" + option->get_snames().front());
+      }
+    }
+    return text;
+  }
   const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
   if (left.empty() || !extras || at == &app) return in_lower_case(error.what());
   for (const std::string& arg : left) {
