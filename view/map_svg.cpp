@@ -148,7 +148,7 @@ std::string grid(const MapImage& image, const std::vector<Unit>& units,
 /// Where the columns of the legend's table of files end (the name's: where it begins),
 /// right of the key.
 constexpr int kNameX = kCell + 6;
-constexpr int kColumnEnds[] = {104, 134, 178, 218, 258, 304};  // slot, track ... --grow
+constexpr int kColumnEnds[] = {98, 134, 178, 218, 258, 304};  // slot, track ... --grow
 
 std::string file_row(int y, const std::string& name, const std::vector<std::string>& columns) {
   std::string text = text_at(kNameX, y + 9, "", name);
@@ -158,8 +158,7 @@ std::string file_row(int y, const std::string& name, const std::vector<std::stri
   return text;
 }
 
-std::string legend(const MapImage& image, const std::vector<Swatch>& looks,
-                   const std::string& against, int top) {
+std::string legend(const MapImage& image, const std::vector<Swatch>& looks, int top) {
   std::string text = "<g font-size=\"10\">\n";
   int y = top;
   const auto key = [&text, &y](const Swatch& swatch) {
@@ -190,11 +189,13 @@ std::string legend(const MapImage& image, const std::vector<Swatch>& looks,
             "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1.5\"/>\n";
     text += text_at(
         kNameX, y + 9, " class=\"against\"",
-        "differs from " + against + ": " +
-            talvenrode::counted(static_cast<std::uint64_t>(image.against.count), "unit", "units"));
+        "outlined: " +
+            talvenrode::counted(static_cast<std::uint64_t>(image.against.count), "unit differs",
+                                "units differ") +
+            " from the older map");  // not its file's name, which the picture never holds
     y += kLine;
     for (const FileNote& note : image.against.files) {
-      text += text_at(kNameX, y + 9, " class=\"note\" font-size=\"9\"", file_note_words(note));
+      text += text_at(kNameX, y + 9, " class=\"note\" font-size=\"8\"", file_note_words(note));
       y += kLine;
     }
     y += kLine / 2;
@@ -226,7 +227,7 @@ int legend_height(const MapImage& image) {
 
 int grid_height(const MapImage& image) { return row_y(image.last_track + 1) + kLine; }
 
-std::string block(const MapImage& image, const std::string& against) {
+std::string block(const MapImage& image) {
   const std::vector<Unit> units = units_of(image);
   const std::vector<Swatch> looks = file_looks(image);
   std::string text =
@@ -242,7 +243,7 @@ std::string block(const MapImage& image, const std::string& against) {
   }
   text += grid(image, units, looks);
   text += "<g transform=\"translate(" + number(kLabelWidth) + "," + number(grid_height(image)) +
-          ")\">\n" + legend(image, looks, against, 0) + "</g>\n";
+          ")\">\n" + legend(image, looks, 0) + "</g>\n";
   return text;
 }
 
@@ -289,7 +290,7 @@ std::string map_svg(const MapDocument& document) {
     width = x + kBlockWidth + kMargin;
     height = std::max(height, 2 * kMargin + grid_height(image) + legend_height(image));
     body += "<g transform=\"translate(" + number(x) + "," + number(kMargin) + ")\">\n" +
-            block(image, document.against_shown) + "</g>\n";
+            block(image) + "</g>\n";
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
