@@ -434,7 +434,9 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     // What the refusals propose works, and puts each file where they said.
     const bool proposes = refusal.err.find("--relocate would") != std::string::npos ||
                           refusal.err.find("without --reserve") != std::string::npos;
-    if (proposes) EXPECT_FALSE(refusal.fix.empty());
+    if (proposes) {
+      EXPECT_FALSE(refusal.fix.empty());
+    }
     if (refusal.fix.empty()) continue;
     fs::remove(dir() / "out.d88");
     result = insert(refusal.fix);
