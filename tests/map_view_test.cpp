@@ -27,6 +27,7 @@
 #include "testing/image_builder.h"
 #include "tests/expect_json.h"
 #include "tests/message_text.h"
+#include "tests/six_file_disk.h"
 #include "view/map_json.h"
 #include "view/map_model.h"
 #include "view/map_svg.h"
@@ -82,7 +83,12 @@ struct Shape {
 };
 
 std::vector<Shape> shapes() {
+  d88test::ImageBuilder damaged = six_file_disk::game_disk().image();
+  damaged.track_at(0).records()[2].status = 0xB0;
+  damaged.track_at(20).records()[0].deleted = 0x10;
   std::vector<Shape> shapes = {{"every kind of owner", every_kind_of_owner()},
+                               {"the six-file disk", six_file_disk::game_disk().build()},
+                               {"the six-file disk, damaged", damaged.build()},
                                {"many small files", many_small_files()}};
   for (const auto& [name, bytes] : fuzz::extraction_seeds()) shapes.push_back({name, bytes});
   return shapes;
