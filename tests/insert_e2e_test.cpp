@@ -444,7 +444,8 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     for (std::size_t at = refusal.err.find(" to track "); at != std::string::npos;
          at = refusal.err.find(" to track ", at + 1)) {
       const std::string place = refusal.err.substr(at, refusal.err.find('\n', at) - at);
-      EXPECT_NE(result.out.find(place + "\n"), std::string::npos) << place << "\n" << result.out;
+      EXPECT_NE(result.out.find(console_text(place + "\n")), std::string::npos) << place << "\n"
+                                                                                << result.out;
     }
     extract("out.d88", "again");
     expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));

@@ -455,8 +455,8 @@ TEST_F(MapTest, AgainstTheDiskBeforeItMarksWhatAnInsertChanged) {
     const std::string head = "against old.d88: " + std::to_string(c.units.size()) +
                              (c.units.size() == 1 ? " unit differs" : " units differ") +
                              ", with their marks now:\n";
-    EXPECT_NE(text.out.find(head), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("\n  " + c.note + "\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(console_text(head)), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(console_text("\n  " + c.note + "\n")), std::string::npos) << text.out;
     const CommandResult svg = run({"map", "new.d88", "--against", "old.d88", "--svg", "-"});
     ASSERT_EQ(svg.status, 0);
     std::size_t outlined = 0;

@@ -317,13 +317,14 @@ TEST_F(ToolkitTest, AnEditIsKeptUnlessOverwriteIsGiven) {
     ASSERT_TRUE(fs::create_directories(work() / "000"));
     ASSERT_TRUE(d88test::write_file(there, c.there));
     fs::last_write_time(there, long_ago);
+    const auto set = fs::last_write_time(there);  // as the file system keeps it
     std::vector<std::string> args{"extract", input()};
     if (*c.option != '\0') args.push_back(c.option);
     const CommandResult result = run(args);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, console_text(c.err));
-    EXPECT_EQ(fs::last_write_time(there) == long_ago, c.kept);
+    EXPECT_EQ(fs::last_write_time(there) == set, c.kept);
     expect_tree(tree_of(work()), {{"000/", {}},
                                   {"000/FILE0000", sample.f0000},
                                   {"000/FILE001A", c.kept ? c.there : disks},
