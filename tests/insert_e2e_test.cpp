@@ -263,6 +263,8 @@ std::vector<RefusalCase> refusal_cases() {
   auto& track10 = missing.track_at(10).records();
   track10.erase(track10.begin() + 1);
   const Bytes clash = d88test::concat({game_disk("A").build(), game_disk("B").build()});
+  d88test::ImageBuilder damaged = game_disk().image();
+  damaged.track_at(0).records()[2].status = 0xB0;  // track 0 sector 3: no file goes there
   return {
       {"too big without --grow",
        game_disk().build(),
@@ -375,6 +377,19 @@ std::vector<RefusalCase> refusal_cases() {
        "talvenrode: work/000/FILE0001: 3,000 bytes need 12 free units in a row; no unit is "
        "free outside the reserved tracks; the reserved tracks stand in the way: without "
        "--reserve it would go to track 0 offset 0\n",
+       true,
+       {"--relocate"}},
+      // Units 0-7 and 12-59 of track 0 on are free outside the reserved tracks; sector 3 of
+      // track 0 (units 8-11) is damaged. Without them, the first run of 63 units is on
+      // track 4 from unit 9, past slot 3.
+      {"the longest run outside the reserved tracks, on a damaged disk",
+       damaged.build(),
+       {{"000/FILE0001", pattern(16000, 2)}},
+       {"--relocate", "--reserve", "4-78"},
+       "talvenrode: work/000/FILE0001: 16,000 bytes need 63 free units in a row; the largest "
+       "free run outside the reserved tracks is 12,288 bytes (track 0 offset 3,072); the "
+       "reserved tracks stand in the way: without --reserve it would go to track 4 offset "
+       "2,304\n",
        true,
        {"--relocate"}},
       {"an empty slot whose entry still holds a place",
