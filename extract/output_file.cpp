@@ -185,9 +185,15 @@ OutputResult make_directory(const fs::path& path) {
 OutputResult write_output_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
                                const fs::path& input, Existing existing) {
   if (existing == Existing::kKeepIfDifferent) {
-    const OutputResult there = compare_existing(path, bytes, size, input);
-    if (!there.ok() || there.unchanged) return there;
-    existing = Existing::kReplace;  // nothing there: created
+    // Created where nothing is there, at no more cost than any new file; else compared.
+    OutputResult result = create_and_write(path, bytes, size, input, Existing::kKeep);
+    if (result.failure != OutputFailure::kExists) {
+      if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(path);
+      return result;
+    }
+    result = compare_existing(path, bytes, size, input);
+    if (!result.ok() || result.unchanged) return result;
+    existing = Existing::kReplace;  // no regular file: the create says what it is
   }
   const OutputResult result = create_and_write(path, bytes, size, input, existing);
   if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(path);
