@@ -82,6 +82,7 @@ class ConsolePrinter : public ExtractionEvents {
       case OutputFailure::kCannotWrite:
         return complain("cannot write", path, std::strerror(result.error));
       case OutputFailure::kExists:  // not asked for here
+      case OutputFailure::kDiffers:
         return complain("cannot create", path, std::strerror(EEXIST));
       case OutputFailure::kCannotCreate:
       case OutputFailure::kNone:

@@ -27,7 +27,8 @@ struct ExtractionOptions {
   /// none of whose used slots is wanted gets no directory, and nothing of its slots is
   /// read or said.
   std::function<bool(int image, int slot)> wanted;
-  /// Whether a file that is there already is replaced, or kept (OutputFailure::kExists).
+  /// Whether a file that is there already is replaced, or kept (OutputFailure::kExists),
+  /// or kept where it differs from the disk's (OutputFailure::kDiffers).
   Existing existing = Existing::kReplace;
 };
 

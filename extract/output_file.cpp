@@ -1,8 +1,12 @@
 #include "extract/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -133,6 +137,36 @@ OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, s
 
 #endif
 
+/// With Existing::kKeepIfDifferent, what stands at `path` already: the input, a regular
+/// file whose bytes are, or are not, `bytes`, or anything else (kNone, not unchanged: the
+/// create refuses what it must). Reads no further than one byte past `size`.
+OutputResult compare_existing(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
+                              const fs::path& input) {
+  int error = 0;
+  if (file_kind_behind(path, error) != FileKind::kRegular) return {};
+  if (is_input(path, input)) return {OutputFailure::kIsTheInput, 0};
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {OutputFailure::kCannotCreate, errno != 0 ? errno : EACCES};
+  constexpr std::size_t kPiece = 1 << 16;
+  std::vector<char> piece(kPiece);
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t wanted = std::min(kPiece, size - at + 1);
+    file.read(piece.data(), static_cast<std::streamsize>(wanted));
+    const auto got = static_cast<std::size_t>(file.gcount());
+    if (got > size - at || std::memcmp(piece.data(), bytes + at, got) != 0) {
+      return {OutputFailure::kDiffers, 0};
+    }
+    at += got;
+    if (got < wanted) break;
+  }
+  if (file.bad()) return {OutputFailure::kCannotCreate, EIO};
+  if (at != size) return {OutputFailure::kDiffers, 0};
+  OutputResult same;
+  same.unchanged = true;
+  return same;
+}
+
 }  // namespace
 
 OutputResult make_directory(const fs::path& path) {
@@ -148,6 +182,17 @@ OutputResult make_directory(const fs::path& path) {
 
 OutputResult write_output_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
                                const fs::path& input, Existing existing) {
+  if (existing == Existing::kKeepIfDifferent) {
+    // Created where nothing is there, at no more cost than any new file; else compared.
+    OutputResult result = create_and_write(path, bytes, size, input, Existing::kKeep);
+    if (result.failure != OutputFailure::kExists) {
+      if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(path);
+      return result;
+    }
+    result = compare_existing(path, bytes, size, input);
+    if (!result.ok() || result.unchanged) return result;
+    existing = Existing::kReplace;  // no regular file: the create says what it is
+  }
   const OutputResult result = create_and_write(path, bytes, size, input, existing);
   if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(path);
   return result;

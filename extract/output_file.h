@@ -17,6 +17,7 @@ enum class OutputFailure {
   kCannotWrite,
   kIsTheInput,  // the path names the D88 file being read, however it is named
   kExists,      // something is there already, and was to be kept
+  kDiffers,     // a regular file is there already whose bytes differ, and was to be kept
   kNotRegular,  // `kind` stands there (a FIFO, device or socket), and is left alone
 };
 
@@ -24,21 +25,26 @@ struct OutputResult {
   OutputFailure failure = OutputFailure::kNone;
   int error = 0;  // errno-style reason; 0 for kNone, kIsTheInput and kNotRegular
   FileKind kind = FileKind::kMissing;  // kNotRegular: what is there
+  /// ok(): a file with the very bytes was there already, and was left as it was.
+  bool unchanged = false;
   bool ok() const { return failure == OutputFailure::kNone; }
 };
 
 /// Makes directory `path` unless a directory is there already (following links).
 OutputResult make_directory(const std::filesystem::path& path);
 
-/// What to do with a file that is there already where an output goes.
-enum class Existing { kReplace, kKeep };
+/// What to do with a file that is there already where an output goes: replace it, keep
+/// it whatever it holds, or keep it only where its bytes differ from the output's (a
+/// file with the same bytes is left untouched, its time of change too).
+enum class Existing { kReplace, kKeep, kKeepIfDifferent };
 
 /// Creates or replaces the file `path` with `size` bytes in one write. A file that is
 /// there already is first checked not to be `input`, so that the D88 file being read
 /// is never truncated, and to be a regular file: a FIFO, device or socket is refused
 /// without waiting for a reader and without a byte written to it; with Existing::kKeep,
-/// anything there is left alone (kExists). A file left incomplete by a failed write is
-/// removed.
+/// anything there is left alone (kExists); with Existing::kKeepIfDifferent, a regular file
+/// there is compared and left alone, as `unchanged` or kDiffers. A file left incomplete by a failed
+/// write is removed.
 OutputResult write_output_file(const std::filesystem::path& path, const std::uint8_t* bytes,
                                std::size_t size, const std::filesystem::path& input,
                                Existing existing = Existing::kReplace);

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "disk/catalogue.h"
+#include "disk/free_space.h"
 #include "disk/layout.h"
 #include "insert/edit_layout.h"
 #include "insert/edited_files.h"
@@ -59,9 +60,6 @@ class D88File;
 }
 
 namespace talvenrode {
-
-/// The tracks a file may be placed on (rule 6): those before the catalogue's.
-inline constexpr int kPlacementTracks = kCatalogueTrack;
 
 struct InsertOptions {
   Layout layout = Layout::kImageDirectories;  // where the edited files lie, as extracted

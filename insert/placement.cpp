@@ -12,45 +12,9 @@
 namespace talvenrode {
 namespace {
 
-constexpr int kUnitsPerTrack = kTrackDataSize / kUnit;
+constexpr int kUnitsPerTrack = FreeRuns::kUnitsPerTrack;
 
 }  // namespace
-
-// ---- Runs of free units -----------------------------------------------------------------
-
-std::pair<int, int> FreeRuns::next_run(int from) const {
-  const int count = units();
-  int first = from;
-  while (first < count &&
-         !(usable_[static_cast<std::size_t>(first)] && starts_[static_cast<std::size_t>(first)])) {
-    ++first;
-  }
-  int end = first;
-  while (end < count && usable_[static_cast<std::size_t>(end)]) ++end;
-  return {first, end};
-}
-
-int FreeRuns::first_fit(int count) const {
-  // A later start in the same run leaves it shorter: the next try is past its end.
-  for (int from = 0; from < units();) {
-    const auto [first, end] = next_run(from);
-    if (first >= units()) break;
-    if (end - first >= count) return first;
-    from = end;
-  }
-  return -1;
-}
-
-std::pair<int, int> FreeRuns::longest() const {
-  std::pair<int, int> longest{-1, 0};
-  for (int from = 0; from < units();) {
-    const auto [first, end] = next_run(from);
-    if (first >= units()) break;
-    if (end - first > longest.second) longest = {first, end - first};
-    from = end;
-  }
-  return longest;
-}
 
 // ---- The files to place -----------------------------------------------------------------
 
@@ -110,10 +74,95 @@ void Planner::read_new_file(std::size_t index, int slot, std::vector<ToPlace>& t
 // ---- Placing them -----------------------------------------------------------------------
 
 void Planner::place_files(std::size_t index, std::vector<ToPlace>& to_place) {
-  if (to_place.empty() || !make_free_runs(index)) return;
-  for (const ToPlace& file : to_place) place_file(index, file);
-  free_runs_.reset();
-  unit_offsets_.clear();
+  if (!would_place_.empty()) refuse_saying_where(index, to_place);
+  if (to_place.empty()) return;
+  // Where each would go without the reserved tracks, for a refusal to say so.
+  std::vector<WayOut> unreserved;
+  if (options_.reserved.any()) {
+    std::vector<std::pair<int, int>> files;
+    for (const ToPlace& file : to_place) {
+      files.emplace_back(file.slot, static_cast<int>(file.bytes.size()));
+    }
+    unreserved = try_placing(index, files, false);
+  }
+  if (plan_.input_error != 0 || !make_free_runs(index, true, placeable_)) return;
+  for (std::size_t i = 0; i < to_place.size(); ++i) {
+    place_file(index, to_place[i], i < unreserved.size() ? &unreserved[i] : nullptr);
+  }
+  placeable_ = PlaceableUnits();
+}
+
+void Planner::refuse_saying_where(std::size_t index, const std::vector<ToPlace>& to_place) {
+  // In the order the placement would take them with --relocate: the files to add among
+  // them, by slot.
+  std::vector<std::pair<int, int>> files;
+  std::vector<int> refused;  // of each of `files`: its index in would_place_, or -1
+  std::size_t next = 0;
+  for (const ToPlace& file : to_place) {
+    for (; next < would_place_.size() && would_place_[next].slot < file.slot; ++next) {
+      files.emplace_back(would_place_[next].slot,
+                         static_cast<int>(would_place_[next].refusal.size));
+      refused.push_back(static_cast<int>(next));
+    }
+    files.emplace_back(file.slot, static_cast<int>(file.bytes.size()));
+    refused.push_back(-1);
+  }
+  for (; next < would_place_.size(); ++next) {
+    files.emplace_back(would_place_[next].slot, static_cast<int>(would_place_[next].refusal.size));
+    refused.push_back(static_cast<int>(next));
+  }
+  const std::vector<WayOut> reserved = try_placing(index, files, true);
+  std::vector<WayOut> unreserved;
+  const auto no_run = [](const WayOut& way) { return way.kind == WayOut::Kind::kNoRun; };
+  if (options_.reserved.any() && std::any_of(reserved.begin(), reserved.end(), no_run)) {
+    unreserved = try_placing(index, files, false);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (refused[i] < 0) continue;
+    Refusal refusal = would_place_[static_cast<std::size_t>(refused[i])].refusal;
+    if (i < reserved.size()) refusal.way_out = reserved[i];
+    if (i < unreserved.size() && no_run(refusal.way_out) &&
+        unreserved[i].kind == WayOut::Kind::kRelocate) {
+      refusal.way_out = unreserved[i];
+      refusal.way_out.kind = WayOut::Kind::kDropReserve;
+    }
+    refuse(refusal);
+  }
+  would_place_.clear();
+}
+
+std::vector<WayOut> Planner::try_placing(std::size_t index,
+                                         const std::vector<std::pair<int, int>>& files,
+                                         bool reserve) {
+  PlaceableUnits units;
+  if (!make_free_runs(index, reserve, units)) return {};
+  const GameDisk& disk = images_[index].before;
+  std::vector<WayOut> ways;
+  std::vector<Span> pieces;
+  for (const auto& [slot, size] : files) {
+    WayOut way;
+    const int first = units.runs->first_fit((size + kUnit - 1) / kUnit);
+    if (first < 0) {
+      const auto [longest, length] = units.runs->longest();
+      way.kind = WayOut::Kind::kNoRun;
+      way.largest = length * kUnit;
+      way.largest_track = longest < 0 ? -1 : FreeRuns::track_of_unit(longest);
+      way.largest_offset = longest < 0 ? 0 : FreeRuns::offset_of_unit(longest);
+      ways.push_back(way);
+      continue;
+    }
+    way.track = FreeRuns::track_of_unit(first);
+    way.offset = FreeRuns::offset_of_unit(first);
+    const RunCheck run = disk.check_write(way.track, position_of(way.track, way.offset), size);
+    if (run.ok()) {
+      way.kind = WayOut::Kind::kRelocate;
+      pieces.clear();
+      for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
+      take_units(units, pieces);
+    }
+    ways.push_back(way);
+  }
+  return ways;
 }
 
 // The map gives files their bytes by place, and catalogues theirs wherever they are read
@@ -129,7 +178,7 @@ bool Planner::holds_what_others_read(Span span) const {
   return false;
 }
 
-bool Planner::make_free_runs(std::size_t index) {
+bool Planner::make_free_runs(std::size_t index, bool reserve, PlaceableUnits& units) {
   const GameDisk& disk = images_[index].before;
   // A unit that a write has landed on is no longer what the map says of it; any other
   // holds the bytes it held, whose owner the map gives.
@@ -142,48 +191,43 @@ bool Planner::make_free_runs(std::size_t index) {
     plan_.input_error = map.error();
     return false;
   }
-  const std::vector<bool> free = free_units(map);
-  const std::size_t units = static_cast<std::size_t>(kPlacementTracks) * kUnitsPerTrack;
-  std::vector<bool> usable(units, false);
-  std::vector<bool> starts(units, false);
-  unit_offsets_.clear();
+  FreeRuns runs = placeable_runs(disk, map);
+  units.offsets.clear();
   for (int t = 0; t < kPlacementTracks; ++t) {
-    bool whole_before = true;  // every sector of the track before this one is whole
     for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
       const DataSector& sector = disk.sector(t, r);
-      const bool placeable = !options_.reserved[static_cast<std::size_t>(t)] && sector.clean() &&
-                             sector.inside_image();
-      for (int k = 0; k < kUnitsPerSector && placeable; ++k) {
-        const auto unit = static_cast<std::size_t>(t * kUnitsPerTrack +
-                                                   (r - kFirstDataSector) * kUnitsPerSector + k);
+      for (int k = 0; k < kUnitsPerSector; ++k) {
+        const int unit = t * kUnitsPerTrack + (r - kFirstDataSector) * kUnitsPerSector + k;
+        if (!runs.usable(unit)) continue;
         const Span span{sector.data_offset() + k * kUnit, kUnit};
         bool landed = false;
         piece_landings_.each_on(span, [&landed](const Landing&) { landed = true; });
-        if (!free[unit] || landed || holds_what_others_read(span)) continue;
-        usable[unit] = true;
-        starts[unit] = whole_before;
-        unit_offsets_.emplace_back(span.offset, static_cast<int>(unit));
+        if ((reserve && options_.reserved[static_cast<std::size_t>(t)]) || landed ||
+            holds_what_others_read(span)) {
+          runs.take(unit);
+          continue;
+        }
+        units.offsets.emplace_back(span.offset, unit);
       }
-      whole_before = whole_before && sector.whole();
     }
   }
-  std::sort(unit_offsets_.begin(), unit_offsets_.end());
-  free_runs_ = std::make_unique<FreeRuns>(std::move(usable), std::move(starts));
+  std::sort(units.offsets.begin(), units.offsets.end());
+  units.runs = std::make_unique<FreeRuns>(std::move(runs));
   return true;
 }
 
-void Planner::take_units(const std::vector<Span>& pieces) {
+void Planner::take_units(PlaceableUnits& units, const std::vector<Span>& pieces) {
   // By the bytes, not the place: tracks that share their records share their units.
   for (const Span& piece : pieces) {
-    auto it = std::lower_bound(unit_offsets_.begin(), unit_offsets_.end(),
+    auto it = std::lower_bound(units.offsets.begin(), units.offsets.end(),
                                std::make_pair(piece.offset - kUnit + 1, 0));
-    for (; it != unit_offsets_.end() && it->first < piece.end(); ++it) {
-      free_runs_->take(it->second);
+    for (; it != units.offsets.end() && it->first < piece.end(); ++it) {
+      units.runs->take(it->second);
     }
   }
 }
 
-void Planner::place_file(std::size_t index, const ToPlace& file) {
+void Planner::place_file(std::size_t index, const ToPlace& file, const WayOut* unreserved) {
   const PlannedImage& image = images_[index];
   const SlotModel* slot = image.before.slot(file.slot);
   const int size = static_cast<int>(file.bytes.size());
@@ -193,13 +237,17 @@ void Planner::place_file(std::size_t index, const ToPlace& file) {
   refused.size = file.bytes.size();
 
   const int units = (size + kUnit - 1) / kUnit;
-  const int first = free_runs_->first_fit(units);
+  const int first = placeable_.runs->first_fit(units);
   if (first < 0) {
-    const auto [longest, length] = free_runs_->longest();
+    const auto [longest, length] = placeable_.runs->longest();
     refused.kind = RefusalKind::kNoFreeRun;
     refused.figures =
         FreeRunFigures{units, length * kUnit, longest < 0 ? -1 : longest / kUnitsPerTrack,
                        longest < 0 ? 0 : longest % kUnitsPerTrack * kUnit, options_.reserved.any()};
+    if (unreserved != nullptr && unreserved->kind == WayOut::Kind::kRelocate) {
+      refused.way_out = *unreserved;
+      refused.way_out.kind = WayOut::Kind::kDropReserve;
+    }
     refuse(refused);
     return;
   }
@@ -234,7 +282,7 @@ void Planner::place_file(std::size_t index, const ToPlace& file) {
     change.could_grow = !options_.grow &&
                         fits_in_place(index, *slot, refused, true, refusal, unused, unused_pieces);
   }
-  take_units(pieces);
+  take_units(placeable_, pieces);
   add_change(index, change, std::move(write), pieces, file.bytes.data());
 }
 

@@ -343,9 +343,12 @@ void Planner::plan_file(std::size_t index, const SlotModel& slot, std::vector<To
   std::vector<Span>& pieces = pieces_at_hand_;
   if (!fits_in_place(index, slot, file, options_.grow, refusal, write, pieces)) {
     // Placed once every file written where it lies has taken its bytes.
-    if (options_.relocate && file.size > static_cast<std::uint64_t>(slot.room)) {
+    const bool too_large = file.size > static_cast<std::uint64_t>(slot.room);
+    if (options_.relocate && too_large) {
       to_place.push_back({slot.slot, std::move(edited_.bytes)});
       edited_.bytes.clear();
+    } else if (too_large && wants_room(refusal)) {
+      would_place_.push_back({slot.slot, refusal});  // refused once it is known where
     } else {
       refuse(refusal);
     }
@@ -356,6 +359,20 @@ void Planner::plan_file(std::size_t index, const SlotModel& slot, std::vector<To
   change.track = static_cast<std::uint8_t>(slot.entry.start_track);
   change.offset = static_cast<std::uint16_t>(slot.entry.start_offset);
   add_change(index, change, std::move(write), pieces, edited_.bytes.data());
+}
+
+/// Whether `refusal` is one of room that --relocate would lift: no room where it lies,
+/// even with --grow, or growing there would overwrite others.
+bool Planner::wants_room(const Refusal& refusal) {
+  switch (refusal.kind) {
+    case RefusalKind::kNoRoom:
+      return refusal.size > static_cast<std::uint64_t>(refusal.room().grow_room);
+    case RefusalKind::kOverwritesFile:
+    case RefusalKind::kOverwritesCatalogue:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void Planner::add_change(std::size_t index, const FileChange& change, Write write,

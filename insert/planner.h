@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "d88/d88_file.h"
+#include "disk/free_space.h"
 #include "disk/game_disk.h"
 #include "disk/image_bounds.h"
 #include "disk/image_info.h"
@@ -137,36 +138,22 @@ struct Victim {
   bool entry_fields;  // whether an entry's bytes landing on it count
 };
 
-/// The runs of 256-byte units of one disk that files may be placed in (rule 6), as files
-/// take them: units counted from track 0 on, 20 a track.
-class FreeRuns {
- public:
-  /// `usable`: for every unit, whether a file may take it; `starts`: whether a file may
-  /// begin at it (a read reaches it through whole sectors).
-  FreeRuns(std::vector<bool> usable, std::vector<bool> starts)
-      : usable_(std::move(usable)), starts_(std::move(starts)) {}
-
-  /// The first unit of the first run of `count` usable units from a start, or -1.
-  int first_fit(int count) const;
-  /// The first of the longest runs from a start: its first unit, or -1, and its length.
-  std::pair<int, int> longest() const;
-  void take(int unit) { usable_[static_cast<std::size_t>(unit)] = false; }
-  bool usable(int unit) const { return usable_[static_cast<std::size_t>(unit)]; }
-  int units() const { return static_cast<int>(usable_.size()); }
-
- private:
-  /// The run that begins at the first start from `from` on: its first unit (or units()
-  /// when none is left) and its end.
-  std::pair<int, int> next_run(int from) const;
-
-  std::vector<bool> usable_;
-  std::vector<bool> starts_;
-};
-
 /// An edited file that does not go where a slot's file lies, waiting for its place.
 struct ToPlace {
   int slot;
   std::vector<std::uint8_t> bytes;
+};
+
+/// A file refused for want of room, which --relocate would place instead: to say where.
+struct WouldPlace {
+  int slot;
+  Refusal refusal;
+};
+
+/// The runs free for placing files in one image, and their usable units by file offset.
+struct PlaceableUnits {
+  std::unique_ptr<FreeRuns> runs;
+  std::vector<std::pair<std::int64_t, int>> offsets;
 };
 
 class Planner {
@@ -197,6 +184,7 @@ class Planner {
   void plan_file(std::size_t image, const SlotModel& slot, std::vector<ToPlace>& to_place);
   void read_new_file(std::size_t image, int slot, std::vector<ToPlace>& to_place);
   bool check_size(const Refusal& file);
+  static bool wants_room(const Refusal& refusal);
   /// Whether `file` may be written where `slot` lies, growing if `grow`; if not, why.
   bool fits_in_place(std::size_t image, const SlotModel& slot, const Refusal& file, bool grow,
                      Refusal& refusal, Write& write, std::vector<Span>& pieces) const;
@@ -215,10 +203,17 @@ class Planner {
   void find_new_slots(const std::vector<ImageInfo>& games,
                       const std::vector<std::pair<int, int>>& empty_slots);
   void place_files(std::size_t image, std::vector<ToPlace>& to_place);
-  void place_file(std::size_t image, const ToPlace& file);
-  bool make_free_runs(std::size_t image);
+  void place_file(std::size_t image, const ToPlace& file, const WayOut* unreserved);
+  /// Refuses every file of `would_place_`, saying where --relocate would put it.
+  void refuse_saying_where(std::size_t image, const std::vector<ToPlace>& to_place);
+  /// Where each of `files` (slot and size, in slot order) would go if placed in turn as
+  /// the placement places them, keeping to the reserved tracks when `reserve`. Empty
+  /// when the disk could not be mapped.
+  std::vector<WayOut> try_placing(std::size_t image, const std::vector<std::pair<int, int>>& files,
+                                  bool reserve);
+  bool make_free_runs(std::size_t image, bool reserve, PlaceableUnits& units);
   bool holds_what_others_read(Span span) const;
-  void take_units(const std::vector<Span>& pieces);
+  static void take_units(PlaceableUnits& units, const std::vector<Span>& pieces);
   void apply(std::size_t write, const std::vector<Span>& pieces, const std::uint8_t* bytes);
   /// Where the bytes of `write` go, in their order.
   std::vector<Span> pieces_of(std::size_t write) const;
@@ -264,8 +259,8 @@ class Planner {
 
   std::set<std::pair<int, int>> new_files_;  // image and empty slot of each file to add
   std::vector<Refusal> past_the_catalogue_;  // files to add at names of no slot
-  std::unique_ptr<FreeRuns> free_runs_;      // of the image being placed into
-  std::vector<std::pair<std::int64_t, int>> unit_offsets_;  // its usable units, by offset
+  PlaceableUnits placeable_;                 // of the image being placed into
+  std::vector<WouldPlace> would_place_;      // of the image being planned
 };
 
 }  // namespace talvenrode

@@ -86,6 +86,25 @@ struct EmptySlot {
   int offset = 0;  // in bytes
 };
 
+/// What would let a refused file through where nothing else about it changes, for those
+/// refused for want of room (kNoRoom past its --grow room, the overwrite kinds) and for
+/// kNoFreeRun under reserved tracks: worked out by placing the refused files as
+/// --relocate would, in the same order, with and without the reserved tracks.
+struct WayOut {
+  enum class Kind {
+    kNone,         // nothing is said: no rule of room, or a fault only the write finds
+    kRelocate,     // --relocate would place it at `track`, `offset`
+    kDropReserve,  // only without the reserved tracks would it be placed, at `track`, `offset`
+    kNoRun,        // no run would hold it, even so: the longest is `largest` bytes (0: none)
+  };
+  Kind kind = Kind::kNone;
+  int track = -1;
+  int offset = 0;  // into the track, in bytes
+  int largest = 0;
+  int largest_track = -1;
+  int largest_offset = 0;
+};
+
 /// A refusal: what every one says (the file, its image, its new size, the rule), and the
 /// figures of its own rule.
 struct Refusal {
@@ -96,6 +115,7 @@ struct Refusal {
   std::variant<std::monostate, RoomFigures, Overwrites, SectorFault, SameDiskNumber, FreeRunFigures,
                EmptySlot>
       figures;
+  WayOut way_out;
 
   const RoomFigures& room() const { return std::get<RoomFigures>(figures); }
   const Overwrites& overwrites() const { return std::get<Overwrites>(figures); }

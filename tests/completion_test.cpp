@@ -33,7 +33,13 @@ TEST(BashCompletion, OffersWhatTheCommandLineTakes) {
   TempDir temp;
   fs::create_directory(temp.path() / "disks");
   fs::create_directory(temp.path() / "done");
-  ASSERT_TRUE(d88test::write_file(temp.path() / "game.d88", {}));
+  ASSERT_TRUE(
+      d88test::write_file(temp.path() / "game.d88", d88test::GameDiskBuilder()
+                                                        .file(0, 0, 0, d88test::pattern(10, 1))
+                                                        .file(0x1A, 0, 1, {7})
+                                                        .build()));
+  ASSERT_TRUE(d88test::write_file(temp.path() / "fix.BPS", {}));
+  ASSERT_TRUE(d88test::write_file(temp.path() / "notes.txt", {}));
   const struct {
     std::vector<std::string> words;  // the last is the one being completed
     std::string offered;             // COMPREPLY, one per line
@@ -43,13 +49,24 @@ TEST(BashCompletion, OffersWhatTheCommandLineTakes) {
       {{"--"}, "--help\n--version\n"},
       {{"help", "in"}, "insert\n"},
       {{"list", "g"}, "game.d88\n"},
+      // D88 files and patches first, with the directories; any file where there is none.
+      {{"list", ""}, "game.d88\ndisks\ndone\n"},
+      {{"patch", "info", ""}, "fix.BPS\ndisks\ndone\n"},
+      {{"patch", "apply", ""}, "game.d88\nfix.BPS\ndisks\ndone\n"},
+      {{"patch", "create", "game.d88", "-o", ""}, "fix.BPS\ndisks\ndone\n"},
+      {{"map", "game.d88", "--against", "n"}, "notes.txt\n"},
+      // After extract's D88 file, the names and paths of its files.
+      {{"extract", ""}, "game.d88\ndisks\ndone\n"},
+      {{"extract", "game.d88", ""}, "FILE0000\n000/FILE0000\nFILE001A\n000/FILE001A\n"},
+      {{"extract", "-C", "done", "game.d88", "FILE001A", "0"}, "000/FILE0000\n000/FILE001A\n"},
+      {{"extract", "none.d88", ""}, "game.d88\ndisks\ndone\n"},
       {{"list", "game.d88", "--"}, "--help\n--json\n--image\n"},
       {{"list", "game.d88", "--image", ""}, ""},
-      {{"extract", "game.d88", "-"}, "-h\n--help\n-C\n--flat\n-k\n--keep-old-files\n"},
+      {{"extract", "game.d88", "-"}, "-h\n--help\n-C\n--flat\n-k\n--keep-old-files\n--overwrite\n"},
       {{"extract", "game.d88", "-C", "d"}, "disks\ndone\n"},
       {{"insert", "game.d88", "--d"}, "--dry-run\n"},
       {{"insert", "game.d88", "-o", "ga"}, "game.d88\n"},
-      {{"map", "game.d88", "--"}, "--help\n--image\n--json\n--svg\n--color\n"},
+      {{"map", "game.d88", "--"}, "--help\n--image\n--json\n--svg\n--against\n--color\n"},
       {{"map", "game.d88", "--color", ""}, "auto\nalways\nnever\n"},
       {{"map", "game.d88", "--color", "n"}, "never\n"},
       {{"map", "game.d88", "--svg", "d"}, "disks\ndone\n"},
@@ -68,7 +85,9 @@ TEST(BashCompletion, OffersWhatTheCommandLineTakes) {
       words += " '" + word + "'";
     }
     SCOPED_TRACE(line);
-    const std::string script = std::string("source '") + TALVENRODE_COMPLETION_PATH +
+    // The names come from the talvenrode the line names, found on the path.
+    const std::string script = "PATH='" + fs::path(TALVENRODE_PATH).parent_path().string() +
+                               "':\"$PATH\"\nsource '" + TALVENRODE_COMPLETION_PATH +
                                "'\n"
                                "COMP_WORDS=(" +
                                words +

@@ -281,6 +281,9 @@ struct RefusalCase {
   std::vector<std::string> options;
   std::string err;        // the refusals, before the closing line
   bool extracted = true;  // whether work is made by extract before the edits
+  /// What the refusals propose, as options instead of `options`, which then succeeds;
+  /// none: the refusals name no way out.
+  std::vector<std::string> fix = {};
 };
 
 std::vector<RefusalCase> refusal_cases() {
@@ -288,41 +291,83 @@ std::vector<RefusalCase> refusal_cases() {
   auto& track10 = missing.track_at(10).records();
   track10.erase(track10.begin() + 1);
   const Bytes clash = d88test::concat({game_disk("A").build(), game_disk("B").build()});
+  d88test::ImageBuilder damaged = game_disk().image();
+  damaged.track_at(0).records()[2].status = 0xB0;  // track 0 sector 3: no file goes there
   return {
       {"too big without --grow",
        game_disk().build(),
        {{"000/FILE0000", pattern(600, 1)}},
        {},
        "talvenrode: work/000/FILE0000: 600 bytes do not fit its room of 512 bytes; with --grow "
-       "it may have up to 2,048\n"},
+       "it may have up to 2,048\n",
+       true,
+       {"--grow"}},
       {"too big even for --grow",
        game_disk().build(),
        {{"000/FILE0000", pattern(2100, 1)}},
        {},
        "talvenrode: work/000/FILE0000: 2,100 bytes do not fit its room of 512 bytes; even "
-       "--grow lets it have no more than 2,048\n"},
+       "--grow lets it have no more than 2,048; --relocate would move it to track 0 offset 0\n",
+       true,
+       {"--relocate"}},
+      {"too big even for --grow, and the reserved tracks in the way",
+       game_disk().build(),
+       {{"000/FILE0000", pattern(2100, 1)}},
+       {"--add", "--reserve", "0-2", "--reserve", "4-78"},
+       "talvenrode: work/000/FILE0000: 2,100 bytes do not fit its room of 512 bytes; even "
+       "--grow lets it have no more than 2,048; the reserved tracks stand in the way: "
+       "--relocate without --reserve would move it to track 0 offset 0\n",
+       true,
+       {"--add", "--relocate"}},
+      {"two too big, each moved in turn",
+       game_disk().build(),
+       {{"000/FILE0000", pattern(2100, 1)}, {"000/FILE0002", pattern(2500, 3)}},
+       {"--grow"},
+       "talvenrode: work/000/FILE0000: would overwrite 52 bytes of work/000/FILE0001; "
+       "--relocate would move it to track 0 offset 0\n"
+       "talvenrode: work/000/FILE0002: would overwrite 100 bytes of work/000/FILE0003; "
+       "--relocate would move it to track 0 offset 2,304\n",
+       true,
+       {"--grow", "--relocate"}},
+      {"too big, and no free run would hold it",
+       GameDiskBuilder().tracks(3).file(0, 0, 0, pattern(300, 1)).build(),
+       {{"000/FILE0000", pattern(16000, 1)}},
+       {},
+       "talvenrode: work/000/FILE0000: 16,000 bytes do not fit its room of 512 bytes; even "
+       "--grow lets it have no more than 15,360; no free run would hold it for --relocate: the "
+       "largest is 14,848 bytes (track 0 offset 512)\n"},
       {"too big, and nothing free after it",
        game_disk().entry(6, 3, 0x02, 10).build(),
        {{"000/FILE0000", pattern(600, 1)}},
        {},
        "talvenrode: work/000/FILE0000: 600 bytes do not fit its room of 512 bytes; no free "
-       "bytes follow it, for --grow to take\n"},
+       "bytes follow it, for --grow to take; --relocate would move it to track 0 offset 0\n",
+       true,
+       {"--relocate"}},
       {"onto another file with --grow",
        game_disk().build(),
        {{"000/FILE0000", pattern(2100, 1)}},
        {"--grow"},
-       "talvenrode: work/000/FILE0000: would overwrite 52 bytes of work/000/FILE0001\n"},
+       "talvenrode: work/000/FILE0000: would overwrite 52 bytes of work/000/FILE0001; "
+       "--relocate would move it to track 0 offset 0\n",
+       true,
+       {"--grow", "--relocate"}},
       {"onto the catalogue and three files in it with --grow",
        game_disk().entry(6, 79, 0x10, 10).entry(7, 79, 0x11, 10).entry(8, 79, 0x12, 10).build(),
        {{"000/FILE0004", pattern(6000, 5)}},
        {"--grow"},
        "talvenrode: work/000/FILE0004: would overwrite 4,976 bytes of the catalogue (track 79), "
-       "work/000/FILE0006 and 2 more\n"},
+       "work/000/FILE0006 and 2 more; --relocate would move it to track 0 offset 0\n",
+       true,
+       {"--grow", "--relocate"}},
       {"onto the catalogue",
        game_disk().build(),
        {{"000/FILE0004", pattern(1025, 5)}},
        {"--grow"},
-       "talvenrode: work/000/FILE0004: would overwrite 1 byte of the catalogue (track 79)\n"},
+       "talvenrode: work/000/FILE0004: would overwrite 1 byte of the catalogue (track 79); "
+       "--relocate would move it to track 0 offset 0\n",
+       true,
+       {"--grow", "--relocate"}},
       {"onto another image's catalogue, read through a track of this one",
        d88test::lend_catalogue(GameDiskBuilder().file(0, 20, 0, pattern(600, 12)).image(),
                                GameDiskBuilder().name("B").disk_number(2).image(), 20, 0, 308),
@@ -378,7 +423,23 @@ std::vector<RefusalCase> refusal_cases() {
        {{"000/FILE0001", pattern(3000, 2)}},
        {"--relocate", "--reserve", "0-78"},
        "talvenrode: work/000/FILE0001: 3,000 bytes need 12 free units in a row; no unit is "
-       "free outside the reserved tracks\n"},
+       "free outside the reserved tracks; the reserved tracks stand in the way: without "
+       "--reserve it would go to track 0 offset 0\n",
+       true,
+       {"--relocate"}},
+      // Units 0-7 and 12-59 of track 0 on are free outside the reserved tracks; sector 3 of
+      // track 0 (units 8-11) is damaged. Without them, the first run of 63 units is on
+      // track 4 from unit 9, past slot 3.
+      {"the longest run outside the reserved tracks, on a damaged disk",
+       damaged.build(),
+       {{"000/FILE0001", pattern(16000, 2)}},
+       {"--relocate", "--reserve", "4-78"},
+       "talvenrode: work/000/FILE0001: 16,000 bytes need 63 free units in a row; the largest "
+       "free run outside the reserved tracks is 12,288 bytes (track 0 offset 3,072); the "
+       "reserved tracks stand in the way: without --reserve it would go to track 4 offset "
+       "2,304\n",
+       true,
+       {"--relocate"}},
       {"an empty slot whose entry still holds a place",
        game_disk().entry(0x99, 5, 2, 0).build(),
        {{"000/FILE0099", pattern(700, 9)}},
@@ -432,6 +493,26 @@ TEST_F(InsertTest, RefusalWritesNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               console_message(refusal.err + "talvenrode: nothing written to standard output\n"));
+
+    // What the refusals propose works, and puts each file where they said.
+    const bool proposes = refusal.err.find("--relocate would") != std::string::npos ||
+                          refusal.err.find("without --reserve") != std::string::npos;
+    if (proposes) {
+      EXPECT_FALSE(refusal.fix.empty());
+    }
+    if (refusal.fix.empty()) continue;
+    fs::remove(dir() / "out.d88");
+    result = insert(refusal.fix);
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (std::size_t at = refusal.err.find(" to track "); at != std::string::npos;
+         at = refusal.err.find(" to track ", at + 1)) {
+      const std::string place = refusal.err.substr(at, refusal.err.find('\n', at) - at);
+      EXPECT_NE(result.out.find(console_text(place + "\n")), std::string::npos) << place << "\n"
+                                                                                << result.out;
+    }
+    extract("out.d88", "again");
+    expect_tree(tree_of(dir() / "again"), tree_of(dir() / "work"));
+    fs::remove_all(dir() / "again");
   }
 }
 
@@ -453,6 +534,11 @@ TEST_F(InsertTest, MissingOutputIsAUsageErrorButForADryRun) {
                             "not present\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(others(), std::vector<std::string>{});
+
+  // --output is -o by its long name.
+  result = talvenrode({"insert", "game.d88", "-C", "work", "--output", "q.d88"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(others(), std::vector<std::string>{"q.d88"});
 }
 
 // ---- Moving and adding files ----------------------------------------------------------

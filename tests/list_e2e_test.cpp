@@ -58,6 +58,7 @@ TEST_F(ToolkitTest, ListShowsEveryImageAndUsedSlot) {
           crc32_hex(cut_short(mixed.partly, 2560)) +
           "\n"
           "     2  FILE2002      200       0      16     256     256         0  unreadable  -\n"
+          "  free for --relocate: 399,360 bytes, longest run 296,960 at track 21 offset 0\n"
           "\n"
           "image 1 at offset " +
           size +
@@ -115,6 +116,8 @@ TEST_F(ToolkitTest, ListJsonParsesBackFieldByField) {
                      {"state", "unreadable"},
                      {"crc32", nullptr}}};
   // Control bytes stay themselves, and a byte that is no Shift_JIS becomes U+FFFD.
+  first["free"] = {{"bytes", 399360},
+                   {"longest_run", {{"bytes", 296960}, {"track", 21}, {"offset", 0}}}};
   Json second = image(1, mixed.first_size, 5888, 0, "A\x1b[2J\x07\"\\", "411b5b324a07225c");
   second.update({{"game_disk", false}, {"why", "label differs"}, {"files", Json::array()}});
   Json third = image(2, mixed.first_size + 5888, 688, 0x20, u8"\uFFFD X\uFFFD", "83205882");

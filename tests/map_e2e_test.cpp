@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "tests/expect_json.h"
 #include "tests/expect_tree.h"
 #include "tests/message_text.h"
+#include "tests/six_file_disk.h"
 
 namespace {
 
@@ -101,6 +103,8 @@ TEST_F(MapTest, TheTerminalMapOfEachDiskOfTheGame) {
                          "    0  A!.. CCCC :... ....*....\n"
                          "    1  .... ---- .... .... ....\n" +
                          free_rows(2, 78) + catalogue + legend +
+                         "free for --relocate: 397,568 bytes, longest run 394,240 at track 2 "
+                         "offset 0\n"
                          "mark  name        slot  track  offset    size    room  --grow\n"
                          "   A  FILE0000       0      0       0     300     512   1,024\n"
                          "   B  FILE0001       1      0     256     100     256     768\n"
@@ -111,7 +115,9 @@ TEST_F(MapTest, TheTerminalMapOfEachDiskOfTheGame) {
                          "image 2 \"SECOND\"\n"
                          "disk 2 of the game, 0 files, tracks 0 to 79\n"
                          "track  R1   R2   R3   R4   R5\n" +
-                         free_rows(0, 78) + catalogue + legend));
+                         free_rows(0, 78) + catalogue + legend +
+                         "free for --relocate: 404,480 bytes, longest run 404,480 at track 0 "
+                         "offset 0\n"));
   EXPECT_EQ(result.err, console_text(not_mapped("image 1 \"OTHER\"")));
   expect_tree(tree_of(work()), {});
 }
@@ -318,7 +324,8 @@ TEST_F(MapTest, AnSvgThroughALinkReplacesItsTargetAndKeepsItsMode) {
 TEST_F(MapTest, ImagesThatCannotBeMappedAndWrongCommandLines) {
   write_input(small_disks());
   const std::string usage =
-      "Usage: talvenrode map <d88file> [--image N] [--json] [--svg FILE] [--color WHEN]\n";
+      "Usage: talvenrode map <d88file> [--image N] [--json] [--svg FILE] [--against OLD] "
+      "[--color WHEN]\n";
   const struct {
     std::vector<std::string> args;
     int status;
@@ -358,7 +365,7 @@ TEST_F(MapTest, OutputThatCannotBeWrittenFailsTheRun) {
   write_input(small_disks());
   RunOptions full;
   full.output_file = "/dev/full";
-  for (const auto& args : std::vector<std::vector<std::string> >{
+  for (const auto& args : std::vector<std::vector<std::string>>{
            {"map", input()}, {"map", input(), "--json"}, {"map", input(), "--svg", "-"}}) {
     SCOPED_TRACE(args.back());
     const CommandResult result = run(args, full);
@@ -368,6 +375,114 @@ TEST_F(MapTest, OutputThatCannotBeWrittenFailsTheRun) {
                               "\n");
   }
 #endif
+}
+
+// ---- Maps that compare -----------------------------------------------------------------
+
+struct EditCase {
+  const char* name;
+  const char* path;  // of the file edited, below work
+  Bytes bytes;
+  std::vector<std::string> options;  // of insert
+  /// The units that differ, as track, sector and offset, and the line of the file.
+  std::vector<std::vector<int>> units;
+  std::string note;
+};
+
+std::vector<EditCase> edit_cases() {
+  using six_file_disk::flipped;
+  using six_file_disk::kFile1;
+  std::vector<std::vector<int>> moved;  // 2,100 bytes at track 0 offset 0: nine units
+  for (int u = 0; u < 9; ++u) moved.push_back({0, u / 4 + 1, u % 4 * 256});
+  // Its old place, two units, now data; its entry (slot 0) on the catalogue track.
+  moved.insert(moved.end(), {{3, 1, 0}, {3, 1, 256}, {79, 3, 768}});
+  return {
+      {"an edit in place",
+       "000/FILE0001",
+       flipped(kFile1, 280),
+       {},
+       {{3, 3, 256}},
+       "FILE0001 changed where it lies"},
+      {"a move",
+       "000/FILE0000",
+       d88test::pattern(2100, 1),
+       {"--relocate"},
+       moved,
+       "FILE0000 moved from track 3 offset 0 to track 0 offset 0"},
+      {"an add",
+       "000/FILE0099",
+       d88test::pattern(700, 9),
+       {"--add"},
+       {{0, 1, 0}, {0, 1, 256}, {0, 1, 512}, {79, 4, 256}},
+       "FILE0099 added at track 0 offset 0"},
+  };
+}
+
+TEST_F(MapTest, AgainstTheDiskBeforeItMarksWhatAnInsertChanged) {
+  for (const EditCase& c : edit_cases()) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work());
+    fs::create_directories(work());
+    ASSERT_TRUE(d88test::write_file(work() / "old.d88", six_file_disk::game_disk().build()));
+    ASSERT_EQ(run({"extract", "old.d88", "-C", "edits"}).status, 0);
+    ASSERT_TRUE(d88test::write_file(work() / "edits" / fs::u8path(c.path), c.bytes));
+    std::vector<std::string> insert = {"insert", "old.d88", "-C", "edits", "-o", "new.d88"};
+    insert.insert(insert.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(run(insert).status, 0);
+
+    const CommandResult json = run({"map", "new.d88", "--against", "old.d88", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json against = Json::parse(json.out)["images"][0]["against"];
+    EXPECT_EQ(against["file"], "old.d88");
+    Json units = Json::array();
+    for (const auto& unit : c.units) {
+      units.push_back({{"track", unit[0]}, {"sector", unit[1]}, {"offset", unit[2]}});
+    }
+    EXPECT_EQ(against["units"], units);
+    EXPECT_EQ(against["units_differ"], c.units.size());
+    // The files it names are those diff names.
+    const Json diff = Json::parse(run({"diff", "old.d88", "new.d88", "--json"}).out);
+    std::vector<std::string> named, by_diff;
+    for (const Json& file : against["files"]) named.push_back(file["name"]);
+    for (const Json& file : diff["images"][0]["files"]) {
+      by_diff.push_back(file["a"].is_null() ? file["b"]["name"] : file["a"]["name"]);
+    }
+    EXPECT_EQ(named, by_diff);
+
+    // The terminal map says the same; the SVG outlines as many units.
+    const CommandResult text = run({"map", "new.d88", "--against", "old.d88"});
+    ASSERT_EQ(text.status, 0);
+    const std::string head = "against old.d88: " + std::to_string(c.units.size()) +
+                             (c.units.size() == 1 ? " unit differs" : " units differ") +
+                             ", with their marks now:\n";
+    EXPECT_NE(text.out.find(console_text(head)), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(console_text("\n  " + c.note + "\n")), std::string::npos) << text.out;
+    const CommandResult svg = run({"map", "new.d88", "--against", "old.d88", "--svg", "-"});
+    ASSERT_EQ(svg.status, 0);
+    std::size_t outlined = 0;
+    for (std::size_t at = svg.out.find("class=\"changed\""); at != std::string::npos;
+         at = svg.out.find("class=\"changed\"", at + 1)) {
+      ++outlined;
+    }
+    EXPECT_EQ(outlined, c.units.size());
+    EXPECT_NE(svg.out.find(">" + c.note + "</text>"), std::string::npos);
+
+    // Every file keeps its mark: the legends before and after differ only in the file edited.
+    const auto legend = [this](const std::string& d88) {
+      const std::string out = run({"map", d88}).out;
+      std::map<std::string, char> marks;  // by name
+      for (std::size_t at = out.find("\n   "); at != std::string::npos;
+           at = out.find("\n   ", at + 1)) {
+        if (out.compare(at + 5, 6, "  FILE") == 0) marks[out.substr(at + 7, 8)] = out[at + 4];
+      }
+      return marks;
+    };
+    std::map<std::string, char> before = legend("old.d88");
+    const std::map<std::string, char> after = legend("new.d88");
+    EXPECT_EQ(before.size(), 6u);
+    if (std::string(c.name) == "an add") before["FILE0099"] = 'd';  // slot 153: 153 % 62 = 29
+    EXPECT_EQ(after, before);
+  }
 }
 
 }  // namespace

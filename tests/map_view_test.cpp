@@ -27,6 +27,7 @@
 #include "testing/image_builder.h"
 #include "tests/expect_json.h"
 #include "tests/message_text.h"
+#include "tests/six_file_disk.h"
 #include "view/map_json.h"
 #include "view/map_model.h"
 #include "view/map_svg.h"
@@ -87,8 +88,13 @@ std::vector<Shape> shapes() {
   d88test::ImageBuilder lodging =
       GameDiskBuilder().file(0, 20, 0, d88test::pattern(600, 5)).image();
   lodging.track_offset(79, lodging.lodge(20, 0, 308, lodging.track_at(79)));
+  d88test::ImageBuilder damaged = six_file_disk::game_disk().image();
+  damaged.track_at(0).records()[2].status = 0xB0;
+  damaged.track_at(20).records()[0].deleted = 0x10;
   std::vector<Shape> shapes = {
       {"every kind of owner", every_kind_of_owner()},
+      {"the six-file disk", six_file_disk::game_disk().build()},
+      {"the six-file disk, damaged", damaged.build()},
       {"many small files", many_small_files()},
       {"the catalogue inside track 20", lodging.build()},
       {"another disk's catalogue inside track 20",
@@ -151,6 +157,55 @@ std::vector<std::string> owner_names(const MapImage& image, const Tile& tile) {
                                                     : talvenrode::owner_name(tile.owner));
   }
   return names;
+}
+
+// ---- Free space ------------------------------------------------------------------------
+
+// What --relocate may use, worked out again from the map's own tiles and records: units of
+// tracks 0..78 all of whose bytes are free, in sectors found and not damaged, taken in runs
+// that a file may begin at only where every sector of its track before it is whole.
+TEST(MapFreeSpace, IsWhatTheTilesLeaveFreeInSoundSectors) {
+  for (const Shape& shape : shapes()) {
+    SCOPED_TRACE(shape.name);
+    for (const MapImage& image : maps_of(shape.file).images) {
+      SCOPED_TRACE(image.index);
+      std::int64_t bytes = 0;
+      int longest = 0, longest_at = -1;
+      int run_start = -1;  // the first unit a file may begin at in the run at hand
+      bool whole_before = true;
+      for (int unit = 0; unit <= 79 * 20; ++unit) {
+        const int track = unit / 20, sector = unit % 20 / 4 + 1, first = unit % 4 * 256;
+        if (unit % 20 == 0) whole_before = true;
+        bool usable = false;
+        bool whole = false;
+        if (track < 79) {
+          const std::vector<Tile> tiles = tiles_over(image, track, sector, first, first + 255);
+          const auto& record = image.sector(track, sector);
+          usable = record.found && !record.damaged() &&
+                   std::all_of(tiles.begin(), tiles.end(),
+                               [](const Tile& tile) { return tile.owner == Owner::kFree; });
+          const std::vector<Tile> all = tiles_over(image, track, sector, 0, 1023);
+          whole = record.found && std::none_of(all.begin(), all.end(), [](const Tile& tile) {
+                    return tile.owner == Owner::kMissing;
+                  });
+        }
+        if (usable && run_start < 0 && whole_before) run_start = unit;
+        if (!usable && run_start >= 0) {
+          bytes += (unit - run_start) * 256;
+          if (unit - run_start > longest / 256) {
+            longest = (unit - run_start) * 256;
+            longest_at = run_start;
+          }
+          run_start = -1;
+        }
+        if (unit % 4 == 3) whole_before = whole_before && whole;
+      }
+      EXPECT_EQ(image.free.bytes, bytes);
+      EXPECT_EQ(image.free.longest, longest);
+      EXPECT_EQ(image.free.longest_track, longest_at < 0 ? -1 : longest_at / 20);
+      EXPECT_EQ(image.free.longest_offset, longest_at < 0 ? 0 : longest_at % 20 * 256);
+    }
+  }
 }
 
 // ---- JSON ------------------------------------------------------------------------------
@@ -431,6 +486,38 @@ TEST(MapSvg, ParsesAsXmlAndTitlesEveryUnitWithItsOwners) {
       for (const auto& sector : image.sectors) damaged_sectors += sector.damaged() ? 1 : 0;
     }
     EXPECT_EQ(damaged, damaged_sectors);
+
+    // The legend gives each file's row as the terminal's legend does, word for word, and
+    // the free space in the terminal map's words.
+    std::vector<std::string> terminal_rows;
+    std::string terminal_free;
+    for (const std::string& line : lines_of(talvenrode::view::map_text(document, false))) {
+      if (std::regex_match(line, std::regex("   .  FILE.*"))) terminal_rows.push_back(line);
+      if (line.rfind("free for --relocate: ", 0) == 0) terminal_free += line + "\n";
+    }
+    std::vector<std::string> svg_rows;
+    std::string svg_free;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (elements[i]["class"] == "free") {
+        svg_free += (svg_free.empty() || svg_free.back() == '\n' ? "" : ", ") + elements[i].text;
+        if (elements[i].text.rfind("longest", 0) == 0 ||
+            elements[i].text.find("none") != std::string::npos) {
+          svg_free += "\n";
+        }
+      }
+      if (elements[i]["class"] != "file") continue;
+      std::string row;
+      for (std::size_t k = i + 1; k < elements.size() && k <= i + 7; ++k) {
+        row += (row.empty() ? "" : " ") + elements[k].text;
+      }
+      svg_rows.push_back(row);
+    }
+    ASSERT_EQ(svg_rows.size(), terminal_rows.size());
+    for (std::size_t i = 0; i < svg_rows.size(); ++i) {
+      std::string words = std::regex_replace(terminal_rows[i].substr(6), std::regex(" +"), " ");
+      EXPECT_EQ(svg_rows[i], words);
+    }
+    EXPECT_EQ(svg_free, terminal_free);
   }
 #endif
 }
@@ -572,8 +659,10 @@ TEST(MapText, NeighbouringFilesLookDifferent) {
   // A cell as drawn: its colour escape and its mark.
   std::vector<std::vector<std::string>> grid;
   const std::regex cell("(\x1b\\[[0-9;]*m)?([^ \x1b])");
-  for (const std::string& line : lines_of(coloured)) {
+  for (std::string line : lines_of(coloured)) {
     const std::string plain = without_escapes(line);
+    // A reset before the blank between sectors is no cell: the next cell sets its own.
+    for (std::size_t at; (at = line.find("\x1b[0m")) != std::string::npos;) line.erase(at, 4);
     if (plain.size() < 7 || plain.compare(0, 5, "    0") < 0 || !std::isdigit(plain[4]) ||
         plain.find("FILE") != std::string::npos) {
       continue;

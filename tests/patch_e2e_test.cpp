@@ -928,14 +928,18 @@ TEST_F(PatchTest, CreateRefusesWhatInsertRefusesAndWritesNothing) {
     const char* name;
     std::vector<std::string> options;
     std::string err;
+    std::vector<std::string> fix;  // what the refusal proposes, which then succeeds
   } cases[] = {
       {"too big without --grow",
        {},
        "talvenrode: work/000/FILE0000: 600 bytes do not fit its room of 512 bytes; with --grow it "
-       "may have up to 2,048\n"},
+       "may have up to 2,048\n",
+       {"--grow"}},
       {"onto another file with --grow",
        {"--grow"},
-       "talvenrode: work/000/FILE0000: would overwrite 52 bytes of work/000/FILE0001\n"},
+       "talvenrode: work/000/FILE0000: would overwrite 52 bytes of work/000/FILE0001; --relocate "
+       "would move it to track 0 offset 0\n",
+       {"--grow", "--relocate"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -950,6 +954,9 @@ TEST_F(PatchTest, CreateRefusesWhatInsertRefusesAndWritesNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, console_message(c.err + "talvenrode: nothing written to p.bps\n"));
     EXPECT_EQ(names(), (std::vector<std::string>{"game.d88", "work"}));
+    args.resize(7);
+    args.insert(args.end(), c.fix.begin(), c.fix.end());
+    EXPECT_EQ(talvenrode(args).status, 0);
   }
 }
 
@@ -1259,7 +1266,9 @@ TEST_F(PatchTest, UsageErrorsExitTwo) {
       {{"patch"}, "talvenrode: a subcommand is required\n" + patch},
       {{"patch", "make", "a.d88"}, "talvenrode: no such subcommand: make\n" + patch},
       {{"patch", "aplly", "a.d88", "p.bps"},
-       "talvenrode: no such subcommand: aplly; did you mean: talvenrode patch apply\n" + patch},
+       "talvenrode: no such subcommand: aplly; did you mean: talvenrode patch apply a.d88 "
+       "p.bps\n" +
+           patch},
       {{"patch", "create", "a.d88", "-C", "work", "--reserve", "3", "-o", "p.bps"},
        "talvenrode: --reserve keeps tracks from the files --relocate and --add place, and "
        "neither is given\n" +

@@ -442,7 +442,8 @@ TEST_F(PatchLandingTest, WhatCannotBePlacedAnewIsRefusedAndNothingIsWritten) {
        "000/FILE0001 would be written over 256 bytes at track 0 offset 256 that are not free in "
        "game.d88 (free in the patch's source)\n"
        "000/FILE0001: 3,000 bytes need 12 free units in a row; no unit is free outside the "
-       "reserved tracks"},
+       "reserved tracks; the reserved tracks stand in the way: without --reserve it would go to "
+       "track 0 offset 512"},
       {"a dump whose disk is not one of the game",
        unlabelled,
        whole_target(kGame, moved),

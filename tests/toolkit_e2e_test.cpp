@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ const char kTopUsage[] =
     "Usage: talvenrode <list|extract|insert|map|diff|patch|verify|dat|text|help> ...\n";
 const char kListUsage[] = "Usage: talvenrode list <d88file> [--json] [--image N]\n";
 const char kExtractUsage[] =
-    "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]\n";
+    "Usage: talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k] "
+    "[--overwrite]\n";
 const char kInsertUsage[] =
     "Usage: talvenrode insert <d88file> [-o OUT] [-C DIR] [--flat] [--grow] [--relocate] "
     "[--reserve TRACKS] [--add] [-n]\n";
@@ -153,7 +155,8 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
       {{"--json", "extract", "game.d88"},
        2,
        kErr,
-       "talvenrode: --json is not an option of extract; it goes after list, map, diff or verify\n"},
+       "talvenrode: --json is not an option of extract; it goes after list, map, diff, patch "
+       "info, verify or text dump\n"},
       {{"--grow", "extract", "game.d88"}, 2, kErr, kExtractUsage},
       {{"extract", "game.d88", "--falt"},
        2,
@@ -220,13 +223,15 @@ TEST_F(ToolkitTest, CommandLinesAUserTriesFirst) {
 }
 
 TEST_F(ToolkitTest, HelpSaysWhatHelpOptionsSay) {
-  for (const char* subcommand : {"", "list", "extract", "insert", "map", "diff", "help"}) {
-    SCOPED_TRACE(subcommand);
-    std::vector<std::string> asked{"help"}, option{"--help"};
-    if (*subcommand != '\0') {
-      asked.push_back(subcommand);
-      option.insert(option.begin(), subcommand);
-    }
+  const std::vector<std::vector<std::string>> subcommands = {
+      {},       {"list"}, {"extract"},         {"insert"},         {"map"},
+      {"diff"}, {"help"}, {"patch", "create"}, {"patch", "apply"}, {"patch", "info"},
+  };
+  for (const std::vector<std::string>& subcommand : subcommands) {
+    SCOPED_TRACE(subcommand.empty() ? "" : subcommand.back());
+    std::vector<std::string> asked{"help"}, option = subcommand;
+    asked.insert(asked.end(), subcommand.begin(), subcommand.end());
+    option.push_back("--help");
     const CommandResult help = run(asked);
     const CommandResult help_option = run(option);
     EXPECT_EQ(help.status, 0);
@@ -260,6 +265,54 @@ TEST_F(ToolkitTest, TheReadmeShowsTheHelpOfEachSubcommand) {
 #endif
 }
 
+// The README and the manual show what wrong command lines get; each is run as shown, and
+// what it says compared, so that a copy of a usage line cannot go stale.
+TEST_F(ToolkitTest, TheDocumentsShowWhatWrongCommandLinesGet) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the documents are the same on every platform; the Linux build compares them";
+#else
+  const struct {
+    const char* file;
+    const char* open;   // the line before the block
+    const char* close;  // the line after it
+    bool roff;          // "\-" stands for "-"
+  } documents[] = {
+      {TALVENRODE_README, "```", "```", false},
+      {TALVENRODE_MAN, ".EX", ".EE", true},
+  };
+  for (const auto& document : documents) {
+    SCOPED_TRACE(document.file);
+    const Bytes bytes = d88test::read_file(document.file);
+    std::string text(bytes.begin(), bytes.end());
+    if (document.roff) {
+      for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+    }
+    const std::size_t first = text.find("$ talvenrode game.d88 list\n");
+    ASSERT_NE(first, std::string::npos);
+    const std::size_t end = text.find(std::string("\n") + document.close + "\n", first);
+    ASSERT_NE(end, std::string::npos);
+    // "$ talvenrode ARGS" lines, each with what follows it up to the next.
+    const std::string block = text.substr(first, end + 1 - first);
+    int runs = 0;
+    for (std::size_t at = 0; at < block.size();) {
+      const std::size_t line_end = block.find('\n', at);
+      const std::size_t next = block.find("\n$ ", line_end);
+      const std::size_t out_end = next == std::string::npos ? block.size() : next + 1;
+      std::vector<std::string> args;
+      std::istringstream words(block.substr(at + 13, line_end - at - 13));
+      for (std::string word; words >> word;) args.push_back(word);
+      SCOPED_TRACE(block.substr(at, line_end - at));
+      const CommandResult result = run(args);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err, console_text(block.substr(line_end + 1, out_end - line_end - 1)));
+      ++runs;
+      at = out_end;
+    }
+    EXPECT_GE(runs, 2);
+  }
+#endif
+}
+
 TEST_F(ToolkitTest, UsageErrorsExitTwo) {
   const struct {
     std::vector<std::string> args;
@@ -279,10 +332,12 @@ TEST_F(ToolkitTest, UsageErrorsExitTwo) {
       {{"--frob", "list", "x.d88"},
        std::string("talvenrode: --frob is not an option of list\n") + kListUsage},
       {{"-o", "out.d88", "list", "x.d88"},
-       std::string("talvenrode: -o is not an option of list; it goes after insert or dat\n") +
+       std::string("talvenrode: -o is not an option of list; it goes after insert, patch create, "
+                   "patch apply, patch rebase, dat, text dump or text insert\n") +
            kListUsage},
       {{"-C", "dir", "list", "x.d88"},
-       std::string("talvenrode: -C is not an option of list; it goes after extract or insert\n") +
+       std::string("talvenrode: -C is not an option of list; it goes after extract, insert or "
+                   "patch create\n") +
            kListUsage},
       {{"list"}, std::string("talvenrode: d88file is required\n") + kListUsage},
       {{"list", "a.d88", "b.d88", "c.d88"},
@@ -296,8 +351,12 @@ TEST_F(ToolkitTest, UsageErrorsExitTwo) {
       {{"insert", "a.d88"},
        std::string("talvenrode: -o is required, unless -n is given\n") + kInsertUsage},
       {{"help", "list", "extra"},
-       std::string("talvenrode: unexpected argument: extra\n") +
-           "Usage: talvenrode help [<subcommand>]\n"},
+       std::string("talvenrode: no such subcommand: extra of talvenrode list\n") +
+           "Usage: talvenrode help [SUBCOMMAND]...\n"},
+      {{"help", "patch", "aply"},
+       std::string("talvenrode: no such subcommand: aply of talvenrode patch; did you mean: "
+                   "talvenrode help patch apply\n") +
+           "Usage: talvenrode help [SUBCOMMAND]...\n"},
       // A path that starts with / is a path, and not a Windows-style option.
       {{"list", "/a.d88", "/b.d88"},
        std::string("talvenrode: unexpected argument: /b.d88\n") + kListUsage},

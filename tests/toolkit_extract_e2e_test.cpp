@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -274,31 +275,82 @@ TEST_F(ToolkitTest, ExtractWritesOnlyTheFilesNamed) {
   }
 }
 
-TEST_F(ToolkitTest, KeepOldFilesLeavesWhatExists) {
+TEST_F(ToolkitTest, AnEditIsKeptUnlessOverwriteIsGiven) {
   const Sample sample;
   write_input(sample.d88);
-  const Bytes edited(5, 0x55);
-  for (const char* keep : {"-k", "--keep-old-files", ""}) {
-    SCOPED_TRACE(keep);
+  const Bytes& disks = sample.f001a;
+  const Bytes shorter(disks.begin(), disks.end() - 1);  // the disk's bytes but the last
+  Bytes longer = disks;
+  longer.push_back(0);
+  const Bytes other_bytes(disks.size(), 0x55);
+  const std::string other =
+      skipped("image 1 \"OTHER\"", "the catalogue track cannot be read in full");
+  const std::string differs = "talvenrode: warning: " + native("000/FILE001A") +
+                              " differs from the disk's; kept (--overwrite replaces it)\n";
+  const std::string kept_note =
+      "talvenrode: 2 files extracted, 1 kept where they differ from the disk's\n";
+  const std::string exists = "talvenrode: warning: " + native("000/FILE001A") +
+                             ": it exists already, and is kept as it is\n";
+  const struct {
+    const char* what;
+    const char* option;
+    const Bytes& there;  // what 000/FILE001A holds before
+    int status;
+    std::string err;
+    bool kept;
+  } cases[] = {
+      {"other bytes", "", other_bytes, 1, differs + other + kept_note, true},
+      {"shorter", "", shorter, 1, differs + other + kept_note, true},
+      {"longer", "", longer, 1, differs + other + kept_note, true},
+      {"the same bytes", "", disks, 0, other, true},
+      {"other bytes", "--overwrite", other_bytes, 0, other, false},
+      {"the same bytes", "--overwrite", disks, 0, other, false},
+      {"other bytes", "-k", other_bytes, 0, exists + other, true},
+      {"other bytes", "--keep-old-files", other_bytes, 0, exists + other, true},
+  };
+  // Long ago, so that a file written again has a later time.
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " over " + c.what);
     clear_work();
+    const fs::path there = work() / "000" / "FILE001A";
     ASSERT_TRUE(fs::create_directories(work() / "000"));
-    ASSERT_TRUE(d88test::write_file(work() / "000" / "FILE001A", edited));
+    ASSERT_TRUE(d88test::write_file(there, c.there));
+    fs::last_write_time(there, long_ago);
+    const auto set = fs::last_write_time(there);  // as the file system keeps it
     std::vector<std::string> args{"extract", input()};
-    if (*keep != '\0') args.push_back(keep);
+    if (*c.option != '\0') args.push_back(c.option);
     const CommandResult result = run(args);
-    const bool kept = *keep != '\0';
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, console_text((kept ? "talvenrode: warning: " + native("000/FILE001A") +
-                                                   ": it exists already, and is kept as it is\n"
-                                             : std::string()) +
-                                       skipped("image 1 \"OTHER\"",
-                                               "the catalogue track cannot be read in full")));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console_text(c.err));
+    EXPECT_EQ(fs::last_write_time(there) == set, c.kept);
     expect_tree(tree_of(work()), {{"000/", {}},
                                   {"000/FILE0000", sample.f0000},
-                                  {"000/FILE001A", kept ? edited : sample.f001a},
+                                  {"000/FILE001A", c.kept ? c.there : disks},
                                   {"002/", {}},
                                   {"002/FILE1005", sample.f1005}});
   }
+}
+
+TEST_F(ToolkitTest, AnEditKeptOnADamagedDiskStillExitsOne) {
+  const Mixed mixed;
+  write_input(mixed.d88);
+  ASSERT_TRUE(fs::create_directories(work() / "000"));
+  const Bytes edited(3, 0x33);
+  ASSERT_TRUE(d88test::write_file(work() / "000" / "FILE2000", edited));
+  const CommandResult result = run({"extract", input(), "000/FILE2000", "000/FILE2001"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, console_text("talvenrode: warning: " + native("000/FILE2000") +
+                                     " differs from the disk's; kept (--overwrite replaces it)\n"
+                                     "talvenrode: warning: " +
+                                     native("000/FILE2001") +
+                                     ": only 2,560 of 4,096 bytes could be read in whole sectors\n"
+                                     "talvenrode: 1 file extracted, 1 kept where they differ from "
+                                     "the disk's\n"));
+  expect_tree(
+      tree_of(work()),
+      {{"000/", {}}, {"000/FILE2000", edited}, {"000/FILE2001", cut_short(mixed.partly, 2560)}});
 }
 
 TEST_F(ToolkitTest, FlatExtractOfTwoDisksOfOneNumberIsRefused) {

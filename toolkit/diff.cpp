@@ -363,6 +363,9 @@ Subcommand add_diff(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "diff", "Show how two D88 files differ: headers, the game's files, sectors and bytes");
   const auto options = std::make_shared<DiffOptions>();
+  command->footer(
+      "Exit status, as diff(1) gives it: 0 the files are the same, 1 they differ, 2 trouble (a "
+      "file that cannot be read or is no D88 file, or a wrong command line).");
   command->add_option("a.d88", options->a, "The first D88 file, or - for standard input")
       ->required();
   command->add_option("b.d88", options->b, "The second D88 file, or - for standard input")

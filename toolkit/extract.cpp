@@ -1,5 +1,5 @@
-// talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k]: writes the files of
-// every disk of the game, or only those named, as talvenrode-extract does, and says in
+// talvenrode extract <d88file> [NAME|PATH]... [-C DIR] [--flat] [-k] [--overwrite]: writes
+// the files of every disk of the game, or only those named, as talvenrode-extract does, and says in
 // English what went wrong.
 
 #include <CLI/CLI.hpp>
@@ -33,6 +33,7 @@ struct ExtractOptions {
   std::string directory;           // empty: the working directory
   bool flat = false;
   bool keep = false;
+  bool overwrite = false;
 };
 
 /// Turns the extraction's events into messages, and keeps what the exit status needs.
@@ -45,6 +46,8 @@ class ExtractReport : public ExtractionEvents {
       : input_(input), shown_root_(shown_root), every_file_(every_file), messages_(messages) {}
 
   bool incomplete() const { return incomplete_; }
+  std::uint64_t kept() const { return kept_; }
+  std::uint64_t written() const { return written_; }
 
   void image_begun(int index, const char* name, const std::string&) override {
     image_ = image_label(index, name);
@@ -55,7 +58,7 @@ class ExtractReport : public ExtractionEvents {
                    not_a_game_disk_because(why) + "); nothing is extracted from it");
   }
   void slot_found(int, const std::string&, const CatalogueEntry&) override {}
-  void file_written(const std::string&, const FileRead&) override {}
+  void file_written(const std::string&, const FileRead&) override { ++written_; }
   void nothing_read(const std::string& path, const FileRead& read) override {
     messages_.warning(shown(path) + ": nothing of its " +
                       counted(static_cast<std::uint64_t>(read.size), "byte", "bytes") +
@@ -81,6 +84,10 @@ class ExtractReport : public ExtractionEvents {
                                file_kind_name(result.kind) + ", not a regular file");
       case OutputFailure::kExists:
         return messages_.warning(shown(path) + ": it exists already, and is kept as it is");
+      case OutputFailure::kDiffers:
+        ++kept_;
+        return messages_.warning(shown(path) +
+                                 " differs from the disk's; kept (--overwrite replaces it)");
       case OutputFailure::kCannotWrite:
         return messages_.error("cannot write " + shown(path) + ": " + reason(result.error));
       case OutputFailure::kCannotCreate:
@@ -101,6 +108,8 @@ class ExtractReport : public ExtractionEvents {
   Messages& messages_;
   std::string image_;
   bool incomplete_ = false;
+  std::uint64_t kept_ = 0;     // files that differ from the disk's, left as they were
+  std::uint64_t written_ = 0;  // or found with the disk's bytes already
 };
 
 /// Reads what every image of the open `d88` is into `images`.
@@ -239,9 +248,17 @@ int run_extract(const ExtractOptions& options, std::ostream&, std::ostream& err)
       return selection.count({image, slot}) != 0;
     };
   }
-  extraction.existing = options.keep ? Existing::kKeep : Existing::kReplace;
+  extraction.existing = options.keep        ? Existing::kKeep
+                        : options.overwrite ? Existing::kReplace
+                                            : Existing::kKeepIfDifferent;
   ExtractReport report(input, shown_root(options.directory), every_file, messages);
   extract_images(d88, extraction, report);
+  if (report.kept() > 0) {
+    // An edit kept is a file not extracted: said once more at the end, where it is seen.
+    messages.note(counted(report.written(), "file", "files") + " extracted, " +
+                  grouped(report.kept()) + " kept where they differ from the disk's");
+    return kExitError;
+  }
   if (messages.failed()) return kExitError;
   return report.incomplete() ? kExitIncomplete : kExitOk;
 }
@@ -264,8 +281,19 @@ Subcommand add_extract(CLI::App& app) {
       ->type_name("DIR");
   command->add_flag("--flat", options->flat,
                     "Write all files into DIR itself, not into a directory per image");
-  command->add_flag("-k,--keep-old-files", options->keep,
-                    "Keep a file that exists, with a warning, instead of replacing it");
+  CLI::Option* keep =
+      command->add_flag("-k,--keep-old-files", options->keep,
+                        "Keep every file that exists, with a warning, instead of replacing it");
+  command
+      ->add_flag("--overwrite", options->overwrite,
+                 "Replace a file that exists even where its bytes differ from the disk's")
+      ->excludes(keep);
+  command->footer(
+      "A file that exists already with the very bytes the disk gives is left as it is. One "
+      "whose bytes differ, as after an edit, is kept and named, and the extract exits 1, "
+      "unless --overwrite is given; with -k every file that exists is kept. Exit status: 0 "
+      "all written, 1 not all could be written or an edit was kept, 3 all written but the "
+      "disk did not give every byte.");
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_extract(*options, out, err);
           }};

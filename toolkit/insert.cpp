@@ -115,6 +115,29 @@ std::string no_free_run(const Refusal& refusal) {
          place_name(run.largest_track, run.largest_offset) + ")";
 }
 
+/// What would let `refusal` through, as its message ends: "" where nothing is said.
+std::string way_out(const Refusal& refusal) {
+  const WayOut& way = refusal.way_out;
+  switch (way.kind) {
+    case WayOut::Kind::kNone:
+      break;
+    case WayOut::Kind::kRelocate:
+      return "; --relocate would move it to " + place_name(way.track, way.offset);
+    case WayOut::Kind::kDropReserve:
+      return std::string("; the reserved tracks stand in the way: ") +
+             (refusal.kind == RefusalKind::kNoFreeRun ? "without --reserve it would go to "
+                                                      : "--relocate without --reserve would "
+                                                        "move it to ") +
+             place_name(way.track, way.offset);
+    case WayOut::Kind::kNoRun:
+      if (way.largest == 0) return "; no unit is free for --relocate to move it to";
+      return "; no free run would hold it for --relocate: the largest is " +
+             counted(static_cast<std::uint64_t>(way.largest), "byte", "bytes") + " (" +
+             place_name(way.largest_track, way.largest_offset) + ")";
+  }
+  return "";
+}
+
 /// The message for `refusal`; `root` goes before the paths of files.
 std::string describe(const Refusal& refusal, const std::string& root) {
   const std::string file = root + shown_path(refusal.path) + ": ";
@@ -125,10 +148,10 @@ std::string describe(const Refusal& refusal, const std::string& root) {
       return file + counted(refusal.size, "byte is", "bytes are") +
              " more than a catalogue entry can give a file (" + grouped(kMaxFileSize) + ")";
     case RefusalKind::kNoRoom:
-      return file + room_advice(refusal);
+      return file + room_advice(refusal) + way_out(refusal);
     case RefusalKind::kOverwritesFile:
     case RefusalKind::kOverwritesCatalogue:
-      return file + overwritten(refusal.overwrites(), refusal.image, root);
+      return file + overwritten(refusal.overwrites(), refusal.image, root) + way_out(refusal);
     case RefusalKind::kMissingSector:
       return file + "needs " + sector_name(refusal.sector()) + ", which the disk does not have";
     case RefusalKind::kShortSector:
@@ -161,7 +184,7 @@ std::string describe(const Refusal& refusal, const std::string& root) {
              "directory of their own";
     }
     case RefusalKind::kNoFreeRun:
-      return file + no_free_run(refusal);
+      return file + no_free_run(refusal) + way_out(refusal);
     case RefusalKind::kNoSuchSlot:
       return file + "there is no slot " + slot_name(refusal.empty_slot().slot) +
              " to add it to; a catalogue has slots " + slot_name(0) + " to " +
@@ -428,7 +451,7 @@ Subcommand add_insert(CLI::App& app) {
       ->required();
   CLI::Option* output =
       command
-          ->add_option("-o", options->output,
+          ->add_option("-o,--output", options->output,
                        "Write the new D88 file to OUT (may be the input): a regular file is "
                        "replaced whole and keeps its mode, a link is followed to its file, a "
                        "directory, FIFO or device is refused, and - is standard output")

@@ -16,6 +16,8 @@
 #include "toolkit/shift_jis.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
+#include "view/map_json.h"
+#include "view/map_text.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -67,6 +69,24 @@ std::string row(const std::string& slot, const std::string& name, const std::str
   return line;
 }
 
+/// The table of a disk's files, a row each under a row of headings.
+std::string file_rows(const std::vector<FileListing>& files) {
+  std::string text;
+  text += row("slot", "name", "track", "offset", "size", "room", "--grow", "readable", "state",
+              "crc32");
+  for (const FileListing& file : files) {
+    const SlotModel& slot = file.slot;
+    text += row(std::to_string(slot.slot), file.name, std::to_string(slot.entry.start_track),
+                grouped(static_cast<std::uint64_t>(slot.entry.start_offset)),
+                grouped(static_cast<std::uint64_t>(slot.entry.size)),
+                grouped(static_cast<std::uint64_t>(slot.room)),
+                grouped(static_cast<std::uint64_t>(slot.grow_room)),
+                grouped(static_cast<std::uint64_t>(slot.read.readable)),
+                state_name(slot.read.state()), slot.read.written ? hex(file.crc32, 8) : "-");
+  }
+  return text;
+}
+
 std::string table(const std::vector<ImageListing>& images) {
   std::string text;
   for (const ImageListing& listing : images) {
@@ -84,19 +104,8 @@ std::string table(const std::vector<ImageListing>& images) {
     }
     text += "disk " + std::to_string(image.disk_number()) + " of the game, " +
             counted(listing.files.size(), "file", "files") + "\n";
-    if (listing.files.empty()) continue;
-    text += row("slot", "name", "track", "offset", "size", "room", "--grow", "readable", "state",
-                "crc32");
-    for (const FileListing& file : listing.files) {
-      const SlotModel& slot = file.slot;
-      text += row(std::to_string(slot.slot), file.name, std::to_string(slot.entry.start_track),
-                  grouped(static_cast<std::uint64_t>(slot.entry.start_offset)),
-                  grouped(static_cast<std::uint64_t>(slot.entry.size)),
-                  grouped(static_cast<std::uint64_t>(slot.room)),
-                  grouped(static_cast<std::uint64_t>(slot.grow_room)),
-                  grouped(static_cast<std::uint64_t>(slot.read.readable)),
-                  state_name(slot.read.state()), slot.read.written ? hex(file.crc32, 8) : "-");
-    }
+    if (!listing.files.empty()) text += file_rows(listing.files);
+    text += "  " + view::free_space_words(listing.free) + "\n";
   }
   return text;
 }
@@ -135,6 +144,7 @@ std::string json(const std::string& input, const std::vector<ImageListing>& imag
                        {"crc32", slot.read.written ? Json(hex(file.crc32, 8)) : Json(nullptr)}});
     }
     entry["files"] = std::move(files);
+    if (image.is_game_disk()) entry["free"] = view::free_space_json(listing.free);
     list_of_images.push_back(std::move(entry));
   }
   const Json document = {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "d88/d88_file.h"
+#include "disk/disk_map.h"
 #include "disk/image_bounds.h"
 #include "disk/layout.h"
 
@@ -18,6 +19,9 @@ std::uint32_t crc32_of(const std::uint8_t* bytes, int size) {
 
 int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only) {
   const ImageBounds bounds(d88);
+  // Free space is what placement may take: never bytes any disk's catalogue is read from.
+  std::vector<CatalogueBytes> catalogues;
+  if (const int error = find_catalogues(d88, catalogues)) return error;
   GameDisk disk;
   std::vector<std::uint8_t> bytes(kMaxFileSize);
   for (int i = 0; i < d88.image_count(); ++i) {
@@ -37,6 +41,9 @@ int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only)
         }
         listing.files.push_back(std::move(file));
       }
+      const DiskMap map(disk, d88, catalogues);
+      if (map.error() != 0) return map.error();
+      listing.free = free_space(placeable_runs(disk, map));
     }
     images.push_back(std::move(listing));
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/free_space.h"
 #include "disk/game_disk.h"
 #include "disk/image_info.h"
 
@@ -25,6 +26,7 @@ struct FileListing {
 struct ImageListing {
   ImageInfo image;
   std::vector<FileListing> files;  // of a disk of the game
+  FreeSpace free;                  // of a disk of the game: what --relocate may use
 };
 
 /// Reads every image of the open `d88`, or only image `only` when it is not negative.

@@ -1,5 +1,6 @@
-// talvenrode map <d88file> [--image N] [--json | --svg FILE] [--color WHEN]: whose each
-// byte of each disk of the game is, as a picture for the terminal, SVG or JSON.
+// talvenrode map <d88file> [--image N] [--json | --svg FILE] [--against OLD] [--color WHEN]:
+// whose each byte of each disk of the game is, as a picture for the terminal, SVG or JSON,
+// and what differs from an older D88 file.
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "toolkit/shift_jis.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
+#include "view/map_compare.h"
 #include "view/map_json.h"
 #include "view/map_model.h"
 #include "view/map_svg.h"
@@ -37,6 +39,7 @@ struct MapOptions {
   bool svg_given = false;
   std::string svg;
   std::string color = "auto";
+  std::string against;  // empty: no map to compare with
 };
 
 /// An image number as d88info takes one: a whole decimal number of one to six digits.
@@ -85,7 +88,8 @@ bool write_svg(const std::string& svg, const OutputPath& output, const MapOption
 /// The maps of the images asked for; false, having said why, when the D88 file could not
 /// be read or the image asked for is no disk of the game.
 bool read_maps(const MapOptions& options, const D88Input& input, d88::D88File& d88,
-               view::MapDocument& document, Messages& messages) {
+               view::MapDocument& document, Messages& messages, bool quiet = false,
+               bool with_bytes = false) {
   const ImageBounds bounds(d88);
   // Each disk's map gives the others' catalogues where its sectors hold them.
   std::vector<CatalogueBytes> catalogues;
@@ -103,11 +107,11 @@ bool read_maps(const MapOptions& options, const D88Input& input, d88::D88File& d
       const std::string text = input.shown() + ": " + image_label(i, image.name.c_str()) +
                                " is not a disk of the game (" +
                                not_a_game_disk_because(image.check) + "); it has no map";
-      if (options.image >= 0) {
+      if (options.image >= 0 && !quiet) {
         messages.error(text);
         return false;
       }
-      messages.note(text);
+      if (!quiet) messages.note(text);
       continue;
     }
     if (error == 0) error = disk.build(d88, image, bounds);
@@ -117,12 +121,38 @@ bool read_maps(const MapOptions& options, const D88Input& input, d88::D88File& d
       if (error == 0) {
         document.images.push_back(
             view::map_image(image, disk, map, utf8_from_shift_jis(image.name)));
+        if (with_bytes) error = view::read_unit_bytes(disk, d88, document.images.back());
       }
     }
     if (error != 0) {
       messages.error("cannot read " + input.shown() + ": " + reason(error));
       return false;
     }
+  }
+  return true;
+}
+
+/// Marks in `document` what differs from the maps of `options.against`, image by image
+/// of the same index; false, having said why, when that D88 file could not be read.
+bool compare_with(const MapOptions& options, const D88Input& input, view::MapDocument& document,
+                  Messages& messages) {
+  D88Input old(options.against);
+  if (old.is_standard_input() && input.is_standard_input()) {
+    messages.error("standard input cannot be both the D88 file and the one it is compared with");
+    return false;
+  }
+  if (!old.open(Reading::kAsNeeded, messages)) return false;
+  view::MapDocument before;
+  MapOptions all = options;
+  all.image = -1;  // an image of NEW may be compared with one OLD lacks
+  if (!read_maps(all, old, old.d88(), before, messages, true, true)) return false;
+  document.against_file = old.argument();
+  document.against_shown = old.shown();
+  for (view::MapImage& image : document.images) {
+    const auto same =
+        std::find_if(before.images.begin(), before.images.end(),
+                     [&image](const view::MapImage& b) { return b.index == image.index; });
+    view::compare_images(image, same != before.images.end() ? &*same : nullptr);
   }
   return true;
 }
@@ -145,7 +175,9 @@ int run_map(const MapOptions& options, std::ostream& out, std::ostream& err,
   view::MapDocument document;
   document.file = input.argument();
   document.shown = input.shown();
-  if (!read_maps(options, input, d88, document, messages)) return kExitError;
+  const bool against = !options.against.empty();
+  if (!read_maps(options, input, d88, document, messages, false, against)) return kExitError;
+  if (against && !compare_with(options, input, document, messages)) return kExitError;
 
   if (options.json) {
     messages.print(out, view::map_json(document));
@@ -179,6 +211,12 @@ Subcommand add_map(CLI::App& app) {
                        "Write the map as an SVG image to FILE (- for standard output) instead")
           ->type_name("FILE")
           ->excludes(json);
+  command
+      ->add_option("--against", options->against,
+                   "Mark the units whose bytes or owner differ from those of OLD (the D88 file "
+                   "before an edit), image by image, and name the files that changed, moved or "
+                   "were added")
+      ->type_name("OLD");
   CLI::Option* color =
       command
           ->add_option(

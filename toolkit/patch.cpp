@@ -779,7 +779,7 @@ Subcommand add_create(CLI::App& patch) {
   CLI::Option* modified = command->add_option("modified.d88", options->modified,
                                               "The D88 file the patch makes; or else give -C DIR");
   command
-      ->add_option("-o", options->output,
+      ->add_option("-o,--output", options->output,
                    "Write the patch to OUT: a regular file is replaced whole and keeps its mode, a "
                    "link is followed to its file, a directory, FIFO or device is refused, and - "
                    "is standard output")
@@ -814,12 +814,13 @@ Subcommand add_apply(CLI::App& patch) {
   CLI::App* command = patch.add_subcommand(
       "apply", "Apply a BPS patch to a D88 file, or carry it over to another dump");
   const auto options = std::make_shared<ApplyCommandOptions>();
-  command->add_option("d88file", options->input, "The D88 file to patch")->required();
+  command->add_option("d88file", options->input, "The D88 file to patch, or - for standard input")
+      ->required();
   command->add_option("patch.bps", options->patch, "The patch, or - for standard input")
       ->required();
   CLI::Option* output =
       command
-          ->add_option("-o", options->output,
+          ->add_option("-o,--output", options->output,
                        "Write the patched D88 file to OUT (may be the input): a regular file is "
                        "replaced whole and keeps its mode, a link is followed to its file, a "
                        "directory, FIFO or device is refused, and - is standard output")

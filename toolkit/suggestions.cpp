@@ -48,23 +48,6 @@ const CLI::Option* option_of(const CLI::App& command, const std::string& name) {
   return command.get_option_no_throw(name);
 }
 
-/// `arg` as a shell takes it back: quoted when it holds anything but the plainest letters.
-std::string shell_word(const std::string& arg) {
-  const bool plain = !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) ||
-           std::string("_./:=,+@%-").find(c) != std::string::npos ||
-           static_cast<unsigned char>(c) >= 0x80;
-  });
-  if (plain) return arg;
-#if defined(_WIN32)
-  return "\"" + arg + "\"";
-#else
-  std::string quoted = "'";
-  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-#endif
-}
-
 /// "talvenrode FIRST ARGS...", the arguments but `skip` in their order.
 std::string command_line(const std::string& first, const std::vector<std::string>& args,
                          std::size_t skip) {
@@ -104,6 +87,23 @@ std::string one_of(const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+/// `arg` as a shell takes it back: quoted when it holds anything but the plainest letters.
+std::string shell_word(const std::string& arg) {
+  const bool plain = !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string("_./:=,+@%-").find(c) != std::string::npos ||
+           static_cast<unsigned char>(c) >= 0x80;
+  });
+  if (plain) return arg;
+#if defined(_WIN32)
+  return "\"" + arg + "\"";
+#else
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+#endif
+}
 
 std::string nearest(const std::string& typed, const std::vector<std::string>& names) {
   std::string best;
@@ -228,6 +228,11 @@ Arrangement arrange(const CLI::App& app, const std::vector<std::string>& args) {
     std::vector<std::string> owners;
     for (const CLI::App* other : commands) {
       if (option_of(*other, item.name) != nullptr) owners.push_back(other->get_name());
+      for (const CLI::App* below : other->get_subcommands({})) {
+        if (option_of(*below, item.name) != nullptr) {
+          owners.push_back(other->get_name() + " " + below->get_name());
+        }
+      }
     }
     if (!owners.empty()) result.complaint += "; it goes after " + one_of(owners);
     result.usage_of = command;

@@ -111,7 +111,21 @@ std::string what_is_wrong(const CLI::App& app, const CLI::App* at, const CLI::Pa
     for (const CLI::App* command : below) names.push_back(command->get_name());
     std::string text = "no such subcommand: " + left.front();
     const std::string near = nearest(left.front(), names);
-    if (!near.empty()) text += "; did you mean: " + typed_name(*at) + " " + near;
+    if (near.empty()) return text;
+    text += "; did you mean: " + typed_name(*at) + " " + near;
+    for (std::size_t i = 1; i < left.size(); ++i) text += " " + shell_word(left[i]);
+    return text;
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    // An option required is named as it is typed: by its short name, where it has one.
+    std::string text = in_lower_case(error.what());
+    for (const CLI::Option* option : at->get_options()) {
+      if (option->get_lnames().empty() || option->get_snames().empty()) continue;
+      const std::string long_name = "--" + option->get_lnames().front() + " ";
+      if (text.compare(0, long_name.size(), long_name) == 0) {
+        text.replace(0, long_name.size() - 1, "-" + option->get_snames().front());
+      }
+    }
     return text;
   }
   const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
@@ -134,29 +148,35 @@ int usage_error(std::ostream& err, const std::string& complaint, const CLI::App&
   return kExitUsage;
 }
 
-/// talvenrode help [SUBCOMMAND]: what --help says, of the command or of one subcommand.
+/// talvenrode help [SUBCOMMAND]...: what --help says, of the command or of one subcommand,
+/// or of one of its own ("help patch apply").
 Subcommand add_help(CLI::App& app) {
   CLI::App* command = app.add_subcommand("help", "Show this help, or that of a subcommand");
-  const auto topic = std::make_shared<std::string>();
-  command->add_option("subcommand", *topic, "The subcommand whose options to show")
-      ->type_name("SUBCOMMAND");
+  const auto topic = std::make_shared<std::vector<std::string>>();
+  command
+      ->add_option("subcommand", *topic,
+                   "The subcommand whose options to show, and its own subcommand if it has them")
+      ->type_name("SUBCOMMAND")
+      ->expected(0, 2);
   return {command, [&app, command, topic](std::ostream& out, std::ostream& err, const Console&) {
             const CLI::App* about = &app;
-            if (!topic->empty()) {
+            std::string typed = std::string(kProgramName) + " help";
+            for (const std::string& word : *topic) {
               std::vector<std::string> names;
-              about = nullptr;
-              for (const CLI::App* sub : app.get_subcommands({})) {
+              const CLI::App* found = nullptr;
+              for (const CLI::App* sub : about->get_subcommands({})) {
                 names.push_back(sub->get_name());
-                if (sub->get_name() == *topic) about = sub;
+                if (sub->get_name() == word) found = sub;
               }
-              if (about == nullptr) {
-                std::string complaint = "no such subcommand: " + *topic;
-                const std::string near = nearest(*topic, names);
-                if (!near.empty()) {
-                  complaint += "; did you mean: " + std::string(kProgramName) + " help " + near;
-                }
+              if (found == nullptr) {
+                std::string complaint = "no such subcommand: " + word;
+                if (about != &app) complaint += " of " + typed_name(*about);
+                const std::string near = nearest(word, names);
+                if (!near.empty()) complaint += "; did you mean: " + typed + " " + near;
                 return usage_error(err, complaint, *command);
               }
+              about = found;
+              typed += " " + word;
             }
             Messages messages(err);
             messages.print(out, help_of(*about));

@@ -28,6 +28,7 @@ MapImage map_image(const ImageInfo& info, const GameDisk& disk, const DiskMap& m
   image.disk_number = disk.disk_number();
   image.last_track = map.last_track();
   image.tiles = map.tiles();
+  image.free = free_space(placeable_runs(disk, map));
   for (int t = 0; t <= map.last_track(); ++t) {
     for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
       const DataSector& data = disk.sector(t, r);

@@ -12,6 +12,7 @@
 
 #include "disk/catalogue.h"
 #include "disk/disk_map.h"
+#include "disk/free_space.h"
 
 namespace talvenrode {
 class GameDisk;
@@ -41,6 +42,25 @@ struct MapSector {
   bool damaged() const { return found && (status != 0 || deleted != 0); }
 };
 
+/// How a file of a map differs from the file of its slot on the map it is compared with.
+enum class FileChange { kChanged, kMoved, kAdded, kRemoved };
+
+struct FileNote {
+  int slot = 0;
+  std::string name;
+  FileChange change = FileChange::kChanged;
+  CatalogueEntry before{};  // but kAdded
+  CatalogueEntry now{};     // but kRemoved
+};
+
+/// What differs from the map compared with (view/map_compare.h).
+struct Comparison {
+  bool made = false;
+  std::vector<bool> units;      // by unit: track * 20 + (sector - 1) * 4 + offset / 256
+  int count = 0;                // of units that differ
+  std::vector<FileNote> files;  // in slot order
+};
+
 struct MapImage {
   int index = 0;
   std::string name;       // the header's bytes
@@ -50,6 +70,12 @@ struct MapImage {
   std::vector<Tile> tiles;         // as the disk map gives them, in its order
   std::vector<MapSector> sectors;  // tracks 0..last_track, sectors 1..5 of each
   std::vector<MapFile> files;      // every used slot, in slot order
+  FreeSpace free;                  // what --relocate may use
+  /// Read only to be compared (view/map_compare.h): 256 bytes a unit, in the order of the
+  /// units, and how many of each the disk has.
+  std::vector<std::uint8_t> unit_bytes;
+  std::vector<std::uint16_t> unit_present;
+  Comparison against;
 
   const MapSector& sector(int track, int r) const {
     return sectors[static_cast<std::size_t>(track) * kSectorsPerTrack + (r - kFirstDataSector)];
@@ -62,6 +88,9 @@ struct MapImage {
 struct MapDocument {
   std::string file;   // the D88 file as the command line named it ("-": standard input)
   std::string shown;  // as the text names it: a path, or "standard input"
+  /// The D88 file compared with, as the command line and the text name it; empty: none.
+  std::string against_file;
+  std::string against_shown;
   std::vector<MapImage> images;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "view/map_text.h"
 #include "view/numbers.h"
 #include "view/style.h"
 
@@ -16,7 +17,7 @@ constexpr int kPitch = 11;       // from one unit to the next, across and down
 constexpr int kSectorGap = 5;    // between the units of two sectors
 constexpr int kLabelWidth = 32;  // the track numbers left of the grid
 constexpr int kGridTop = 56;
-constexpr int kBlockWidth = 330;  // a disk's column, legend included
+constexpr int kBlockWidth = 350;  // a disk's column, legend included
 constexpr int kLine = 14;         // a legend line
 
 std::string number(int value) { return std::to_string(value); }
@@ -131,38 +132,98 @@ std::string grid(const MapImage& image, const std::vector<Unit>& units,
                           hex_byte(sector.deleted)) +
               "</title></rect>\n";
   }
+  // Over the marks, so that what differs from the map compared with is seen at once.
+  std::string changed;
+  for (std::size_t u = 0; u < units.size() && image.against.made; ++u) {
+    if (!image.against.units[u]) continue;
+    const Unit& unit = units[u];
+    changed += "<rect class=\"changed\" x=\"" +
+               number(unit_x(unit.sector, unit.offset / kUnit) - 1) + "\" y=\"" +
+               number(row_y(unit.track) - 1) + "\" width=\"" + number(kCell + 2) + "\" height=\"" +
+               number(kCell + 2) + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1.5\"/>\n";
+  }
   return shapes + "<g font-size=\"8\" text-anchor=\"middle\" pointer-events=\"none\">\n" + marks +
-         "</g>\n<g font-size=\"9\" fill=\"#555555\">\n" + labels + "</g>\n" + damage;
+         "</g>\n<g font-size=\"9\" fill=\"#555555\">\n" + labels + "</g>\n" + damage + changed;
+}
+
+/// Where the columns of the legend's table of files end (the name's: where it begins),
+/// right of the key.
+constexpr int kNameX = kCell + 6;
+constexpr int kColumnEnds[] = {98, 134, 178, 218, 258, 304};  // slot, track ... --grow
+
+std::string file_row(int y, const std::string& name, const std::vector<std::string>& columns) {
+  std::string text = text_at(kNameX, y + 9, "", name);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    text += text_at(kColumnEnds[i], y + 9, " text-anchor=\"end\"", columns[i]);
+  }
+  return text;
 }
 
 std::string legend(const MapImage& image, const std::vector<Swatch>& looks, int top) {
   std::string text = "<g font-size=\"10\">\n";
   int y = top;
-  const auto key = [&text, &y](const Swatch& swatch, const std::string& words) {
+  const auto key = [&text, &y](const Swatch& swatch) {
     text += cell(0, y, swatch, " class=\"key\"") + "/>\n";
     text += "<g font-size=\"8\" text-anchor=\"middle\">" + mark(0, y, swatch) + "</g>\n";
-    text += text_at(kCell + 6, y + 9, "", words);
-    y += kLine;
   };
   for (const Owner owner :
        {Owner::kFree, Owner::kData, Owner::kCatalogue, Owner::kOverlap, Owner::kMissing}) {
-    key(owner_swatch(owner), owner_swatch(owner).meaning);
+    key(owner_swatch(owner));
+    text += text_at(kNameX, y + 9, "", owner_swatch(owner).meaning);
+    y += kLine;
   }
   text += "<rect class=\"key\" x=\"-2\" y=\"" + number(y - 2) + "\" width=\"" + number(kCell + 4) +
           "\" height=\"" + number(kCell + 4) + "\" fill=\"none\" stroke=\"" + kDamageColour +
           "\" stroke-width=\"2\"/>\n";
-  text += text_at(kCell + 6, y + 9, "", "damaged sector: status or deleted mark not 0");
+  text += text_at(kNameX, y + 9, "", "damaged sector: status or deleted mark not 0");
+  y += kLine;
+  // What --relocate may use, as the terminal map says it, in two lines to fit the column.
+  text += text_at(0, y + 9, " class=\"free\"", free_space_head(image.free));
+  y += kLine;
+  if (image.free.bytes > 0) {
+    text += text_at(0, y + 9, " class=\"free\"", free_space_tail(image.free));
+  }
   y += kLine + kLine / 2;
+  if (image.against.made) {
+    text += "<rect class=\"key\" x=\"-1\" y=\"" + number(y - 1) + "\" width=\"" +
+            number(kCell + 2) + "\" height=\"" + number(kCell + 2) +
+            "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1.5\"/>\n";
+    text += text_at(
+        kNameX, y + 9, " class=\"against\"",
+        "outlined: " +
+            talvenrode::counted(static_cast<std::uint64_t>(image.against.count), "unit differs",
+                                "units differ") +
+            " from the older map");  // not its file's name, which the picture never holds
+    y += kLine;
+    for (const FileNote& note : image.against.files) {
+      text += text_at(kNameX, y + 9, " class=\"note\" font-size=\"8\"", file_note_words(note));
+      y += kLine;
+    }
+    y += kLine / 2;
+  }
+  if (image.files.empty()) return text + "</g>\n";
+  text += "<g font-size=\"9\" fill=\"#555555\">\n" +
+          file_row(y, "name", {"slot", "track", "offset", "size", "room", "--grow"}) + "</g>\n";
+  y += kLine;
   for (const MapFile& file : image.files) {
-    key(looks[static_cast<std::size_t>(file.slot)], file.name + " (slot " + number(file.slot) +
-                                                        ")  " + bytes(file.entry.size) + ", room " +
-                                                        grouped(file.room));
+    key(looks[static_cast<std::size_t>(file.slot)]);
+    text += "<g class=\"file\">" +
+            file_row(y, file.name,
+                     {number(file.slot), number(file.entry.start_track),
+                      grouped(file.entry.start_offset), grouped(file.entry.size),
+                      grouped(file.room), grouped(file.grow_room)}) +
+            "</g>\n";
+    y += kLine;
   }
   return text + "</g>\n";
 }
 
 int legend_height(const MapImage& image) {
-  return 6 * kLine + kLine / 2 + static_cast<int>(image.files.size()) * kLine;
+  const int files = image.files.empty() ? 0 : 1 + static_cast<int>(image.files.size());
+  const int against = image.against.made
+                          ? kLine + kLine / 2 + static_cast<int>(image.against.files.size()) * kLine
+                          : 0;
+  return 8 * kLine + kLine / 2 + files * kLine + against;
 }
 
 int grid_height(const MapImage& image) { return row_y(image.last_track + 1) + kLine; }

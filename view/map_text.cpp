@@ -167,7 +167,50 @@ std::string overlaps(const MapImage& image, bool colour) {
   return text;
 }
 
-std::string image_text(const MapImage& image, bool colour) {
+std::string place(const CatalogueEntry& entry) {
+  return "track " + std::to_string(entry.start_track) + " offset " + number(entry.start_offset);
+}
+
+/// The units that differ from the map compared with, in rows of the tracks that have any,
+/// each with its mark now, and the files that differ.
+std::string comparison(const MapImage& image, const std::string& against,
+                       const std::vector<Unit>& units, const std::vector<Swatch>& looks,
+                       bool colour) {
+  const Comparison& compared = image.against;
+  if (!compared.made) return "";
+  std::string text = "against " + against + ": " +
+                     talvenrode::counted(static_cast<std::uint64_t>(compared.count), "unit differs",
+                                         "units differ") +
+                     (compared.count > 0 ? ", with their marks now:\n" : "\n");
+  if (compared.count > 0) text += "track  R1   R2   R3   R4   R5\n";
+  for (std::size_t first = 0; first < units.size(); first += kSectorsPerTrack * kUnitsPerSector) {
+    std::size_t last = first;  // past the last unit of the track that differs
+    for (std::size_t u = first; u < first + kSectorsPerTrack * kUnitsPerSector && u < units.size();
+         ++u) {
+      if (compared.units[u]) last = u + 1;
+    }
+    if (last == first) continue;
+    char label[16];
+    std::snprintf(label, sizeof label, "%5d  ", units[first].track);
+    std::string line = label;
+    Painter painter(colour);
+    for (std::size_t u = first; u < last; ++u) {
+      if (u > first && (u - first) % kUnitsPerSector == 0) painter.plain(" ", line);
+      if (compared.units[u]) {
+        const Swatch& swatch = unit_swatch(units[u], looks);
+        painter.put(swatch.mark, swatch.sgr, line);
+      } else {
+        painter.plain(" ", line);
+      }
+    }
+    painter.end(line);
+    text += line + "\n";
+  }
+  for (const FileNote& note : compared.files) text += "  " + file_note_words(note) + "\n";
+  return text;
+}
+
+std::string image_text(const MapImage& image, const std::string& against, bool colour) {
   const std::vector<Unit> units = units_of(image);
   const std::vector<Swatch> looks = file_looks(image);
   std::string text = "image " + std::to_string(image.index) + " " +
@@ -177,20 +220,56 @@ std::string image_text(const MapImage& image, bool colour) {
                      std::to_string(image.last_track) + "\n";
   text += grid(image, units, looks, colour);
   text += legend(colour);
+  text += free_space_words(image.free) + "\n";
   text += file_table(image, looks, colour);
   text += damage(image, colour);
   text += overlaps(image, colour);
+  text += comparison(image, against, units, looks, colour);
   return text;
 }
 
 }  // namespace
+
+std::string free_space_head(const FreeSpace& free) {
+  if (free.bytes == 0) return "free for --relocate: none";
+  return "free for --relocate: " +
+         talvenrode::counted(static_cast<std::uint64_t>(free.bytes), "byte", "bytes");
+}
+
+std::string free_space_tail(const FreeSpace& free) {
+  if (free.bytes == 0) return "";
+  return "longest run " + number(free.longest) + " at track " + std::to_string(free.longest_track) +
+         " offset " + number(free.longest_offset);
+}
+
+std::string free_space_words(const FreeSpace& free) {
+  // At most 80 columns: 404,480 bytes free on 79 tracks at the most.
+  if (free.bytes == 0) return free_space_head(free);
+  return free_space_head(free) + ", " + free_space_tail(free);
+}
+
+std::string file_note_words(const FileNote& note) {
+  switch (note.change) {
+    case FileChange::kChanged:
+      if (note.before.size == note.now.size) return note.name + " changed where it lies";
+      return note.name + " changed where it lies, " + number(note.before.size) + " -> " +
+             talvenrode::counted(static_cast<std::uint64_t>(note.now.size), "byte", "bytes");
+    case FileChange::kMoved:
+      return note.name + " moved from " + place(note.before) + " to " + place(note.now);
+    case FileChange::kAdded:
+      return note.name + " added at " + place(note.now);
+    case FileChange::kRemoved:
+      return note.name + " removed from " + place(note.before);
+  }
+  return note.name;
+}
 
 std::string map_text(const MapDocument& document, bool colour) {
   if (document.images.empty()) return document.shown + " holds no disk of the game\n";
   std::string text;
   for (const MapImage& image : document.images) {
     if (!text.empty()) text += '\n';
-    text += image_text(image, colour);
+    text += image_text(image, document.against_shown, colour);
   }
   return text;
 }

@@ -1,7 +1,5 @@
 #include "view/style.h"
 
-#include <algorithm>
-
 #include "disk/catalogue.h"
 
 namespace talvenrode::view {
@@ -48,18 +46,17 @@ const Swatch& owner_swatch(Owner owner) {
 }
 
 std::vector<Swatch> file_looks(const MapImage& image) {
-  std::vector<const MapFile*> on_disk;
-  for (const MapFile& file : image.files) on_disk.push_back(&file);
-  std::stable_sort(on_disk.begin(), on_disk.end(), [](const MapFile* a, const MapFile* b) {
-    return a->entry.begin() < b->entry.begin();
-  });
   std::vector<Swatch> looks(kSlotCount, Swatch{' ', "", "", "", "", false, false});
-  for (std::size_t i = 0; i < on_disk.size(); ++i) {
-    Swatch look = kFileSwatches[i % kFileSwatchCount];
-    look.mark = kFileMarks[i % kFileMarkCount];
-    looks[static_cast<std::size_t>(on_disk[i]->slot)] = look;
-  }
+  for (const MapFile& file : image.files)
+    looks[static_cast<std::size_t>(file.slot)] = file_look(file.slot);
   return looks;
+}
+
+Swatch file_look(int slot) {
+  const std::size_t mark = static_cast<std::size_t>(slot) % kFileMarkCount;
+  Swatch look = kFileSwatches[mark % kFileSwatchCount];
+  look.mark = kFileMarks[mark];
+  return look;
 }
 
 const Swatch& unit_swatch(const Unit& unit, const std::vector<Swatch>& looks) {

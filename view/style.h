@@ -36,9 +36,14 @@ inline constexpr char kFileMarks[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 inline constexpr std::size_t kFileMarkCount = sizeof kFileMarks - 1;
 
-/// The swatch of every file of `image`, by slot (empty slots keep a blank mark). Files
-/// take marks and colours in turn in the order they lie on the disk, so that a file's
-/// neighbours, before and after it and in the rows above and below, look different.
+/// The swatch of the file of slot `slot`: its mark by the slot's number (slot 0 `A`, slot 1
+/// `B`, ..., slot 61 `9`, then again from `A`), its colour by the mark, so that a file
+/// keeps its look on every map of its disk and of the disk's edited copies, however files
+/// move or are added. Files lie mostly in slot order, so neighbours mostly differ in
+/// colour too; where two share one, their marks tell them apart.
+Swatch file_look(int slot);
+
+/// The swatch of every file of `image`, by slot (empty slots keep a blank mark).
 std::vector<Swatch> file_looks(const MapImage& image);
 
 /// The swatch a unit's cell shows.
