@@ -1,6 +1,6 @@
-// Decoding image names from Shift_JIS with the platform's converter.
+// Decoding image names from Shift_JIS, the same on every platform.
 
-#include "toolkit/shift_jis.h"
+#include "text/shift_jis.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,14 @@ TEST(ShiftJis, DecodesToUtf8AndReplacesWhatDoesNotDecode) {
       {"a lead byte before a byte that cannot follow it", "\x83\x20X\x81\x7f",
        u8"\uFFFD X\uFFFD\x7f"},
       {"a lead byte at the end", "AB\x82", u8"AB\uFFFD"},
+      // Where the Windows API gives private or control code points, and glibc nothing.
+      {"bytes that begin no character", "\x80\xa0\xfd\xfe\xff", u8"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"NEC's and IBM's extensions", "\x87\x40\xed\x40\xfa\x40", u8"\u2460\u7e8a\u2170"},
       {"nothing", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(talvenrode::toolkit::utf8_from_shift_jis(c.bytes), c.utf8);
+    EXPECT_EQ(talvenrode::text::utf8_from_shift_jis(c.bytes), c.utf8);
   }
 }
 

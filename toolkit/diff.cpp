@@ -11,9 +11,9 @@
 #include "compare/d88_diff.h"
 #include "d88/d88_file.h"
 #include "d88/names.h"
+#include "text/shift_jis.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
-#include "toolkit/shift_jis.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
 
@@ -235,7 +235,7 @@ const char* field_key(HeaderField field) {
 
 Json image_side_json(const ImageSide& side) {
   if (!side.present) return nullptr;
-  Json json = {{"name", utf8_from_shift_jis(side.name)},
+  Json json = {{"name", text::utf8_from_shift_jis(side.name)},
                {"name_hex", hex_bytes(side.name)},
                {"write_protect", side.write_protect},
                {"media", side.media_type},

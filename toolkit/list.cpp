@@ -10,10 +10,10 @@
 
 #include "d88/d88_file.h"
 #include "d88/names.h"
+#include "text/shift_jis.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/listing.h"
 #include "toolkit/messages.h"
-#include "toolkit/shift_jis.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
 #include "view/map_json.h"
@@ -120,7 +120,7 @@ std::string json(const std::string& input, const std::vector<ImageListing>& imag
                   {"offset", image.offset},
                   {"size", image.size},
                   {"media", image.media_type},
-                  {"name", utf8_from_shift_jis(image.name)},
+                  {"name", text::utf8_from_shift_jis(image.name)},
                   {"name_hex", hex_bytes(image.name)},
                   {"game_disk", image.is_game_disk()}};
     if (image.is_game_disk()) {

@@ -16,9 +16,9 @@
 #include "disk/image_bounds.h"
 #include "disk/image_info.h"
 #include "platform/output_path.h"
+#include "text/shift_jis.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
-#include "toolkit/shift_jis.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
 #include "view/map_compare.h"
@@ -120,7 +120,7 @@ bool read_maps(const MapOptions& options, const D88Input& input, d88::D88File& d
       error = map.error();
       if (error == 0) {
         document.images.push_back(
-            view::map_image(image, disk, map, utf8_from_shift_jis(image.name)));
+            view::map_image(image, disk, map, text::utf8_from_shift_jis(image.name)));
         if (with_bytes) error = view::read_unit_bytes(disk, d88, document.images.back());
       }
     }
