@@ -41,7 +41,8 @@ class StandardOutputTest : public CommandTest {
   StandardOutputTest() : CommandTest(TALVENRODE_PATH, "") {}
 
   /// game.d88, new.d88 (its file 3 edited), game.bps from one to the other, the edited
-  /// file below work/ as extract lays it out, and link.d88, another name of game.d88.
+  /// file below work/ as extract lays it out, link.d88, another name of game.d88, and
+  /// game.tbl, game.txt and game.dat, a table, a script and a DAT, read by name only.
   void write_inputs() {
     clear_work();
     write("game.d88", kGame);
@@ -49,6 +50,9 @@ class StandardOutputTest : public CommandTest {
     write("game.bps", game_patch(kGame, kEdited));
     write("work/000/FILE0003", pattern(90, 40));
     fs::create_hard_link(at("game.d88"), at("link.d88"));
+    write("game.tbl", {});
+    write("game.txt", {});
+    write("game.dat", {});
   }
 };
 
@@ -179,6 +183,49 @@ TEST_F(StandardOutputTest, IsRefusedWhereItIsAFileBeingRead) {
        {"patch", "info", "game.bps"},
        "game.bps",
        kRefused + kPatch,
+       1},
+      {"text dump", TALVENRODE_PATH, {"text", "dump", "game.d88"}, "game.d88", kRefused + kD88, 1},
+      {"text dump, a table",
+       TALVENRODE_PATH,
+       {"text", "dump", "game.d88", "--table", "game.tbl"},
+       "game.tbl",
+       kRefused + "it is a table being read\n",
+       1},
+      {"text insert -o -, the D88 file",
+       TALVENRODE_PATH,
+       {"text", "insert", "game.d88", "game.txt", "-o", "-"},
+       "game.d88",
+       kRefused + kD88,
+       1},
+      {"text insert's summary, the script",
+       TALVENRODE_PATH,
+       {"text", "insert", "game.d88", "game.txt", "-o", "out.d88"},
+       "game.txt",
+       kRefused + "it is the script being read\n",
+       1},
+      {"text insert -o -, a table",
+       TALVENRODE_PATH,
+       {"text", "insert", "game.d88", "game.txt", "--table", "game.tbl", "-o", "-"},
+       "game.tbl",
+       kRefused + "it is a table being read\n",
+       1},
+      {"verify, the D88 file",
+       TALVENRODE_PATH,
+       {"verify", "game.d88", "--dat", "game.dat"},
+       "game.d88",
+       kRefused + kD88,
+       2},
+      {"verify, the DAT",
+       TALVENRODE_PATH,
+       {"verify", "game.d88", "new.d88", "--dat", "game.dat"},
+       "game.dat",
+       kRefused + "it is a DAT being read\n",
+       2},
+      {"dat -o -",
+       TALVENRODE_PATH,
+       {"dat", "game.d88", "new.d88", "-o", "-"},
+       "new.d88",
+       kRefused + kD88,
        1},
       {"d88info",
        D88INFO_PATH,

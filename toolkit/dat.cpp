@@ -31,6 +31,7 @@ struct DatOptions {
 int run_dat(const DatOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   if (!at_most_one_standard_input(options.inputs, messages)) return kExitUsage;
+  if (!standard_output_apart(files_read(options.inputs, {}), messages)) return kExitError;
   OutputPath output;
   if (!prepare_whole_output(options.output, "the DAT", output, messages)) return kExitError;
   DatWriteRequest request;

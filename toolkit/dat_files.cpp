@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/file_bytes.h"
+#include "toolkit/d88_input.h"
 
 namespace talvenrode::toolkit {
 
@@ -38,6 +39,14 @@ bool at_most_one_standard_input(const std::vector<std::string>& inputs, Messages
   if (standard_inputs <= 1) return true;
   messages.error("cannot read standard input for more than one D88 file");
   return false;
+}
+
+std::vector<ReadInput> files_read(const std::vector<std::string>& inputs,
+                                  const std::vector<std::string>& dats) {
+  std::vector<ReadInput> read;
+  for (const std::string& input : inputs) read.push_back({D88Input(input).file(), "the D88 file"});
+  for (const std::string& dat : dats) read.push_back({std::filesystem::u8path(dat), "a DAT"});
+  return read;
 }
 
 std::string dump_name(const std::string& argument) {

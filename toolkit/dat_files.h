@@ -9,6 +9,7 @@
 #include "dat/dat.h"
 #include "identity/identities.h"
 #include "toolkit/messages.h"
+#include "toolkit/whole_output.h"
 
 namespace talvenrode::toolkit {
 
@@ -19,6 +20,10 @@ bool read_dats(const std::vector<std::string>& paths, std::vector<Dat>& dats, Me
 /// Whether standard input is named once at most among the D88 files `inputs`; false,
 /// having said so, when it is named more often.
 bool at_most_one_standard_input(const std::vector<std::string>& inputs, Messages& messages);
+
+/// The D88 files `inputs` and the DAT files `dats`, as standard output is held against them.
+std::vector<ReadInput> files_read(const std::vector<std::string>& inputs,
+                                  const std::vector<std::string>& dats);
 
 /// The file name a dump goes by in a DAT: the last part of its path, "standard input" for -.
 std::string dump_name(const std::string& argument);

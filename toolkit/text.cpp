@@ -108,9 +108,22 @@ struct DumpOptions {
   bool output_given = false;
 };
 
+/// The D88 file, the script where there is one, and the tables, as standard output is
+/// held against them.
+std::vector<ReadInput> files_read(const D88Input& input, const std::string* script,
+                                  const std::vector<std::string>& tables) {
+  std::vector<ReadInput> read = {{input.file(), "the D88 file"}};
+  if (script != nullptr) read.push_back({fs::u8path(*script), "the script"});
+  for (const std::string& table : tables) read.push_back({fs::u8path(table), "a table"});
+  return read;
+}
+
 int run_dump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   D88Input input(options.input);
+  if (!standard_output_apart(files_read(input, nullptr, options.tables), messages)) {
+    return kExitError;
+  }
   // Without -o, standard output: the same bytes there as in a file, on every platform.
   const std::string name = options.output_given ? options.output : std::string("-");
   OutputPath output = prepare_output(fs::u8path(name));
@@ -208,6 +221,10 @@ std::string refusal_text(const text::TextRefusal& refusal,
 
 int run_text_insert(const TextInsertOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
+  if (!standard_output_apart(files_read(D88Input(options.input), &options.script, options.tables),
+                             messages)) {
+    return kExitError;
+  }
   OutputPath output;
   if (options.output_given) {
     if (!prepare_whole_output(options.output, "the D88 file", output, messages)) return kExitError;

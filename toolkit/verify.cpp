@@ -167,6 +167,7 @@ Json json(const Checked& checked, const Wording& words) {
 int run_verify(const VerifyOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   if (!at_most_one_standard_input(options.inputs, messages)) return kExitUsage;
+  if (!standard_output_apart(files_read(options.inputs, options.dats), messages)) return kExitUsage;
   std::vector<Dat> dats;
   if (!read_dats(options.dats, dats, messages)) return kExitUsage;
   const IdentityRequest needed = identities_needed(dats);
