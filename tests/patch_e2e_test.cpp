@@ -581,7 +581,7 @@ std::vector<std::string> summary_files(const std::string& summary) {
   std::vector<std::string> files;
   std::istringstream lines(summary);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(native("000/"), 0) == 0) files.push_back("000/" + line.substr(4, 8));
+    if (line.rfind("000/", 0) == 0) files.push_back("000/" + line.substr(4, 8));
   }
   return files;
 }
