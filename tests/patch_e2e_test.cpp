@@ -576,12 +576,15 @@ std::vector<std::string> diff_files(const std::string& diff) {
   return files;
 }
 
-/// The paths of the files the summary of apply names.
+/// The paths of the files a summary of apply names.
 std::vector<std::string> summary_files(const std::string& summary) {
   std::vector<std::string> files;
   std::istringstream lines(summary);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("000/", 0) == 0) files.push_back("000/" + line.substr(4, 8));
+    // As written in a test, or as the command printed it, with the platform's separators.
+    if (line.rfind("000/", 0) == 0 || line.rfind(native("000/"), 0) == 0) {
+      files.push_back("000/" + line.substr(4, 8));
+    }
   }
   return files;
 }
