@@ -72,6 +72,7 @@ function setBusy(on, text) {
 
 function updateButtons() {
   $('apply').disabled = busy || !state.dump || !state.patch;
+  $('relocate').disabled = busy || !state.dump || !state.patch;
   $('create').disabled = busy || !state.original || !state.modified;
 }
 
@@ -308,25 +309,55 @@ async function pickPatch(file) {
   });
 }
 
-async function applyPatch() {
+// How patch apply ends the line of a file it would write over what the dump holds, where
+// --relocate would place the file anew instead.
+const RELOCATABLE = '; --relocate places it in free space instead';
+
+/// Whether `--relocate` mends every refusal in `err`: each of its errors (but the last,
+/// which says that nothing was written) names it.
+function relocateMends(err) {
+  const errors = linesOf(err).filter((line) => !line.startsWith(PROGRAM + 'warning: ')).slice(0, -1);
+  return errors.length > 0 && errors.every((line) => line.endsWith(RELOCATABLE));
+}
+
+/// Applies the patch as `patch apply` does, or as `patch apply --relocate` does.
+async function applyPatch(relocate) {
   const output = patchedName(state.dump.name);
   withdraw('apply-download');
-  await work('Applying ' + state.patch.name + ' to ' + state.dump.name, async () => {
-    const { apply, bytes } = await ask('apply', { dump: state.dump, patch: state.patch, output });
+  $('relocate-offer').hidden = true;
+  const how = relocate ? ' with --relocate' : '';
+  await work('Applying ' + state.patch.name + ' to ' + state.dump.name + how, async () => {
+    const { apply, bytes } = await ask('apply', { dump: state.dump, patch: state.patch, output, relocate });
     $('apply-result').hidden = false;
-    showMessages($('apply-messages'), linesOf(apply.err), apply.status !== 0);
+    const messages = $('apply-messages');
+    showMessages(messages, linesOf(apply.err), apply.status !== 0);
     const advice = $('apply-advice');
     if (apply.status === 0 && bytes) {
       advice.hidden = true;
+      // What was written: where each file placed anew went, and where the patch puts it.
+      if (relocate) {
+        for (const line of linesOf(apply.out)) {
+          const p = document.createElement('p');
+          p.className = 'message';
+          p.textContent = line;
+          messages.append(p);
+        }
+      }
       offer('apply-download', bytes, output, 'Download ' + output);
       const warned = apply.err.includes(PROGRAM + 'warning: ');
-      say('Patched: ' + apply.out.trim().split('\n').pop() + (warned ? ' (with warnings, shown below).' : '.'));
+      say('Patched' + how + ': ' + apply.out.trim().split('\n').pop() +
+        (warned ? ' (with warnings, shown below).' : '.'));
+    } else if (!relocate && relocateMends(apply.err)) {
+      advice.hidden = true;
+      $('relocate-offer').hidden = false;
+      say('Not patched: ' + firstLine(apply.err) + '. Below, the page offers to apply it with ' +
+        'those files placed anew in free space, and says the risk.', 'error');
     } else {
       advice.hidden = false;
       advice.textContent = 'Nothing was written. Check that the dump is the one the patch is for ' +
         '(the patch\'s notes, or whoever made it, say which), or ask for a patch made from a dump ' +
         'like yours; the lines above say where yours differs.';
-      say('Not patched: ' + firstLine(apply.err), 'error');
+      say('Not patched' + how + ': ' + firstLine(apply.err), 'error');
     }
   });
 }
@@ -364,7 +395,8 @@ $('dump').addEventListener('change', (e) => { if (e.target.files[0]) openDump(e.
 $('patch').addEventListener('change', (e) => { if (e.target.files[0]) pickPatch(e.target.files[0]); });
 $('original').addEventListener('change', (e) => { state.original = e.target.files[0] || null; updateButtons(); });
 $('modified').addEventListener('change', (e) => { state.modified = e.target.files[0] || null; updateButtons(); });
-$('apply').addEventListener('click', () => { if (!busy && state.dump && state.patch) applyPatch(); });
+$('apply').addEventListener('click', () => { if (!busy && state.dump && state.patch) applyPatch(false); });
+$('relocate').addEventListener('click', () => { if (!busy && state.dump && state.patch) applyPatch(true); });
 $('create').addEventListener('click', () => { if (!busy && state.original && state.modified) createPatch(); });
 
 /// A file dropped anywhere but on a file input: a .bps is the patch, anything else the dump.

@@ -91,14 +91,15 @@ const requests = {
     progress('Reading ' + data.patch.name);
     return { info: text(run(module, ['patch', 'info', place(module, data.patch)])) };
   },
-  // `patch apply DUMP PATCH -o OUTPUT`, and the file it wrote.
+  // `patch apply DUMP PATCH -o OUTPUT`, with `--relocate` if asked, and the file it wrote.
   async apply(data, progress) {
     const module = await start();
     progress('Reading ' + data.dump.name + ' and ' + data.patch.name);
     const dump = place(module, data.dump);
     const patch = place(module, data.patch, data.patch.name === data.dump.name ? 'patch' : '');
     progress('Applying ' + data.patch.name);
-    const apply = text(run(module, ['patch', 'apply', dump, patch, '-o', data.output]));
+    const relocate = data.relocate ? ['--relocate'] : [];
+    const apply = text(run(module, ['patch', 'apply', dump, patch, '-o', data.output, ...relocate]));
     const bytes = apply.status === 0 ? written(module, data.output) : null;
     return { apply, bytes };
   },

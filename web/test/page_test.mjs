@@ -83,6 +83,15 @@ async function download(id, byKey = false) {
 const messages = (id) => page.$$eval('#' + id + ' p', (ps) => ps.map((p) => p.textContent));
 const shown = (id) => page.$eval('#' + id, (e) => !e.hidden);
 
+/// Presses Tab until the control `id` has the focus.
+async function tabTo(id) {
+  for (let i = 0; i < 50; ++i) {
+    await page.keyboard.press('Tab');
+    if (await page.evaluate(() => document.activeElement?.id) === id) return;
+  }
+  throw new Error('Tab does not reach #' + id);
+}
+
 before(async () => {
   const fixtures = spawnSync(env('TALVENRODE_FIXTURES'), [work]);
   assert.equal(fixtures.status, 0, fixtures.stderr.toString());
@@ -188,6 +197,52 @@ describe('apply a patch', () => {
   }
 });
 
+describe('apply with --relocate', () => {
+  // The patch moves file 3 to track 5, where these dumps hold a save area.
+  before(async () => {
+    assert.equal(talvenrode('patch', 'create', 'six.d88', 'six-moved.d88', '-o', 'six-moved.bps').status, 0);
+    await choose('patch', 'six-moved.bps');
+  });
+  /// Applies the patch to `dump` by the button, and checks that it is refused as patch
+  /// apply refuses it, with nothing to download; whether the page offers --relocate.
+  const refused = async (dump) => {
+    const expected = talvenrode('patch', 'apply', dump, 'six-moved.bps', '-o', dump.replace('.d88', ' (patched).d88'));
+    assert.equal(expected.status, 1);
+    await choose('dump', dump);
+    await andWait(() => page.click('#apply'));
+    assert.deepEqual(await messages('apply-messages'), lines(expected.err));
+    assert.equal(await shown('apply-download'), false, 'a refused dump offers no download');
+    assert.match(await page.$eval('#status-text', (e) => e.textContent), /^Not patched: /);
+    return { relocatable: expected.err.includes('; --relocate places it in free space instead'),
+      offered: await shown('relocate-offer') };
+  };
+  test('six-saved-other.d88: a refusal that --relocate does not mend offers no --relocate', async () => {
+    assert.deepEqual(await refused('six-saved-other.d88'), { relocatable: true, offered: false });
+    assert.equal(await shown('apply-advice'), true);
+  });
+  test('six-saved.d88: refused, then applied with --relocate by keyboard, as patch apply --relocate writes', async () => {
+    assert.deepEqual(await refused('six-saved.d88'), { relocatable: true, offered: true });
+    assert.equal(await shown('apply-advice'), false);
+    // The risk, in the README's words.
+    const readme = readFileSync(new URL('../../README.md', import.meta.url), 'utf8').replace(/\s+/g, ' ');
+    const risk = readme.match(/The catalogue entry points to the new place, [^.]*\./)[0];
+    assert.ok((await page.$eval('#relocate-risk', (e) => e.textContent)).replace(/\s+/g, ' ').includes(risk));
+    const output = 'six-saved (patched).d88';
+    rmSync(file(output), { force: true });
+    const expected = talvenrode('patch', 'apply', 'six-saved.d88', 'six-moved.bps', '-o', output, '--relocate');
+    assert.equal(expected.status, 0, expected.err);
+    await page.focus('#apply');
+    await tabTo('relocate');
+    await andWait(() => page.keyboard.press('Enter'));
+    assert.deepEqual(await messages('apply-messages'), [...lines(expected.err), ...lines(expected.out.toString())]);
+    assert.equal(await shown('relocate-offer'), false);
+    await tabTo('apply-download');
+    const got = await download('apply-download', true);
+    assert.equal(got.name, output);
+    assert.deepEqual(got.bytes, readFileSync(file(output)));
+  });
+});
+
 test('make a patch: the .bps is what patch create writes', async () => {
   const expected = talvenrode('patch', 'create', 'six.d88', 'six-translated.d88', '-o', 'six-translated.bps');
   assert.equal(expected.status, 0);
@@ -202,14 +257,6 @@ test('make a patch: the .bps is what patch create writes', async () => {
 
 test('by keyboard alone: Tab and Enter through the apply path', async () => {
   await load();
-  /// Presses Tab until the control `id` has the focus.
-  const tabTo = async (id) => {
-    for (let i = 0; i < 50; ++i) {
-      await page.keyboard.press('Tab');
-      if (await page.evaluate(() => document.activeElement?.id) === id) return;
-    }
-    throw new Error('Tab does not reach #' + id);
-  };
   const pick = async (id, name) => {
     await tabTo(id);
     await andWait(async () => {

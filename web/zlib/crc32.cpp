@@ -1,25 +1,46 @@
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "zlib.h"
 
 namespace {
 
-/// The table of the reflected IEEE polynomial, a byte at a time, made at compile time.
 constexpr std::uint32_t kPolynomial = 0xEDB88320u;  // reflected: bit 31 is x^0
 constexpr std::uint32_t kOne = 0x80000000u;         // the polynomial 1
 
-constexpr std::array<std::uint32_t, 256> make_table() {
-  std::array<std::uint32_t, 256> table{};
+using Table = std::array<std::uint32_t, 256>;
+
+/// The tables of the reflected IEEE polynomial for eight bytes at a time: tables[0][n] is
+/// the CRC of the byte n, tables[k][n] that of n followed by k zero bytes, so that the CRC
+/// of eight bytes is the sum of eight lookups, one in each table. Made on first use, not
+/// at compile time, which would put their 8 KiB into the page.
+std::array<Table, 8> make_tables() {
+  std::array<Table, 8> tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? kPolynomial ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::size_t n = 0; n < 256; ++n) {
+      const std::uint32_t before = tables[k - 1][n];
+      tables[k][n] = tables[0][before & 0xFFu] ^ (before >> 8);
+    }
+  }
+  return tables;
 }
 
-constexpr std::array<std::uint32_t, 256> kTable = make_table();
+const std::array<Table, 8>& tables() {
+  static const std::array<Table, 8> made = make_tables();
+  return made;
+}
+
+/// The four bytes at `p` as a number, the first the lowest.
+std::uint32_t little_endian(const Bytef* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 /// a times b modulo the polynomial, both reflected.
 std::uint32_t times(std::uint32_t a, std::uint32_t b) {
@@ -35,8 +56,19 @@ std::uint32_t times(std::uint32_t a, std::uint32_t b) {
 
 extern "C" uLong crc32_z(uLong crc, const Bytef* buf, z_size_t len) {
   if (buf == nullptr) return 0;
+  const std::array<Table, 8>& t = tables();
   std::uint32_t c = static_cast<std::uint32_t>(crc) ^ 0xFFFFFFFFu;
-  for (z_size_t i = 0; i < len; ++i) c = kTable[(c ^ buf[i]) & 0xFFu] ^ (c >> 8);
+  const Bytef* p = buf;
+  for (z_size_t left = len / 8; left != 0; --left, p += 8) {
+    const std::uint32_t low = c ^ little_endian(p);
+    const std::uint32_t high = little_endian(p + 4);
+    c = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
+        t[3][high & 0xFFu] ^ t[2][(high >> 8) & 0xFFu] ^ t[1][(high >> 16) & 0xFFu] ^
+        t[0][high >> 24];
+  }
+  for (z_size_t left = len % 8; left != 0; --left, ++p) {
+    c = t[0][(c ^ *p) & 0xFFu] ^ (c >> 8);
+  }
   return c ^ 0xFFFFFFFFu;
 }
 
