@@ -190,7 +190,10 @@ constexpr Registration kSubcommands[] = {
 #if TALVENRODE_VERIFY
     add_verify, add_dat,
 #endif
-    add_text,   add_help,
+#if TALVENRODE_TEXT
+    add_text,
+#endif
+    add_help,
 };
 
 }  // namespace
