@@ -12,6 +12,7 @@
 #include "d88/d88_file.h"
 #include "extract/extractor.h"
 #include "platform/file_identity.h"
+#include "platform/open_file.h"
 
 namespace talvenrode {
 namespace {
@@ -135,7 +136,7 @@ int extract_as_asked(int argc, const char* const* argv, std::ostream& out, std::
   }
 
   d88::D88File d88;
-  if (!d88.open(argv[1])) {
+  if (!open_d88_file(d88, argv[1])) {
     err << kOpenFailed;
     return cli::kExitError;
   }

@@ -17,6 +17,7 @@
 #include "d88/file_check.h"
 #include "d88/names.h"
 #include "platform/file_identity.h"
+#include "platform/open_file.h"
 
 namespace d88info {
 namespace {
@@ -252,7 +253,7 @@ int list(const char* path, int image, int track, Output& out, std::ostream& err)
     return cli::kExitError;
   }
   d88::D88File d88;
-  if (!d88.open(path)) {
+  if (!talvenrode::open_d88_file(d88, path)) {
     err << kProgramName << ": cannot open " << path << ": " << std::strerror(d88.error()) << '\n';
     return cli::kExitError;
   }
