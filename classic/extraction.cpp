@@ -12,6 +12,7 @@
 #include "d88/d88_file.h"
 #include "extract/extractor.h"
 #include "platform/file_identity.h"
+#include "platform/open_file.h"
 
 namespace talvenrode {
 namespace {
@@ -129,13 +130,13 @@ int extract_as_asked(int argc, const char* const* argv, std::ostream& out, std::
   }
   const bool flat = argc >= 3 && std::strcmp(argv[2], "-d") == 0;
   // Its console lines would be written over the D88 file it reads, before anything else.
-  if (same_identity(standard_output_identity(), identity_of(fs::u8path(argv[1])))) {
+  if (standard_output_is(fs::u8path(argv[1]))) {
     err << kProgramName << ": cannot write standard output: it is the D88 file being read\n";
     return cli::kExitError;
   }
 
   d88::D88File d88;
-  if (!d88.open(argv[1])) {
+  if (!open_d88_file(d88, argv[1])) {
     err << kOpenFailed;
     return cli::kExitError;
   }

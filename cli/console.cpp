@@ -1,5 +1,7 @@
 #include "cli/console.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -9,6 +11,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <io.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +22,29 @@
 namespace cli {
 
 #if defined(_WIN32)
+
+namespace {
+
+std::string utf8_of(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return std::string();
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], size, nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(size) - 1);
+  return utf8;
+}
+
+}  // namespace
+
+std::vector<std::string> command_line(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> strings;
+  if (wide == nullptr) return strings;
+  for (int i = 0; i < count; ++i) strings.push_back(utf8_of(wide[i]));
+  LocalFree(wide);
+  return strings;
+}
 
 // A Windows process has no numbered descriptors for a later open to take over.
 void keep_standard_streams_open() {}
@@ -54,6 +81,10 @@ bool terminal_shows_colour(std::FILE* stream) {
 
 #else
 
+std::vector<std::string> command_line(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 void keep_standard_streams_open() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
@@ -88,6 +119,23 @@ void end_if_reader_gone() {
 bool no_color_requested() {
   const char* value = std::getenv("NO_COLOR");
   return value != nullptr && value[0] != '\0';
+}
+
+/// `arg` as a shell takes it back: quoted when it holds anything but the plainest letters.
+std::string shell_word(const std::string& arg) {
+  const bool plain = !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string("_./:=,+@%-").find(c) != std::string::npos ||
+           static_cast<unsigned char>(c) >= 0x80;
+  });
+  if (plain) return arg;
+#if defined(_WIN32)
+  return "\"" + arg + "\"";
+#else
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+#endif
 }
 
 }  // namespace cli

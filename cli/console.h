@@ -2,6 +2,8 @@
 #define CLI_CONSOLE_H
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace cli {
 
@@ -31,6 +33,14 @@ bool no_color_requested();
 /// Makes a terminal `stream` show colour escapes rather than print them: a Windows console
 /// must be asked to; elsewhere a terminal does. False where it cannot.
 bool terminal_shows_colour(std::FILE* stream);
+
+/// The command line as UTF-8 strings: on Windows from the wide-character command line,
+/// since `main`'s own arguments are in the user's code page, which may not hold a file's
+/// name; elsewhere `main`'s arguments as they are.
+std::vector<std::string> command_line(int argc, char** argv);
+
+/// `arg` as the user's shell takes it back, quoted where it must be.
+std::string shell_word(const std::string& arg);
 
 }  // namespace cli
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "d88/sector_walks.h"
 
@@ -35,10 +36,9 @@ D88File::D88File() : walks_(new SectorWalks(kTrackCount)) {}
 
 D88File::~D88File() = default;
 
-bool D88File::open(const char* path) {
+bool D88File::open(std::unique_ptr<RandomAccessFile> file, int error) {
   forget_file();
-  if (path == nullptr) return true;
-  return index_opened(file_.open(path));
+  return index_opened(file_.open(std::move(file), error));
 }
 
 bool D88File::open_memory(const std::uint8_t* data, std::size_t size) {

@@ -102,10 +102,11 @@ class D88File {
   D88File(const D88File&) = delete;
   D88File& operator=(const D88File&) = delete;
 
-  /// Opens `path` and indexes its images; true even when none is found. A null path
-  /// closes the file. A failed open leaves no file open and no image indexed; so does a
-  /// read error while indexing.
-  bool open(const char* path);
+  /// Reads the D88 file `file` (see platform/open_file.h) and indexes its images; true even
+  /// when none is found. A null `file` is an open that failed, for the errno-style reason
+  /// `error` (EINVAL where it is 0). A failed open leaves no file open and no image
+  /// indexed; so does a read error while indexing.
+  bool open(std::unique_ptr<RandomAccessFile> file, int error = 0);
 
   /// Opens the `size` bytes at `data` as a D88 file, as `open` opens one on disk. The
   /// caller keeps them alive and unchanged until the next open, or the end of this object.

@@ -4,153 +4,18 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-
-#include <sys/stat.h>
-
-#if defined(_WIN32)
-#include <string>
-
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <utility>
 
 namespace d88 {
-namespace {
-
-// The platform-specific part: opening a path and reading at a 64-bit offset. Both give
-// the reason of a failure in `error`, as an errno value, and leave it alone otherwise.
-
-#if defined(_WIN32)
-/// 0 for a regular file, the only kind Windows reads at an offset; else why not. Its
-/// size goes into `size`.
-int unreadable_at_offsets(std::FILE* file, std::int64_t& size) {
-  struct _stat64 info;
-  if (_fstat64(_fileno(file), &info) != 0) return errno;
-  const auto type = info.st_mode & _S_IFMT;
-  if (type == _S_IFREG) {
-    size = static_cast<std::int64_t>(info.st_size);
-    return 0;
-  }
-  return type == _S_IFDIR ? EISDIR : ESPIPE;
-}
-
-// The path is UTF-8. The narrow fopen would read it in the user's code page, which may
-// not hold the name, so it is opened through the wide-character API.
-std::FILE* open_for_reading(const char* path, int& error, std::int64_t& file_size) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-  if (size == 0) {
-    error = ENOENT;
-    return nullptr;
-  }
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path, -1, &wide[0], size);
-  std::FILE* file = _wfopen(wide.c_str(), L"rb");
-  if (file == nullptr) {
-    error = errno;
-    // Windows refuses a directory as a file with no more than "permission denied".
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      error = EISDIR;
-    }
-    return nullptr;
-  }
-  error = unreadable_at_offsets(file, file_size);
-  if (error == 0) return file;
-  std::fclose(file);
-  return nullptr;
-}
-
-std::size_t read_at_offset(std::FILE* file, std::int64_t offset, std::uint8_t* dest,
-                           std::size_t count, int& error) {
-  errno = 0;
-  if (_fseeki64(file, offset, SEEK_SET) != 0) {
-    error = errno != 0 ? errno : EINVAL;
-    return 0;
-  }
-  const std::size_t done = std::fread(dest, 1, count, file);
-  if (done < count && std::ferror(file)) {
-    error = errno != 0 ? errno : EIO;
-    std::clearerr(file);
-  }
-  return done;
-}
-#else
-/// 0 for what can be read at any offset: a regular file or a block device; else why not.
-/// Its size goes into `size`.
-int unreadable_at_offsets(int descriptor, std::int64_t& size) {
-  struct stat info;
-  if (fstat(descriptor, &info) != 0) return errno;
-  if (S_ISREG(info.st_mode)) {
-    size = static_cast<std::int64_t>(info.st_size);
-    return 0;
-  }
-  if (S_ISBLK(info.st_mode)) {
-    const off_t end = lseek(descriptor, 0, SEEK_END);
-    size = end < 0 ? -1 : static_cast<std::int64_t>(end);
-    return 0;
-  }
-  return S_ISDIR(info.st_mode) ? EISDIR : ESPIPE;
-}
-
-std::FILE* open_for_reading(const char* path, int& error, std::int64_t& size) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer, maybe for ever; the
-  // flag changes nothing for the kinds of file that are kept.
-  const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) {
-    error = errno;
-    return nullptr;
-  }
-  error = unreadable_at_offsets(descriptor, size);
-  std::FILE* file = error == 0 ? fdopen(descriptor, "rb") : nullptr;
-  if (file != nullptr) return file;
-  if (error == 0) error = errno;
-  ::close(descriptor);
-  return nullptr;
-}
-
-/// Reads up to `count` bytes at `offset`: fewer only at the end of the file, on an
-/// error, or none where the offset cannot be reached.
-std::size_t read_at_offset(std::FILE* file, std::int64_t offset, std::uint8_t* dest,
-                           std::size_t count, int& error) {
-  // pread leaves the stream's position alone, so no read costs a seek as well.
-  const off_t position = static_cast<off_t>(offset);
-  if (position != offset) return 0;
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got =
-        pread(fileno(file), dest + done, count - done, position + static_cast<off_t>(done));
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
-  return done;
-}
-#endif
-
-}  // namespace
 
 FileSource::~FileSource() { close(); }
 
-bool FileSource::open(const char* path) {
+bool FileSource::open(std::unique_ptr<RandomAccessFile> file, int error) {
   close();
-  if (path == nullptr) return fail_open(EINVAL);
-  int error = 0;
-  std::int64_t size = -1;
-  file_ = open_for_reading(path, error, size);
-  if (file_ == nullptr) return fail_open(error);
-  // The window is the only buffer: a stdio buffer below it would copy every byte twice
-  // and read more than asked for.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  if (file == nullptr) return fail_open(error != 0 ? error : EINVAL);
   if (!have_buffer()) return fail_open(ENOMEM);
-  size_ = size;
+  size_ = file->size();
+  file_ = std::move(file);
   return true;
 }
 
@@ -171,8 +36,7 @@ bool FileSource::fail_open(int error) {
 }
 
 void FileSource::close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  file_.reset();
   in_memory_ = false;
   window_ = nullptr;
   window_offset_ = 0;
@@ -266,7 +130,7 @@ void FileSource::refill(std::int64_t offset, std::size_t count) {
 
 std::size_t FileSource::read_from_file(std::int64_t offset, std::uint8_t* dest, std::size_t count) {
   int error = 0;
-  const std::size_t done = read_at_offset(file_, offset, dest, count, error);
+  const std::size_t done = file_->read_at(offset, dest, count, error);
   if (error_ == 0) error_ = error;
   return done;
 }

@@ -3,10 +3,23 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 namespace d88 {
+
+/// A file read at absolute offsets, as a FileSource reads one on disk. The reader knows no
+/// operating-system call: the I/O layer (platform/open_file.h) opens files as these.
+class RandomAccessFile {
+ public:
+  virtual ~RandomAccessFile() = default;
+  /// Reads up to `count` bytes at `offset` into `dest` and returns how many arrived: fewer
+  /// only at the end of the file, on a failure, whose errno-style reason goes into
+  /// `error` (left alone otherwise), or none where the offset cannot be reached.
+  virtual std::size_t read_at(std::int64_t offset, std::uint8_t* dest, std::size_t count,
+                              int& error) = 0;
+  /// The size of the file in bytes, or -1 where it cannot be known.
+  virtual std::int64_t size() const = 0;
+};
 
 /// A read-only binary file addressed by absolute 64-bit offsets. Every read names its
 /// position, so no caller depends on where an earlier read left the stream.
@@ -30,11 +43,9 @@ class FileSource {
   FileSource& operator=(const FileSource&) = delete;
   ~FileSource();
 
-  /// Opens `path` for binary reading, closing any file opened before. On Windows `path`
-  /// is UTF-8, so that any name opens whatever the user's code page; elsewhere it is
-  /// passed on as it is. Only what can be read at any offset opens: a regular file or a
-  /// block device.
-  bool open(const char* path);
+  /// Reads from `file`, closing any file opened before. A null `file` is an open that
+  /// failed, for the errno-style reason `error` (EINVAL where it is 0).
+  bool open(std::unique_ptr<RandomAccessFile> file, int error = 0);
   /// Serves reads from the `size` bytes at `data` instead of a file, closing any file
   /// opened before. The bytes must stay alive and unchanged while they are open; null
   /// `data` opens only with `size` 0.
@@ -103,7 +114,7 @@ class FileSource {
   const std::uint8_t* refill_for_view(std::int64_t offset, std::size_t count);
   bool fail_open(int error);
 
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<RandomAccessFile> file_;
   bool in_memory_ = false;
   const std::uint8_t* prefix_ = nullptr;  // the caller's copy of the file's first bytes
   std::size_t prefix_size_ = 0;

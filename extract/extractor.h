@@ -8,7 +8,7 @@
 #include "disk/catalogue.h"
 #include "disk/game_disk.h"
 #include "disk/layout.h"
-#include "extract/output_file.h"
+#include "platform/output_file.h"
 
 namespace d88 {
 class D88File;

@@ -14,6 +14,7 @@
 #include "extract/extractor.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch.h"
+#include "platform/open_file.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool flat = size > kModeByte && (data[kModeByte] & 1) != 0;
 
   d88::D88File d88;
-  require(d88.open(scratch.input_path().c_str()), "the input cannot be opened");
+  require(talvenrode::open_d88_file(d88, scratch.input_path().c_str()),
+          "the input cannot be opened");
   talvenrode::ExtractionOptions options;
   options.output_root = scratch.work();
   options.layout = flat ? talvenrode::Layout::kFlat : talvenrode::Layout::kImageDirectories;

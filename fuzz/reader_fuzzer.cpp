@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/reader_script.h"
 #include "fuzz/scratch.h"
+#include "platform/open_file.h"
 
 namespace {
 
@@ -155,11 +156,13 @@ void read_sectors(d88::D88File& d88, const std::vector<int>& a) {
 bool open(d88::D88File& d88, ReaderOp op) {
   const fuzz::Scratch& scratch = fuzz::Scratch::get();
   if (op == ReaderOp::kOpen) {
-    require(d88.open(scratch.input_path().c_str()), "the input file did not open");
+    require(talvenrode::open_d88_file(d88, scratch.input_path().c_str()),
+            "the input file did not open");
     return true;
   }
   const std::string missing = (scratch.root() / "missing" / "image.d88").string();
-  const bool opened = d88.open(op == ReaderOp::kClose ? nullptr : missing.c_str());
+  const bool opened =
+      talvenrode::open_d88_file(d88, op == ReaderOp::kClose ? nullptr : missing.c_str());
   require(opened == (op == ReaderOp::kClose), "open answered wrongly", missing);
   require(d88.image_count() == 0 && !d88.select_image(0), "a closed file still has images");
   return false;
@@ -198,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.write_input(data + 1 + script_size, size - 1 - script_size);
 
   d88::D88File d88;
-  require(d88.open(scratch.input_path().c_str()), "the input file did not open");
+  require(talvenrode::open_d88_file(d88, scratch.input_path().c_str()),
+          "the input file did not open");
   const std::uint8_t* file_data = data + 1 + script_size;
   FileBytes file{file_data, static_cast<std::int64_t>(size - 1 - script_size)};
   ScriptCursor script(data + 1, script_size);

@@ -17,6 +17,7 @@
 #include "d88/file_check.h"
 #include "d88/names.h"
 #include "platform/file_identity.h"
+#include "platform/open_file.h"
 
 namespace d88info {
 namespace {
@@ -246,13 +247,12 @@ bool report_check(const d88::FileCheck& check, const char* path, std::ostream& e
 /// Lists what the operands ask for, once they are known to be numbers where they must be.
 int list(const char* path, int image, int track, Output& out, std::ostream& err) {
   // The listing would be written over the file it lists.
-  if (talvenrode::same_identity(talvenrode::standard_output_identity(),
-                                talvenrode::identity_of(std::filesystem::u8path(path)))) {
+  if (talvenrode::standard_output_is(std::filesystem::u8path(path))) {
     err << kProgramName << ": will not overwrite standard output: it is the D88 file being read\n";
     return cli::kExitError;
   }
   d88::D88File d88;
-  if (!d88.open(path)) {
+  if (!talvenrode::open_d88_file(d88, path)) {
     err << kProgramName << ": cannot open " << path << ": " << std::strerror(d88.error()) << '\n';
     return cli::kExitError;
   }

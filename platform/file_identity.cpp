@@ -90,4 +90,9 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 FileIdentity standard_output_identity() { return standard_output_at(); }
 
+bool standard_output_is(const fs::path& path) {
+  const FileIdentity out = standard_output_identity();
+  return out.known && same_identity(out, identity_of(path));
+}
+
 }  // namespace talvenrode

@@ -34,6 +34,10 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 /// standard output closed.
 FileIdentity standard_output_identity();
 
+/// Whether standard output writes over the file that `path` leads to: the look every
+/// command takes before it reads a file its output must not reach.
+bool standard_output_is(const std::filesystem::path& path);
+
 }  // namespace talvenrode
 
 #endif  // PLATFORM_FILE_IDENTITY_H

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/open_file.h"
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
 #include "tests/unreadable_inputs.h"
@@ -29,7 +30,7 @@ class ReaderTest : public ::testing::Test {
   d88::D88File& open(const Bytes& bytes) {
     const std::string path = (dir_.path() / "image.d88").string();
     EXPECT_TRUE(d88test::write_file(path, bytes));
-    EXPECT_TRUE(reader_.open(path.c_str()));
+    EXPECT_TRUE(talvenrode::open_d88_file(reader_, path.c_str()));
     return reader_;
   }
   d88::D88File& open_image(const ImageBuilder& image) {
@@ -120,13 +121,13 @@ TEST(Reader, FreshReaderHasNoImage) {
   EXPECT_FALSE(reader.select_image(0));
   std::uint8_t dest[16];
   EXPECT_EQ(reader.read_sector(0, 0, 0, 1, 0, dest, 16), 0);
-  EXPECT_TRUE(reader.open(nullptr));
+  EXPECT_TRUE(talvenrode::open_d88_file(reader, nullptr));
   EXPECT_EQ(reader.image_count(), 0);
 }
 
 TEST(Reader, OpenFailsOnMissingFile) {
   d88::D88File reader;
-  EXPECT_FALSE(reader.open("/nonexistent/dir/image.d88"));
+  EXPECT_FALSE(talvenrode::open_d88_file(reader, "/nonexistent/dir/image.d88"));
   EXPECT_EQ(reader.error(), ENOENT);
   EXPECT_EQ(reader.image_count(), 0);
   EXPECT_FALSE(reader.select_image(0));
@@ -141,11 +142,11 @@ TEST_F(ReaderTest, OpenRefusesWhatCannotBeReadAtAnOffset) {
   for (const UnreadableInput& input : inputs) {
     SCOPED_TRACE(input.what);
     open(ImageBuilder().build());
-    EXPECT_FALSE(reader_.open(input.path.c_str()));
+    EXPECT_FALSE(talvenrode::open_d88_file(reader_, input.path.c_str()));
     EXPECT_EQ(reader_.error(), input.error) << std::strerror(reader_.error());
     EXPECT_EQ(reader_.image_count(), 0);
     EXPECT_FALSE(reader_.select_image(0));
-    EXPECT_TRUE(reader_.open(nullptr));
+    EXPECT_TRUE(talvenrode::open_d88_file(reader_, nullptr));
     EXPECT_EQ(reader_.error(), 0);
   }
 }
@@ -157,7 +158,7 @@ TEST_F(ReaderTest, OpensANonAsciiPath) {
   const std::filesystem::path file = folder / std::filesystem::u8path(u8"冬.d88");
   std::filesystem::create_directory(folder);
   std::filesystem::copy_file(dir_.path() / "image.d88", file);
-  ASSERT_TRUE(reader_.open(file.u8string().c_str()));
+  ASSERT_TRUE(talvenrode::open_d88_file(reader_, file.u8string().c_str()));
   ASSERT_EQ(reader_.image_count(), 1);
   ASSERT_TRUE(reader_.select_image(0));
   EXPECT_STREQ(reader_.image_name(), "JP");
@@ -204,7 +205,7 @@ TEST_F(ReaderTest, BadIndexLeavesNoImageCurrent) {
 TEST_F(ReaderTest, ClosingKeepsTheNameAndStopsReads) {
   d88::D88File& reader = open_image(
       ImageBuilder().name("KEPT").track(0, TrackBuilder().sector(0, 0, 1, 0, filled(128, 1))));
-  EXPECT_TRUE(reader.open(nullptr));
+  EXPECT_TRUE(talvenrode::open_d88_file(reader, nullptr));
   EXPECT_EQ(reader.image_count(), 0);
   EXPECT_EQ(reader.media_type(), -1);
   EXPECT_STREQ(reader.image_name(), "KEPT");
@@ -383,7 +384,7 @@ TEST_F(ReaderTest, ReopenedFileIsWalkedAfresh) {
   Bytes dest(256);
   for (const auto& [path, value] : {std::pair{first, 0x11}, std::pair{second, 0x22}}) {
     SCOPED_TRACE(path);
-    ASSERT_TRUE(reader_.open(path.c_str()));
+    ASSERT_TRUE(talvenrode::open_d88_file(reader_, path.c_str()));
     ASSERT_TRUE(reader_.select_image(0));
     ASSERT_EQ(reader_.read_sector(2, 1, 0, 1, 1, dest.data(), 256), 256);
     EXPECT_EQ(dest, filled(256, static_cast<std::uint8_t>(value))) << d88test::hex_dump(dest);

@@ -7,13 +7,22 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/open_file.h"
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
 #include "tests/unreadable_inputs.h"
 
 namespace {
+
+/// Opens `path` into `source` as the I/O layer opens a D88 file.
+bool open_path(d88::FileSource& source, const char* path) {
+  int error = 0;
+  std::unique_ptr<d88::RandomAccessFile> file = talvenrode::open_random_access(path, error);
+  return source.open(std::move(file), error);
+}
 
 using d88test::Bytes;
 
@@ -92,7 +101,7 @@ bool open_as(d88::FileSource& source, Opening opening, const std::string& path,
              const Bytes& contents, Bytes& start, Bytes& seen) {
   seen = contents;
   if (opening == Opening::kMemory) return source.open_memory(contents.data(), contents.size());
-  if (!source.open(path.c_str())) return false;
+  if (!open_path(source, path.c_str())) return false;
   if (opening == Opening::kStartInMemory) {
     start.assign(contents.begin(), contents.begin() + kStartHeld);
     for (std::uint8_t& byte : start) byte ^= 0x5A;
@@ -176,15 +185,15 @@ TEST_F(FileSourceTest, ReopeningForgetsTheOldFile) {
   const std::string second_path = write(second);
   d88::FileSource source;
   Bytes dest(64);
-  ASSERT_TRUE(source.open(first_path.c_str()));
+  ASSERT_TRUE(open_path(source, first_path.c_str()));
   ASSERT_EQ(source.read_at(1000, dest.data(), 64), 64u);
-  ASSERT_TRUE(source.open(second_path.c_str()));
+  ASSERT_TRUE(open_path(source, second_path.c_str()));
   ASSERT_EQ(source.read_at(1000, dest.data(), 64), 64u);
   EXPECT_TRUE(std::equal(dest.begin(), dest.end(), second.begin() + 1000));
   EXPECT_EQ(source.read_at(3000, dest.data(), 64), 0u) << "the first file's window is gone";
   source.close();
   EXPECT_EQ(source.read_at(1000, dest.data(), 64), 0u);
-  EXPECT_FALSE(source.open((dir_.path() / "missing").string().c_str()));
+  EXPECT_FALSE(open_path(source, (dir_.path() / "missing").string().c_str()));
   EXPECT_FALSE(source.is_open());
 }
 
@@ -192,7 +201,7 @@ TEST_F(FileSourceTest, RefusesWhatCannotBeReadAtAnOffset) {
   for (const UnreadableInput& input : unreadable_inputs(dir_.path())) {
     SCOPED_TRACE(input.what);
     d88::FileSource source;
-    EXPECT_FALSE(source.open(input.path.c_str()));
+    EXPECT_FALSE(open_path(source, input.path.c_str()));
     EXPECT_FALSE(source.is_open());
     EXPECT_EQ(source.error(), input.error) << std::strerror(source.error());
   }
@@ -202,7 +211,7 @@ TEST(FileSource, ReadErrorIsNotTheEndOfTheFile) {
 #if defined(__linux__)
   // A regular file to stat, whose offsets are this process's addresses: 0 is unmapped.
   d88::FileSource source;
-  ASSERT_TRUE(source.open("/proc/self/mem"));
+  ASSERT_TRUE(open_path(source, "/proc/self/mem"));
   EXPECT_EQ(source.error(), 0);
   std::uint8_t dest[16];
   EXPECT_EQ(source.read_at(0, dest, sizeof dest), 0u);

@@ -15,6 +15,7 @@
 
 #include "d88/d88_file.h"
 #include "extract/extractor.h"
+#include "platform/open_file.h"
 #include "testing/image_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/tree.h"
@@ -77,7 +78,7 @@ class TruncationSweep : public ::testing::Test {
     fs::remove_all(directory);
     fs::create_directory(directory);
     d88::D88File d88;
-    EXPECT_TRUE(d88.open(input.string().c_str()));
+    EXPECT_TRUE(talvenrode::open_d88_file(d88, input.string().c_str()));
     talvenrode::ExtractionOptions options;
     options.output_root = directory;
     options.input = input;

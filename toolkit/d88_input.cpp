@@ -12,6 +12,7 @@
 #include "d88/names.h"
 #include "platform/file_bytes.h"
 #include "platform/input_stream.h"
+#include "platform/open_file.h"
 #include "toolkit/messages.h"
 
 namespace talvenrode::toolkit {
@@ -129,7 +130,7 @@ bool D88Input::open_file(Reading reading, Messages& messages) {
     return check_opened(shown_, d88_, messages);
   }
   errno = 0;
-  if (!d88_.open(argument_.c_str())) {
+  if (!open_d88_file(d88_, argument_.c_str())) {
     messages.error("cannot open " + shown_ + ": " + reason(open_error(d88_)));
     return false;
   }

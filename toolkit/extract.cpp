@@ -17,6 +17,8 @@
 #include "disk/image_info.h"
 #include "disk/layout.h"
 #include "extract/extractor.h"
+#include "platform/output_file.h"
+#include "platform/path_text.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
 #include "toolkit/subcommands.h"
@@ -129,10 +131,8 @@ bool read_images(const D88Input& input, d88::D88File& d88, std::vector<ImageInfo
 /// differ in more than case and a file system may not tell them apart by it; on Windows
 /// with "\" between the parts of a path as well as "/".
 std::string comparable(std::string name) {
+  name = with_forward_slashes(std::move(name));
   for (char& c : name) {
-#if defined(_WIN32)
-    if (c == '\\') c = '/';
-#endif
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return name;
@@ -205,13 +205,9 @@ bool check_flat_names(const D88Input& input, const std::vector<ImageInfo>& image
 
 /// Makes the output directory with any missing parents.
 bool make_root(const std::string& directory, Messages& messages) {
-  const fs::path root = fs::u8path(directory);
-  std::error_code made;
-  fs::create_directories(root, made);
-  std::error_code looked;
-  if (fs::is_directory(root, looked)) return true;
-  const int error = made ? errno_of(made, ENOTDIR) : errno_of(looked, ENOTDIR);
-  messages.error("cannot create directory " + shown_path(directory) + ": " + reason(error));
+  const OutputResult made = make_directory(fs::u8path(directory), Parents::kMake);
+  if (made.ok()) return true;
+  messages.error("cannot create directory " + shown_path(directory) + ": " + reason(made.error));
   return false;
 }
 

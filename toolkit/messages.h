@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "platform/error_number.h"
+#include "platform/path_text.h"  // shown_path, shown_root
 #include "view/numbers.h"
 
 namespace talvenrode::toolkit {
 
 /// The text of an errno value, as strerror gives it.
 std::string reason(int error);
-
-/// `path` (UTF-8, with "/" or the platform's own separators) as a message shows it: with
-/// the platform's own separator between its parts, and only that one.
-std::string shown_path(const std::string& path);
-
-/// What goes before a path below `directory` (as the command line gives it) in a message:
-/// "" for the working directory, else the directory and a separator: "DIR/".
-std::string shown_root(const std::string& directory);
 
 /// What a subcommand says on standard error. Every line starts with "talvenrode: " and
 /// names the file it is about.

@@ -88,23 +88,6 @@ std::string one_of(const std::vector<std::string>& items) {
 
 }  // namespace
 
-/// `arg` as a shell takes it back: quoted when it holds anything but the plainest letters.
-std::string shell_word(const std::string& arg) {
-  const bool plain = !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) ||
-           std::string("_./:=,+@%-").find(c) != std::string::npos ||
-           static_cast<unsigned char>(c) >= 0x80;
-  });
-  if (plain) return arg;
-#if defined(_WIN32)
-  return "\"" + arg + "\"";
-#else
-  std::string quoted = "'";
-  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-#endif
-}
-
 std::string nearest(const std::string& typed, const std::vector<std::string>& names) {
   std::string best;
   std::size_t best_edits = 3;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
+
 namespace CLI {
 class App;
 }
@@ -32,8 +34,7 @@ struct Arrangement {
 /// options of a subcommand. `app` is the talvenrode command, with its subcommands added.
 Arrangement arrange(const CLI::App& app, const std::vector<std::string>& args);
 
-/// `arg` as a shell takes it back, quoted where it must be.
-std::string shell_word(const std::string& arg);
+using cli::shell_word;
 
 /// The names of the options of `command` as a user types them: "-C", "--flat".
 std::vector<std::string> option_names(const CLI::App& command);

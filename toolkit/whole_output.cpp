@@ -107,10 +107,8 @@ std::string standard_output_refused(const std::string& what) {
 }
 
 bool standard_output_apart(const std::vector<ReadInput>& files, Messages& messages) {
-  const FileIdentity out = standard_output_identity();
-  if (!out.known) return true;
   for (const ReadInput& read : files) {
-    if (same_identity(out, identity_of(read.file))) {
+    if (standard_output_is(read.file)) {
       messages.error(standard_output_refused(read.what));
       return false;
     }

@@ -1,5 +1,5 @@
-#ifndef EXTRACT_OUTPUT_FILE_H
-#define EXTRACT_OUTPUT_FILE_H
+#ifndef PLATFORM_OUTPUT_FILE_H
+#define PLATFORM_OUTPUT_FILE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +30,14 @@ struct OutputResult {
   bool ok() const { return failure == OutputFailure::kNone; }
 };
 
-/// Makes directory `path` unless a directory is there already (following links).
-OutputResult make_directory(const std::filesystem::path& path);
+/// Whether make_directory makes the parents of a directory that are missing too.
+enum class Parents { kMustExist, kMake };
+
+/// Makes directory `path` unless a directory is there already (following links), with
+/// its missing parents where `parents` says so. The one place where outputs' directories
+/// are made.
+OutputResult make_directory(const std::filesystem::path& path,
+                            Parents parents = Parents::kMustExist);
 
 /// What to do with a file that is there already where an output goes: replace it, keep
 /// it whatever it holds, or keep it only where its bytes differ from the output's (a
@@ -51,4 +57,4 @@ OutputResult write_output_file(const std::filesystem::path& path, const std::uin
 
 }  // namespace talvenrode
 
-#endif  // EXTRACT_OUTPUT_FILE_H
+#endif  // PLATFORM_OUTPUT_FILE_H

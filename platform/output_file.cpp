@@ -1,4 +1,4 @@
-#include "extract/output_file.h"
+#include "platform/output_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_input(const fs::path& path, const fs::path& input) { return same_file(path, input); }
-
 void remove_if_regular(const fs::path& path) {
   std::error_code ignored;
   if (fs::is_regular_file(fs::symlink_status(path, ignored))) fs::remove(path, ignored);
@@ -56,7 +54,7 @@ OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, s
       return {OutputFailure::kCannotCreate, error};
     }
   } else {
-    if (is_input(path, input)) return {OutputFailure::kIsTheInput, 0};
+    if (same_file(path, input)) return {OutputFailure::kIsTheInput, 0};
     file = _wfopen(path.c_str(), L"wb");
     if (file == nullptr) return {OutputFailure::kCannotCreate, errno};
   }
@@ -116,7 +114,7 @@ int open_for_writing(const fs::path& path, const fs::path& input, Existing exist
     result = {OutputFailure::kExists, 0};
     return -1;
   }
-  if (is_input(path, input)) {
+  if (same_file(path, input)) {
     result = {OutputFailure::kIsTheInput, 0};
     return -1;
   }
@@ -144,7 +142,7 @@ OutputResult compare_existing(const fs::path& path, const std::uint8_t* bytes, s
                               const fs::path& input) {
   int error = 0;
   if (file_kind_behind(path, error) != FileKind::kRegular) return {};
-  if (is_input(path, input)) return {OutputFailure::kIsTheInput, 0};
+  if (same_file(path, input)) return {OutputFailure::kIsTheInput, 0};
   std::ifstream file(path, std::ios::binary);
   if (!file) return {OutputFailure::kCannotCreate, errno != 0 ? errno : EACCES};
   constexpr std::size_t kPiece = 1 << 16;
@@ -169,14 +167,19 @@ OutputResult compare_existing(const fs::path& path, const std::uint8_t* bytes, s
 
 }  // namespace
 
-OutputResult make_directory(const fs::path& path) {
+OutputResult make_directory(const fs::path& path, Parents parents) {
   std::error_code created;
-  if (fs::create_directory(path, created)) return {};
+  const bool made = parents == Parents::kMake ? fs::create_directories(path, created)
+                                              : fs::create_directory(path, created);
+  if (made) return {};
   // An existing directory is fine; anything else standing there, or a loop of links,
-  // is not.
+  // is not. Of one directory, the look tells best what stands there; of a path of many,
+  // the making tells which part could not be made.
   std::error_code looked;
   if (fs::is_directory(path, looked)) return {};
-  const int error = looked ? errno_of(looked, ENOTDIR) : errno_of(created, ENOTDIR);
+  const std::error_code& first = parents == Parents::kMake ? created : looked;
+  const std::error_code& second = parents == Parents::kMake ? looked : created;
+  const int error = first ? errno_of(first, ENOTDIR) : errno_of(second, ENOTDIR);
   return {OutputFailure::kCannotCreateDirectory, error};
 }
 
