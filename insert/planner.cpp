@@ -1,6 +1,7 @@
-// The plan: every edited file checked against the rules on the disk model and, when it
-// passes, written into the held bytes at once, keeping what the read-back will need of
-// the bytes it covers.
+// The plan: the Planner running its parts disk by disk, and the plan of writes where files
+// lie (InPlacePlan): every edited file checked against the rules on the disk model and,
+// when it passes, written into the held bytes at once (HeldWrites), keeping what the
+// read-back will need of the bytes it covers.
 
 #include "insert/planner.h"
 
