@@ -10,11 +10,12 @@ namespace {
 constexpr Position kCatalogueBegin = Position{kCatalogueTrack} * kTrackDataSize;
 constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
 
-/// Selects image `index` of a D88 file for as long as it lives, then what was selected.
+/// Selects image `index` of a D88 file for as long as it lives, then what was selected;
+/// an image current already is not selected again, which would cost its walks.
 class Selection {
  public:
   Selection(d88::D88File& d88, int index) : d88_(d88), was_(d88.current_image()) {
-    d88.select_image(index);
+    if (was_ != index) d88.select_image(index);
   }
   ~Selection() {
     if (d88_.current_image() != was_) d88_.select_image(was_);

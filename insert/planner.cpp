@@ -79,6 +79,7 @@ void Planner::run() {
   // the next: as if all were planned at once, at the cost of one disk. Else all are.
   bool separate = true;
   for (const ImageInfo& info : games) {
+    planning_.d88.select_image(info.index);  // for the model's reads, which then need none
     if (!reads_only_its_own(planning_.d88, planning_.bounds, info.index, nullptr)) {
       separate = false;
       break;
@@ -209,6 +210,7 @@ bool Planner::model_images(const std::vector<ImageInfo>& games) {
 bool Planner::model_image(std::size_t index, const ImageInfo& info) {
   planning_.images.emplace_back();
   PlannedImage& image = planning_.images[index];
+  planning_.d88.select_image(info.index);  // for the model's reads, which then need none
   planning_.plan.input_error = image.before.build(planning_.d88, info, planning_.bounds);
   if (planning_.plan.input_error != 0) return false;
   image.name = info.name;
