@@ -138,6 +138,8 @@ class D88File {
   /// Makes image `index` current. With a file open, the previous image stops being
   /// current first, so a bad index leaves none current.
   bool select_image(int index);
+  /// The current image, or -1.
+  int current_image() const { return current_; }
 
   /// Name of the current image, at most 16 bytes; empty when none was selected.
   const char* image_name() const { return name_; }

@@ -10,6 +10,24 @@ namespace {
 constexpr Position kCatalogueBegin = Position{kCatalogueTrack} * kTrackDataSize;
 constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
 
+/// Selects image `index` of a D88 file for as long as it lives, then what was selected;
+/// an image current already is not selected again, which would cost its walks.
+class Selection {
+ public:
+  Selection(d88::D88File& d88, int index) : d88_(d88), was_(d88.current_image()) {
+    if (was_ != index) d88.select_image(index);
+  }
+  ~Selection() {
+    if (d88_.current_image() != was_) d88_.select_image(was_);
+  }
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+
+ private:
+  d88::D88File& d88_;
+  const int was_;
+};
+
 }  // namespace
 
 const DataSector GameDisk::kNoSector;
@@ -18,17 +36,19 @@ int GameDisk::build(d88::D88File& d88, const ImageInfo& image, const ImageBounds
   index_ = image.index;
   catalogue_ = image.catalogue;
   bounds_ = bounds;
-  d88.select_image(index_);
-  sectors_.assign(static_cast<std::size_t>(kTracks) * kSectorsPerTrack, DataSector{});
-  for (int t = 0; t < kTracks; ++t) {
-    for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
-      const d88::SectorLocation location = d88.locate_sector(t, data_sector(t, r));
-      const int readable = location.found() ? std::min(location.present, kSectorSize) : 0;
-      sectors_[static_cast<std::size_t>(t) * kSectorsPerTrack + (r - kFirstDataSector)] =
-          DataSector(location,
-                     location.found() && bounds_.inside(index_, location.data_offset, readable));
+  {
+    const Selection selection(d88, index_);
+    sectors_.assign(static_cast<std::size_t>(kTracks) * kSectorsPerTrack, DataSector{});
+    for (int t = 0; t < kTracks; ++t) {
+      for (int r = kFirstDataSector; r <= kLastDataSector; ++r) {
+        const d88::SectorLocation location = d88.locate_sector(t, data_sector(t, r));
+        const int readable = location.found() ? std::min(location.present, kSectorSize) : 0;
+        sectors_[static_cast<std::size_t>(t) * kSectorsPerTrack + (r - kFirstDataSector)] =
+            DataSector(location,
+                       location.found() && bounds_.inside(index_, location.data_offset, readable));
+      }
+      if (d88.error() != 0) return d88.error();
     }
-    if (d88.error() != 0) return d88.error();
   }
 
   // Most disks use half the tracks a table can list: the rest are kept as none at all.
@@ -197,6 +217,32 @@ void GameDisk::set_grow_rooms() {
     }
     slot.grow_room = static_cast<int>(first_unwritable(from, std::max(from, taken)) - slot.begin());
   }
+}
+
+}  // namespace talvenrode
+
+namespace talvenrode {
+
+bool reads_only_its_own(d88::D88File& d88, const ImageBounds& bounds, int index,
+                        std::vector<std::int64_t>* headers) {
+  // No track of a real disk has nearly as many records; one that has is not looked into.
+  constexpr int kMostRecords = 256;
+  const Selection selection(d88, index);
+  if (d88.current_image() != index) return false;
+  std::vector<d88::RecordInfo> records(kMostRecords);
+  for (int track = 0; track < kTrackCount; ++track) {
+    const int count = d88.list_records(track, records.data(), kMostRecords);
+    if (count == kMostRecords) return false;
+    for (int k = 0; k < count; ++k) {
+      const d88::RecordInfo& record = records[static_cast<std::size_t>(k)];
+      if (!bounds.inside(index, record.offset, d88::kRecordHeaderSize + record.present)) {
+        return false;
+      }
+      if (headers != nullptr) headers->push_back(record.offset);
+    }
+  }
+  if (headers != nullptr) std::sort(headers->begin(), headers->end());
+  return d88.error() == 0;
 }
 
 }  // namespace talvenrode

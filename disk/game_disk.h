@@ -151,8 +151,9 @@ class GameDisk {
  public:
   static constexpr int kTracks = kTrackCount;
 
-  /// The model of image `image` of `d88`, a disk of the game, read through `d88` (whose
-  /// current image it becomes). Returns 0, or the reason a read of the D88 file failed.
+  /// The model of image `image` of `d88`, a disk of the game, read through `d88`, whose
+  /// current image stays what it was. Returns 0, or the reason a read of the D88 file
+  /// failed.
   int build(d88::D88File& d88, const ImageInfo& image, const ImageBounds& bounds);
 
   int index() const { return index_; }
@@ -219,6 +220,13 @@ class GameDisk {
   std::array<std::int16_t, kSlotCount> slot_index_{};  // into slots_; -1: unused
   std::vector<Piece> catalogue_pieces_;
 };
+
+/// Whether every record a read of image `index`'s tracks walks, and all the data it holds,
+/// lies within the image's own bytes (by `bounds`), so that no write to another image can
+/// change what its reads find; the offsets of those records' headers go into `headers`, in
+/// order, when given. The current image of `d88` stays what it was.
+bool reads_only_its_own(d88::D88File& d88, const ImageBounds& bounds, int index,
+                        std::vector<std::int64_t>* headers);
 
 }  // namespace talvenrode
 

@@ -18,15 +18,16 @@ constexpr int kUnitsPerTrack = FreeRuns::kUnitsPerTrack;
 
 // ---- The files to place -----------------------------------------------------------------
 
-void Planner::find_new_slots(const std::vector<ImageInfo>& games,
-                             const std::vector<std::pair<int, int>>& empty_slots) {
-  for (const std::size_t found : plan_.layout.optional_found) new_files_.insert(empty_slots[found]);
+void Placer::find_new_slots(const std::vector<ImageInfo>& games,
+                            const std::vector<std::pair<int, int>>& empty_slots) {
+  LayoutCheck& layout = planning_.plan.layout;
+  for (const std::size_t found : layout.optional_found) new_files_.insert(empty_slots[found]);
   // A name of a slot past the catalogue's last is no stray when adding: it asks for a slot
   // that cannot be, and is refused.
-  std::vector<NotRead>& not_read = plan_.layout.not_read;
+  std::vector<NotRead>& not_read = layout.not_read;
   const auto past = [&](const NotRead& file) {
     if (file.why != NotRead::Why::kNoSuchSlot) return false;
-    const bool flat = options_.layout == Layout::kFlat;
+    const bool flat = planning_.options.layout == Layout::kFlat;
     for (const ImageInfo& image : games) {
       const std::string directory = flat ? "" : image_directory_name(image.index) + "/";
       if (file.path.compare(0, directory.size(), directory) != 0) continue;
@@ -45,26 +46,34 @@ void Planner::find_new_slots(const std::vector<ImageInfo>& games,
   not_read.erase(std::remove_if(not_read.begin(), not_read.end(), past), not_read.end());
 }
 
-void Planner::read_new_file(std::size_t index, int slot, std::vector<ToPlace>& to_place) {
-  const PlannedImage& image = images_[index];
-  const std::string path = path_of(index, slot);
-  edits_.read(path, edited_);
+void Placer::read_new_files(std::size_t index, std::vector<ToPlace>& to_place) {
+  const int image = planning_.images[index].index();
+  for (auto it = new_files_.lower_bound({image, 0}); it != new_files_.end() && it->first == image;
+       ++it) {
+    read_new_file(index, it->second, to_place);
+  }
+}
+
+void Placer::read_new_file(std::size_t index, int slot, std::vector<ToPlace>& to_place) {
+  const PlannedImage& image = planning_.images[index];
+  const std::string path = planning_.path_of(index, slot);
+  planning_.edits.read(path, edited_);
   if (edited_.status == EditedFile::Status::kAbsent) return;  // gone since it was listed
   if (edited_.status == EditedFile::Status::kFailed) {
-    plan_.failures.push_back({path, edited_.error, edited_.kind, edited_.written});
+    planning_.plan.failures.push_back({path, edited_.error, edited_.kind, edited_.written});
     return;
   }
   Refusal file;
   file.path = path;
   file.image = image.index();
   file.size = edited_.size;
-  if (!check_size(file)) return;
+  if (!planning_.check_size(file)) return;
   // An empty slot's place bytes may still mean something to the game.
   const CatalogueEntry entry = image.before.catalogue().entry(slot);
   if (entry.start_track != 0 || entry.start_offset != 0) {
     file.kind = RefusalKind::kEntryNotBlank;
     file.figures = EmptySlot{slot, entry.start_track, entry.start_offset};
-    refuse(file);
+    planning_.refuse(file);
     return;
   }
   to_place.push_back({slot, std::move(edited_.bytes)});
@@ -73,70 +82,79 @@ void Planner::read_new_file(std::size_t index, int slot, std::vector<ToPlace>& t
 
 // ---- Placing them -----------------------------------------------------------------------
 
-void Planner::place_files(std::size_t index, std::vector<ToPlace>& to_place) {
-  if (!would_place_.empty()) refuse_saying_where(index, to_place);
-  if (to_place.empty()) return;
+void Placer::place_files(std::size_t index, std::vector<ToPlace>& to_place,
+                         const std::vector<WouldPlace>& would_place) {
+  if (!would_place.empty()) refuse_saying_where(index, to_place, would_place);
+  if (!to_place.empty()) {
+    place_all(index, to_place);
+  }
+  const int image = planning_.images[index].index();
+  for (const Refusal& refusal : past_the_catalogue_) {
+    if (refusal.image == image) planning_.refuse(refusal);
+  }
+}
+
+void Placer::place_all(std::size_t index, const std::vector<ToPlace>& to_place) {
   // Where each would go without the reserved tracks, for a refusal to say so.
   std::vector<WayOut> unreserved;
-  if (options_.reserved.any()) {
+  if (planning_.options.reserved.any()) {
     std::vector<std::pair<int, int>> files;
     for (const ToPlace& file : to_place) {
       files.emplace_back(file.slot, static_cast<int>(file.bytes.size()));
     }
     unreserved = try_placing(index, files, false);
   }
-  if (plan_.input_error != 0 || !make_free_runs(index, true, placeable_)) return;
+  if (planning_.plan.input_error != 0 || !make_free_runs(index, true, placeable_)) return;
   for (std::size_t i = 0; i < to_place.size(); ++i) {
     place_file(index, to_place[i], i < unreserved.size() ? &unreserved[i] : nullptr);
   }
   placeable_ = PlaceableUnits();
 }
 
-void Planner::refuse_saying_where(std::size_t index, const std::vector<ToPlace>& to_place) {
+void Placer::refuse_saying_where(std::size_t index, const std::vector<ToPlace>& to_place,
+                                 const std::vector<WouldPlace>& would_place) {
   // In the order the placement would take them with --relocate: the files to add among
   // them, by slot.
   std::vector<std::pair<int, int>> files;
-  std::vector<int> refused;  // of each of `files`: its index in would_place_, or -1
+  std::vector<int> refused;  // of each of `files`: its index in would_place, or -1
   std::size_t next = 0;
   for (const ToPlace& file : to_place) {
-    for (; next < would_place_.size() && would_place_[next].slot < file.slot; ++next) {
-      files.emplace_back(would_place_[next].slot,
-                         static_cast<int>(would_place_[next].refusal.size));
+    for (; next < would_place.size() && would_place[next].slot < file.slot; ++next) {
+      files.emplace_back(would_place[next].slot, static_cast<int>(would_place[next].refusal.size));
       refused.push_back(static_cast<int>(next));
     }
     files.emplace_back(file.slot, static_cast<int>(file.bytes.size()));
     refused.push_back(-1);
   }
-  for (; next < would_place_.size(); ++next) {
-    files.emplace_back(would_place_[next].slot, static_cast<int>(would_place_[next].refusal.size));
+  for (; next < would_place.size(); ++next) {
+    files.emplace_back(would_place[next].slot, static_cast<int>(would_place[next].refusal.size));
     refused.push_back(static_cast<int>(next));
   }
   const std::vector<WayOut> reserved = try_placing(index, files, true);
   std::vector<WayOut> unreserved;
   const auto no_run = [](const WayOut& way) { return way.kind == WayOut::Kind::kNoRun; };
-  if (options_.reserved.any() && std::any_of(reserved.begin(), reserved.end(), no_run)) {
+  if (planning_.options.reserved.any() && std::any_of(reserved.begin(), reserved.end(), no_run)) {
     unreserved = try_placing(index, files, false);
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (refused[i] < 0) continue;
-    Refusal refusal = would_place_[static_cast<std::size_t>(refused[i])].refusal;
+    Refusal refusal = would_place[static_cast<std::size_t>(refused[i])].refusal;
     if (i < reserved.size()) refusal.way_out = reserved[i];
     if (i < unreserved.size() && no_run(refusal.way_out) &&
         unreserved[i].kind == WayOut::Kind::kRelocate) {
       refusal.way_out = unreserved[i];
       refusal.way_out.kind = WayOut::Kind::kDropReserve;
     }
-    refuse(refusal);
+    planning_.refuse(refusal);
   }
-  would_place_.clear();
 }
 
-std::vector<WayOut> Planner::try_placing(std::size_t index,
-                                         const std::vector<std::pair<int, int>>& files,
-                                         bool reserve) {
+std::vector<WayOut> Placer::try_placing(std::size_t index,
+                                        const std::vector<std::pair<int, int>>& files,
+                                        bool reserve) {
   PlaceableUnits units;
   if (!make_free_runs(index, reserve, units)) return {};
-  const GameDisk& disk = images_[index].before;
+  const GameDisk& disk = planning_.images[index].before;
   std::vector<WayOut> ways;
   std::vector<Span> pieces;
   for (const auto& [slot, size] : files) {
@@ -165,30 +183,17 @@ std::vector<WayOut> Planner::try_placing(std::size_t index,
   return ways;
 }
 
-// The map gives files their bytes by place, and catalogues theirs wherever they are read
-// from; but the records of one track may lie in the data of another's, and the tracks of
-// one image in another's, so what other files are read from is looked up here.
-bool Planner::holds_what_others_read(Span span) const {
-  auto claim = std::lower_bound(
-      claims_.begin(), claims_.end(), span.offset - kSectorSize,
-      [](const Claim& other, std::int64_t offset) { return other.offset < offset; });
-  for (; claim != claims_.end() && claim->offset < span.end(); ++claim) {
-    if (claim->offset + claim->length > span.offset) return true;
-  }
-  return false;
-}
-
-bool Planner::make_free_runs(std::size_t index, bool reserve, PlaceableUnits& units) {
-  const GameDisk& disk = images_[index].before;
+bool Placer::make_free_runs(std::size_t index, bool reserve, PlaceableUnits& units) {
+  const GameDisk& disk = planning_.images[index].before;
   // A unit that a write has landed on is no longer what the map says of it; any other
   // holds the bytes it held, whose owner the map gives.
   // The catalogues of the disks modelled with it, which may be read from its bytes: where
   // disks are planned one at a time, none reads another's.
   std::vector<CatalogueBytes> catalogues;
-  for (const PlannedImage& other : images_) add_catalogue(other.before, catalogues);
-  const DiskMap map(disk, d88_, catalogues);
+  for (const PlannedImage& other : planning_.images) add_catalogue(other.before, catalogues);
+  const DiskMap map(disk, planning_.d88, catalogues);
   if (map.error() != 0) {
-    plan_.input_error = map.error();
+    planning_.plan.input_error = map.error();
     return false;
   }
   FreeRuns runs = placeable_runs(disk, map);
@@ -200,10 +205,8 @@ bool Planner::make_free_runs(std::size_t index, bool reserve, PlaceableUnits& un
         const int unit = t * kUnitsPerTrack + (r - kFirstDataSector) * kUnitsPerSector + k;
         if (!runs.usable(unit)) continue;
         const Span span{sector.data_offset() + k * kUnit, kUnit};
-        bool landed = false;
-        piece_landings_.each_on(span, [&landed](const Landing&) { landed = true; });
-        if ((reserve && options_.reserved[static_cast<std::size_t>(t)]) || landed ||
-            holds_what_others_read(span)) {
+        if ((reserve && planning_.options.reserved[static_cast<std::size_t>(t)]) ||
+            writes_.data_lands_on(span) || writes_.holds_what_others_read(span)) {
           runs.take(unit);
           continue;
         }
@@ -216,7 +219,7 @@ bool Planner::make_free_runs(std::size_t index, bool reserve, PlaceableUnits& un
   return true;
 }
 
-void Planner::take_units(PlaceableUnits& units, const std::vector<Span>& pieces) {
+void Placer::take_units(PlaceableUnits& units, const std::vector<Span>& pieces) {
   // By the bytes, not the place: tracks that share their records share their units.
   for (const Span& piece : pieces) {
     auto it = std::lower_bound(units.offsets.begin(), units.offsets.end(),
@@ -227,12 +230,12 @@ void Planner::take_units(PlaceableUnits& units, const std::vector<Span>& pieces)
   }
 }
 
-void Planner::place_file(std::size_t index, const ToPlace& file, const WayOut* unreserved) {
-  const PlannedImage& image = images_[index];
+void Placer::place_file(std::size_t index, const ToPlace& file, const WayOut* unreserved) {
+  const PlannedImage& image = planning_.images[index];
   const SlotModel* slot = image.before.slot(file.slot);
   const int size = static_cast<int>(file.bytes.size());
   Refusal refused;
-  refused.path = path_of(index, file.slot);
+  refused.path = planning_.path_of(index, file.slot);
   refused.image = image.index();
   refused.size = file.bytes.size();
 
@@ -241,14 +244,14 @@ void Planner::place_file(std::size_t index, const ToPlace& file, const WayOut* u
   if (first < 0) {
     const auto [longest, length] = placeable_.runs->longest();
     refused.kind = RefusalKind::kNoFreeRun;
-    refused.figures =
-        FreeRunFigures{units, length * kUnit, longest < 0 ? -1 : longest / kUnitsPerTrack,
-                       longest < 0 ? 0 : longest % kUnitsPerTrack * kUnit, options_.reserved.any()};
+    refused.figures = FreeRunFigures{
+        units, length * kUnit, longest < 0 ? -1 : longest / kUnitsPerTrack,
+        longest < 0 ? 0 : longest % kUnitsPerTrack * kUnit, planning_.options.reserved.any()};
     if (unreserved != nullptr && unreserved->kind == WayOut::Kind::kRelocate) {
       refused.way_out = *unreserved;
       refused.way_out.kind = WayOut::Kind::kDropReserve;
     }
-    refuse(refused);
+    planning_.refuse(refused);
     return;
   }
   const int track = first / kUnitsPerTrack;
@@ -256,16 +259,16 @@ void Planner::place_file(std::size_t index, const ToPlace& file, const WayOut* u
   // The runs were chosen to pass this; it is the one check every write passes.
   const RunCheck run = image.before.check_write(track, position_of(track, offset), size);
   if (!run.ok()) {
-    refuse(sector_refusal(refused, run));
+    planning_.refuse(sector_refusal(refused, run));
     return;
   }
   Write write{};
   Refusal refusal;
   if (!entry_field_of(image, file.slot, kEntrySize, refused, write, refusal)) {
-    refuse(refusal);
+    planning_.refuse(refusal);
     return;
   }
-  std::vector<Span>& pieces = pieces_at_hand_;
+  std::vector<Span>& pieces = pieces_;
   pieces.clear();
   for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
 
@@ -279,11 +282,12 @@ void Planner::place_file(std::size_t index, const ToPlace& file, const WayOut* u
     change.old_offset = static_cast<std::uint16_t>(slot->entry.start_offset);
     Write unused{};
     std::vector<Span> unused_pieces;
-    change.could_grow = !options_.grow &&
-                        fits_in_place(index, *slot, refused, true, refusal, unused, unused_pieces);
+    change.could_grow =
+        !planning_.options.grow &&
+        in_place_.fits_in_place(index, *slot, refused, true, refusal, unused, unused_pieces);
   }
   take_units(placeable_, pieces);
-  add_change(index, change, std::move(write), pieces, file.bytes.data());
+  writes_.add(index, change, std::move(write), pieces, file.bytes.data());
 }
 
 }  // namespace talvenrode

@@ -1,6 +1,7 @@
-// The plan: every edited file checked against the rules on the disk model and, when it
-// passes, written into the held bytes at once, keeping what the read-back will need of
-// the bytes it covers.
+// The plan: the Planner running its parts disk by disk, and the plan of writes where files
+// lie (InPlacePlan): every edited file checked against the rules on the disk model and,
+// when it passes, written into the held bytes at once (HeldWrites), keeping what the
+// read-back will need of the bytes it covers.
 
 #include "insert/planner.h"
 
@@ -78,7 +79,8 @@ void Planner::run() {
   // the next: as if all were planned at once, at the cost of one disk. Else all are.
   bool separate = true;
   for (const ImageInfo& info : games) {
-    if (!reads_only_itself(info.index, nullptr)) {
+    planning_.d88.select_image(info.index);  // for the model's reads, which then need none
+    if (!reads_only_its_own(planning_.d88, planning_.bounds, info.index, nullptr)) {
       separate = false;
       break;
     }
@@ -89,13 +91,14 @@ void Planner::run() {
       const std::vector<ImageInfo> modelled = std::move(games);
       if (!model_images(modelled)) return;
     }
-    index_claims(0, images_.size());
-    for (std::size_t image = 0; image < images_.size(); ++image) {
-      if (!images_[image].skipped) plan_image(image);
+    std::vector<PlannedImage>& images = planning_.images;
+    writes_.index_claims(0, images.size());
+    for (std::size_t image = 0; image < images.size(); ++image) {
+      if (!images[image].skipped) plan_image(image);
     }
-    finish_images(0, images_.size());
+    finish_images(0, images.size());
   } else {
-    images_.reserve(games.size());
+    planning_.images.reserve(games.size());
     std::vector<std::int64_t> headers;
     std::size_t first = 0;  // the first image not read back
     for (std::size_t image = 0; image < games.size(); ++image) {
@@ -104,91 +107,61 @@ void Planner::run() {
       // Its walks stay where they are unless a write of its own lands on a record header,
       // which could lead the read-back's walks into the bytes of disks written later: then
       // it and the disks after it are read back once all are written.
-      const bool apart = first == image && reads_only_itself(images_[image].index(), &headers);
-      index_claims(image, image + 1);
-      if (!images_[image].skipped) plan_image(image);
-      if (apart && !lands_on_records(headers)) {
+      const PlannedImage& planned = planning_.images[image];
+      const bool apart = first == image && reads_only_its_own(planning_.d88, planning_.bounds,
+                                                              planned.index(), &headers);
+      writes_.index_claims(image, image + 1);
+      if (!planned.skipped) plan_image(image);
+      if (apart && !writes_.lands_on_records(headers)) {
         finish_images(first, image + 1);
         first = image + 1;
       }
-      if (plan_.input_error != 0) return;
+      if (planning_.plan.input_error != 0) return;
     }
-    finish_images(first, images_.size());
+    finish_images(first, planning_.images.size());
   }
-  if (plan_.input_error != 0) return;
-  plan_.refusals.insert(plan_.refusals.end(), blamed_.begin(), blamed_.end());
-  if (d88_.error() != 0) plan_.input_error = d88_.error();
+  InsertPlan& plan = planning_.plan;
+  if (plan.input_error != 0) return;
+  const std::vector<Refusal>& blamed = read_back_.blamed();
+  plan.refusals.insert(plan.refusals.end(), blamed.begin(), blamed.end());
+  if (planning_.d88.error() != 0) plan.input_error = planning_.d88.error();
 }
 
 void Planner::finish_images(std::size_t first, std::size_t last) {
-  if (writes_.size() > first_write_) read_back(first, last);
-  first_write_ = writes_.size();
-  claims_.clear();
-  piece_landings_.clear();
-  field_landings_.clear();
-  originals_ = SavedBytes();
-  victims_.clear();
-  for (std::size_t image = first; image < last; ++image) images_[image].before = GameDisk();
-}
-
-bool Planner::reads_only_itself(int index, std::vector<std::int64_t>* headers) {
-  // No track of a real disk has nearly as many records; one that has is not looked into.
-  constexpr int kMostRecords = 256;
-  if (!d88_.select_image(index)) return false;
-  records_.resize(kMostRecords);
-  for (int track = 0; track < kTrackCount; ++track) {
-    const int count = d88_.list_records(track, records_.data(), kMostRecords);
-    if (count == kMostRecords) return false;
-    for (int k = 0; k < count; ++k) {
-      const d88::RecordInfo& record = records_[static_cast<std::size_t>(k)];
-      if (!bounds_.inside(index, record.offset, d88::kRecordHeaderSize + record.present)) {
-        return false;
-      }
-      if (headers != nullptr) headers->push_back(record.offset);
-    }
-  }
-  if (headers != nullptr) std::sort(headers->begin(), headers->end());
-  return d88_.error() == 0;
-}
-
-bool Planner::lands_on_records(const std::vector<std::int64_t>& headers) const {
-  bool landed = false;
-  const auto found = [&landed](const Landing&) { landed = true; };
-  for (const std::int64_t header : headers) {
-    piece_landings_.each_on({header, d88::kRecordHeaderSize}, found);
-    field_landings_.each_on({header, d88::kRecordHeaderSize}, found);
-    if (landed) return true;
-  }
-  return false;
+  read_back_.read_back(first, last);
+  writes_.forget_landings();
+  for (std::size_t image = first; image < last; ++image)
+    planning_.images[image].before = GameDisk();
 }
 
 bool Planner::read_images(std::vector<ImageInfo>& games) {
-  for (int i = 0; i < d88_.image_count(); ++i) {
+  for (int i = 0; i < planning_.d88.image_count(); ++i) {
     ImageInfo info;
-    plan_.input_error = read_image(d88_, i, info);
-    if (plan_.input_error != 0) return false;
+    planning_.plan.input_error = read_image(planning_.d88, i, info);
+    if (planning_.plan.input_error != 0) return false;
     if (info.is_game_disk()) games.push_back(std::move(info));
   }
   return true;
 }
 
-/// What an image's slot is called in the layout.
-std::string Planner::path_of(std::size_t image, int slot) const {
-  const PlannedImage& planned = images_[image];
-  return output_path(options_.layout, planned.index(), planned.before.disk_number(), slot);
+std::string Planning::path_of(std::size_t image, int slot) const {
+  const PlannedImage& planned = images[image];
+  return output_path(options.layout, planned.index(), planned.before.disk_number(), slot);
 }
 
 // Before the disks are modelled, so that what it holds of the edit directory is gone
 // again when the models take their room.
 bool Planner::check_layout_of_edits(const std::vector<ImageInfo>& games) {
+  const InsertOptions& options = planning_.options;
+  InsertPlan& plan = planning_.plan;
   std::vector<std::string> read;
   std::vector<std::string> optional;             // when adding: the paths of empty slots
   std::vector<std::pair<int, int>> empty_slots;  // of those: the image and the slot
   for (const ImageInfo& image : games) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
       const bool used = image.catalogue.entry(slot).size != 0;
-      if (!used && !options_.add) continue;
-      std::string path = output_path(options_.layout, image.index, image.disk_number(), slot);
+      if (!used && !options.add) continue;
+      std::string path = output_path(options.layout, image.index, image.disk_number(), slot);
       if (used) {
         read.push_back(std::move(path));
       } else {
@@ -197,18 +170,18 @@ bool Planner::check_layout_of_edits(const std::vector<ImageInfo>& games) {
       }
     }
   }
-  plan_.layout = check_layout(edits_, read, options_.layout, optional);
-  if (plan_.layout.error != 0) {
-    plan_.failures.push_back({std::string(), plan_.layout.error});
+  plan.layout = check_layout(planning_.edits, read, options.layout, optional);
+  if (plan.layout.error != 0) {
+    plan.failures.push_back({std::string(), plan.layout.error});
     return false;
   }
-  if (plan_.layout.mismatched) return false;
-  if (options_.add) find_new_slots(games, empty_slots);
+  if (plan.layout.mismatched) return false;
+  if (options.add) placer_.find_new_slots(games, empty_slots);
   return true;
 }
 
 void Planner::check_disk_numbers(const std::vector<ImageInfo>& games) {
-  if (options_.layout != Layout::kFlat) return;
+  if (planning_.options.layout != Layout::kFlat) return;
   const auto name_of = [&games](int index) {
     return std::find_if(games.begin(), games.end(),
                         [index](const ImageInfo& image) { return image.index == index; })
@@ -220,14 +193,14 @@ void Planner::check_disk_numbers(const std::vector<ImageInfo>& games) {
     refusal.image = clash.second;
     refusal.figures =
         SameDiskNumber{clash.first, clash.disk_number, name_of(clash.second), name_of(clash.first)};
-    refuse(refusal);
+    planning_.refuse(refusal);
     skipped_.insert(clash.first);
     skipped_.insert(clash.second);
   }
 }
 
 bool Planner::model_images(const std::vector<ImageInfo>& games) {
-  images_.reserve(games.size());
+  planning_.images.reserve(games.size());
   for (std::size_t image = 0; image < games.size(); ++image) {
     if (!model_image(image, games[image])) return false;
   }
@@ -235,10 +208,11 @@ bool Planner::model_images(const std::vector<ImageInfo>& games) {
 }
 
 bool Planner::model_image(std::size_t index, const ImageInfo& info) {
-  images_.emplace_back();
-  PlannedImage& image = images_[index];
-  plan_.input_error = image.before.build(d88_, info, bounds_);
-  if (plan_.input_error != 0) return false;
+  planning_.images.emplace_back();
+  PlannedImage& image = planning_.images[index];
+  planning_.d88.select_image(info.index);  // for the model's reads, which then need none
+  planning_.plan.input_error = image.before.build(planning_.d88, info, planning_.bounds);
+  if (planning_.plan.input_error != 0) return false;
   image.name = info.name;
   image.writes.assign(kSlotCount, -1);
   image.skipped = skipped_.count(info.index) != 0;
@@ -252,15 +226,16 @@ void Planner::reserve_changes(const std::vector<ImageInfo>& games) {
     for (int slot = 0; slot < kSlotCount; ++slot) slots += image.catalogue.entry(slot).size != 0;
   }
   writes_.reserve(slots);
-  plan_.changes.reserve(slots);
+  planning_.plan.changes.reserve(slots);
 }
 
-void Planner::index_claims(std::size_t first, std::size_t last) {
+void HeldWrites::index_claims(std::size_t first, std::size_t last) {
+  const std::vector<PlannedImage>& images = planning_.images;
   std::size_t pieces = 0;
   std::size_t slots = 0;
   for (std::size_t image = first; image < last; ++image) {
-    for (const SlotModel& slot : images_[image].before.slots()) pieces += slot.piece_count;
-    slots += images_[image].before.slots().size();
+    for (const SlotModel& slot : images[image].before.slots()) pieces += slot.piece_count;
+    slots += images[image].before.slots().size();
   }
   const std::size_t before = claims_.size();
   claims_.reserve(before + pieces);
@@ -268,8 +243,8 @@ void Planner::index_claims(std::size_t first, std::size_t last) {
   piece_landings_.reserve(piece_landings_.size() + pieces);
   field_landings_.reserve(field_landings_.size() + slots);
   for (std::size_t image = first; image < last; ++image) {
-    for (const SlotModel& slot : images_[image].before.slots()) {
-      for (const Piece& piece : images_[image].before.pieces(slot)) {
+    for (const SlotModel& slot : images[image].before.slots()) {
+      for (const Piece& piece : images[image].before.pieces(slot)) {
         claims_.push_back({piece.file_offset, static_cast<std::uint16_t>(piece.length),
                            static_cast<std::uint16_t>(slot.slot),
                            static_cast<std::uint32_t>(image)});
@@ -283,53 +258,52 @@ void Planner::index_claims(std::size_t first, std::size_t last) {
 }
 
 void Planner::plan_image(std::size_t index) {
-  const PlannedImage& image = images_[index];
-  const std::size_t first_refusal = plan_.refusals.size();
+  const PlannedImage& image = planning_.images[index];
+  std::vector<Refusal>& refusals = planning_.plan.refusals;
+  const std::size_t first_refusal = refusals.size();
   std::vector<ToPlace> to_place;
-  for (const SlotModel& slot : image.before.slots()) plan_file(index, slot, to_place);
-  for (auto it = new_files_.lower_bound({image.index(), 0});
-       it != new_files_.end() && it->first == image.index(); ++it) {
-    read_new_file(index, it->second, to_place);
+  std::vector<WouldPlace> would_place;
+  for (const SlotModel& slot : image.before.slots()) {
+    in_place_.plan_file(index, slot, to_place, would_place);
   }
+  placer_.read_new_files(index, to_place);
   std::sort(to_place.begin(), to_place.end(),
             [](const ToPlace& a, const ToPlace& b) { return a.slot < b.slot; });
-  place_files(index, to_place);
-  for (const Refusal& refusal : past_the_catalogue_) {
-    if (refusal.image == image.index()) refuse(refusal);
-  }
+  placer_.place_files(index, to_place, would_place);
   // The image's files are refused in slot order, which their names sort in, however far
   // each got.
-  std::stable_sort(plan_.refusals.begin() + static_cast<std::ptrdiff_t>(first_refusal),
-                   plan_.refusals.end(),
+  std::stable_sort(refusals.begin() + static_cast<std::ptrdiff_t>(first_refusal), refusals.end(),
                    [](const Refusal& a, const Refusal& b) { return a.path < b.path; });
 }
 
-void Planner::read_original(const PlannedImage& image, const SlotModel& slot,
-                            std::uint8_t* out) const {
-  image.before.read_file(d88_, slot, out);
+void HeldWrites::read_original(const PlannedImage& image, const SlotModel& slot,
+                               std::uint8_t* out) const {
+  image.before.read_file(planning_.d88, slot, out);
   for (const Piece& piece : image.before.pieces(slot)) {
     originals_.put_into(piece.file_offset, out + (piece.position - slot.begin()), piece.length);
   }
 }
 
-void Planner::plan_file(std::size_t index, const SlotModel& slot, std::vector<ToPlace>& to_place) {
-  PlannedImage& image = images_[index];
-  const std::string path = path_of(index, slot.slot);
-  edits_.read(path, edited_);
+void InPlacePlan::plan_file(std::size_t index, const SlotModel& slot,
+                            std::vector<ToPlace>& to_place, std::vector<WouldPlace>& would_place) {
+  const PlannedImage& image = planning_.images[index];
+  InsertPlan& plan = planning_.plan;
+  const std::string path = planning_.path_of(index, slot.slot);
+  planning_.edits.read(path, edited_);
   if (edited_.status == EditedFile::Status::kAbsent) {
-    ++plan_.absent;
+    ++plan.absent;
     return;
   }
   if (edited_.status == EditedFile::Status::kFailed) {
-    plan_.failures.push_back({path, edited_.error, edited_.kind, edited_.written});
+    plan.failures.push_back({path, edited_.error, edited_.kind, edited_.written});
     return;
   }
   const auto old_size = static_cast<std::size_t>(slot.entry.size);
   old_bytes_.resize(old_size);
-  read_original(image, slot, old_bytes_.data());
+  writes_.read_original(image, slot, old_bytes_.data());
   if (slot.read.written && edited_.size == old_size &&
       std::memcmp(edited_.bytes.data(), old_bytes_.data(), old_size) == 0) {
-    ++plan_.unchanged;
+    ++plan.unchanged;
     return;
   }
 
@@ -337,20 +311,19 @@ void Planner::plan_file(std::size_t index, const SlotModel& slot, std::vector<To
   file.path = path;
   file.image = image.index();
   file.size = edited_.size;
-  if (!check_size(file)) return;
+  if (!planning_.check_size(file)) return;
   Write write{};
   Refusal refusal;
-  std::vector<Span>& pieces = pieces_at_hand_;
-  if (!fits_in_place(index, slot, file, options_.grow, refusal, write, pieces)) {
+  if (!fits_in_place(index, slot, file, planning_.options.grow, refusal, write, pieces_)) {
     // Placed once every file written where it lies has taken its bytes.
     const bool too_large = file.size > static_cast<std::uint64_t>(slot.room);
-    if (options_.relocate && too_large) {
+    if (planning_.options.relocate && too_large) {
       to_place.push_back({slot.slot, std::move(edited_.bytes)});
       edited_.bytes.clear();
     } else if (too_large && wants_room(refusal)) {
-      would_place_.push_back({slot.slot, refusal});  // refused once it is known where
+      would_place.push_back({slot.slot, refusal});  // refused once it is known where
     } else {
-      refuse(refusal);
+      planning_.refuse(refusal);
     }
     return;
   }
@@ -358,12 +331,12 @@ void Planner::plan_file(std::size_t index, const SlotModel& slot, std::vector<To
                     static_cast<int>(edited_.size)};
   change.track = static_cast<std::uint8_t>(slot.entry.start_track);
   change.offset = static_cast<std::uint16_t>(slot.entry.start_offset);
-  add_change(index, change, std::move(write), pieces, edited_.bytes.data());
+  writes_.add(index, change, std::move(write), pieces_, edited_.bytes.data());
 }
 
 /// Whether `refusal` is one of room that --relocate would lift: no room where it lies,
 /// even with --grow, or growing there would overwrite others.
-bool Planner::wants_room(const Refusal& refusal) {
+bool InPlacePlan::wants_room(const Refusal& refusal) {
   switch (refusal.kind) {
     case RefusalKind::kNoRoom:
       return refusal.size > static_cast<std::uint64_t>(refusal.room().grow_room);
@@ -375,17 +348,18 @@ bool Planner::wants_room(const Refusal& refusal) {
   }
 }
 
-void Planner::add_change(std::size_t index, const FileChange& change, Write write,
-                         const std::vector<Span>& pieces, const std::uint8_t* bytes) {
+void HeldWrites::add(std::size_t index, const FileChange& change, Write write,
+                     const std::vector<Span>& pieces, const std::uint8_t* bytes) {
   write.image = static_cast<std::uint32_t>(index);
   write.slot = change.slot;
-  plan_.changes.push_back(change);
-  images_[index].writes[static_cast<std::size_t>(change.slot)] = static_cast<int>(writes_.size());
+  planning_.plan.changes.push_back(change);
+  planning_.images[index].writes[static_cast<std::size_t>(change.slot)] =
+      static_cast<int>(writes_.size());
   writes_.push_back(std::move(write));
   apply(writes_.size() - 1, pieces, bytes);
 }
 
-bool Planner::check_size(const Refusal& file) {
+bool Planning::check_size(const Refusal& file) {
   if (file.size >= 1 && file.size <= kMaxFileSize) return true;
   Refusal refusal = file;
   refusal.kind = file.size == 0 ? RefusalKind::kEmpty : RefusalKind::kTooLarge;
@@ -411,16 +385,36 @@ std::int64_t covered(std::vector<Span>& spans) {
   return bytes;
 }
 
-bool Planner::fits_in_place(std::size_t index, const SlotModel& slot, const Refusal& file,
-                            bool grow, Refusal& refusal, Write& write,
-                            std::vector<Span>& pieces) const {
-  return check_room(index, slot, file, grow, refusal) &&
-         map_write(images_[index], slot, file, write, pieces, refusal);
+namespace {
+
+bool map_write(const PlannedImage& image, const SlotModel& slot, const Refusal& file, Write& write,
+               std::vector<Span>& pieces, Refusal& refusal) {
+  const RunCheck run =
+      image.before.check_write(slot.entry.start_track, slot.begin(), static_cast<int>(file.size));
+  if (!run.ok()) {
+    refusal = sector_refusal(file, run);
+    return false;
+  }
+  // The catalogue was read whole, so its sectors are there and long enough; a size field
+  // lies at an even offset, so both its bytes lie in one sector.
+  if (!entry_field_of(image, slot.slot, 2, file, write, refusal)) return false;
+  pieces.clear();
+  for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
+  return true;
 }
 
-bool Planner::check_room(std::size_t index, const SlotModel& slot, const Refusal& file, bool grow,
-                         Refusal& refusal) const {
-  const PlannedImage& image = images_[index];
+}  // namespace
+
+bool InPlacePlan::fits_in_place(std::size_t index, const SlotModel& slot, const Refusal& file,
+                                bool grow, Refusal& refusal, Write& write,
+                                std::vector<Span>& pieces) const {
+  return check_room(index, slot, file, grow, refusal) &&
+         map_write(planning_.images[index], slot, file, write, pieces, refusal);
+}
+
+bool InPlacePlan::check_room(std::size_t index, const SlotModel& slot, const Refusal& file,
+                             bool grow, Refusal& refusal) const {
+  const PlannedImage& image = planning_.images[index];
   if (file.size <= static_cast<std::uint64_t>(slot.room)) return true;
   refusal = file;
   if (!grow) {
@@ -449,7 +443,7 @@ bool Planner::check_room(std::size_t index, const SlotModel& slot, const Refusal
   for (const SlotModel& other : image.before.slots()) {
     if (other.slot == slot.slot || !hit(other.begin(), other.end())) continue;
     if (overwrites.others.size() < kOthersNamed) {
-      overwrites.others.push_back(path_of(index, other.slot));
+      overwrites.others.push_back(planning_.path_of(index, other.slot));
     }
     ++files;
   }
@@ -470,24 +464,8 @@ Refusal sector_refusal(const Refusal& file, const RunCheck& run) {
   return refusal;
 }
 
-bool Planner::map_write(const PlannedImage& image, const SlotModel& slot, const Refusal& file,
-                        Write& write, std::vector<Span>& pieces, Refusal& refusal) const {
-  const RunCheck run =
-      image.before.check_write(slot.entry.start_track, slot.begin(), static_cast<int>(file.size));
-  if (!run.ok()) {
-    refusal = sector_refusal(file, run);
-    return false;
-  }
-  // The catalogue was read whole, so its sectors are there and long enough; a size field
-  // lies at an even offset, so both its bytes lie in one sector.
-  if (!entry_field_of(image, slot.slot, 2, file, write, refusal)) return false;
-  pieces.clear();
-  for (const Piece& piece : run.pieces) pieces.push_back({piece.file_offset, piece.length});
-  return true;
-}
-
-bool Planner::entry_field_of(const PlannedImage& image, int slot, int length, const Refusal& file,
-                             Write& write, Refusal& refusal) const {
+bool entry_field_of(const PlannedImage& image, int slot, int length, const Refusal& file,
+                    Write& write, Refusal& refusal) {
   const std::vector<Piece>& catalogue = image.before.catalogue_pieces();
   const int at = length == kEntrySize ? entry_offset(slot) : size_field_offset(slot);
   write.entry_field =
@@ -500,9 +478,9 @@ bool Planner::entry_field_of(const PlannedImage& image, int slot, int length, co
   return false;
 }
 
-std::vector<Span> Planner::pieces_of(std::size_t write) const {
-  const FileChange& change = plan_.changes[write];
-  const GameDisk& disk = images_[writes_[write].image].before;
+std::vector<Span> HeldWrites::pieces_of(std::size_t write) const {
+  const FileChange& change = planning_.plan.changes[write];
+  const GameDisk& disk = planning_.images[writes_[write].image].before;
   const RunCheck run =
       disk.check_write(change.track, position_of(change.track, change.offset), change.new_size);
   std::vector<Span> pieces;
@@ -510,13 +488,14 @@ std::vector<Span> Planner::pieces_of(std::size_t write) const {
   return pieces;
 }
 
-void Planner::apply(std::size_t write, const std::vector<Span>& pieces, const std::uint8_t* bytes) {
+void HeldWrites::apply(std::size_t write, const std::vector<Span>& pieces,
+                       const std::uint8_t* bytes) {
   const Write& planned = writes_[write];
   for (const Span& piece : pieces) {
     put(write, piece, bytes, false);
     bytes += piece.length;
   }
-  const FileChange& change = plan_.changes[write];
+  const FileChange& change = planning_.plan.changes[write];
   const int size = change.new_size;
   const std::uint8_t entry[kEntrySize] = {
       change.track, static_cast<std::uint8_t>(change.offset / kUnit),
@@ -529,7 +508,7 @@ void Planner::apply(std::size_t write, const std::vector<Span>& pieces, const st
   }
 }
 
-void Planner::put(std::size_t write, Span span, const std::uint8_t* bytes, bool entry_field) {
+void HeldWrites::put(std::size_t write, Span span, const std::uint8_t* bytes, bool entry_field) {
   std::uint8_t* held = held_.data();
   // An earlier write's bytes under it, where they differ, are what that write still
   // expects to read back there.
@@ -560,6 +539,61 @@ void Planner::put(std::size_t write, Span span, const std::uint8_t* bytes, bool 
   const Landing landing{span.offset, static_cast<std::uint32_t>(write),
                         static_cast<std::uint16_t>(span.length), entry_field};
   (entry_field ? field_landings_ : piece_landings_).add(landing);
+}
+
+void HeldWrites::written_bytes(std::size_t write, std::uint8_t* out) const {
+  const Write& planned = writes_[write];
+  for (const Span& piece : pieces_of(write)) {
+    std::memcpy(out, held_.data() + piece.offset, static_cast<std::size_t>(piece.length));
+    if (planned.shadowed) planned.shadowed->put_into(piece.offset, out, piece.length);
+    out += piece.length;
+  }
+}
+
+bool HeldWrites::lands_on_records(const std::vector<std::int64_t>& headers) const {
+  bool landed = false;
+  const auto found = [&landed](const Landing&) { landed = true; };
+  for (const std::int64_t header : headers) {
+    piece_landings_.each_on({header, d88::kRecordHeaderSize}, found);
+    field_landings_.each_on({header, d88::kRecordHeaderSize}, found);
+    if (landed) return true;
+  }
+  return false;
+}
+
+bool HeldWrites::data_lands_on(Span span) const {
+  bool landed = false;
+  piece_landings_.each_on(span, [&landed](const Landing&) { landed = true; });
+  return landed;
+}
+
+// The map gives files their bytes by place, and catalogues theirs wherever they are read
+// from; but the records of one track may lie in the data of another's, and the tracks of
+// one image in another's, so what other files are read from is looked up here.
+bool HeldWrites::holds_what_others_read(Span span) const {
+  auto claim = std::lower_bound(
+      claims_.begin(), claims_.end(), span.offset - kSectorSize,
+      [](const Claim& other, std::int64_t offset) { return other.offset < offset; });
+  for (; claim != claims_.end() && claim->offset < span.end(); ++claim) {
+    if (claim->offset + claim->length > span.offset) return true;
+  }
+  return false;
+}
+
+std::vector<Landing> HeldWrites::footprints() {
+  std::vector<Landing> footprints = piece_landings_.all();
+  const std::vector<Landing>& fields = field_landings_.all();
+  footprints.insert(footprints.end(), fields.begin(), fields.end());
+  std::sort(footprints.begin(), footprints.end(),
+            [](const Landing& a, const Landing& b) { return a.offset < b.offset; });
+  return footprints;
+}
+
+void HeldWrites::forget_landings() {
+  claims_.clear();
+  piece_landings_.clear();
+  field_landings_.clear();
+  originals_ = SavedBytes();
 }
 
 // ---- Where writes landed ----------------------------------------------------------------
@@ -593,10 +627,10 @@ const std::vector<Landing>& Landings::all() {
   return sorted_;
 }
 
-void Planner::refuse(const Refusal& refusal, std::vector<Refusal>& into) {
+void Planning::refuse(const Refusal& refusal, std::vector<Refusal>& into) {
   // One refusal per file; one per rule for an image.
   const int rule = refusal.path.empty() ? static_cast<int>(refusal.kind) : -1;
-  if (refused_.emplace(refusal.image, refusal.path, rule).second) into.push_back(refusal);
+  if (refused.emplace(refusal.image, refusal.path, rule).second) into.push_back(refusal);
 }
 
 // ---- What the plan makes ---------------------------------------------------------------

@@ -47,17 +47,23 @@ bool same_spans(const Pieces& pieces, const std::vector<Span>& spans) {
 
 }  // namespace
 
-void Planner::read_back(std::size_t first, std::size_t last) {
-  // The walks were of the bytes before the writes.
-  d88_.forget_walks();
-  for (std::size_t image = first; image < last; ++image) {
-    if (!images_[image].skipped && !read_back_image(image)) return;
+void ReadBack::read_back(std::size_t first, std::size_t last) {
+  if (writes_.size() > first_write_) {
+    // The walks were of the bytes before the writes.
+    planning_.d88.forget_walks();
+    bool read = true;
+    for (std::size_t image = first; image < last && read; ++image) {
+      read = planning_.images[image].skipped || read_back_image(image);
+    }
+    if (read) blame();
   }
-  blame();
+  first_write_ = writes_.size();
+  victims_.clear();
 }
 
-bool Planner::read_back_image(std::size_t index) {
-  const PlannedImage& image = images_[index];
+bool ReadBack::read_back_image(std::size_t index) {
+  const PlannedImage& image = planning_.images[index];
+  InsertPlan& plan = planning_.plan;
   ImageInfo expected;
   expected.index = image.index();
   expected.name = image.name;
@@ -66,7 +72,7 @@ bool Planner::read_back_image(std::size_t index) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const int write = image.writes[static_cast<std::size_t>(slot)];
     if (write < 0) continue;
-    const FileChange& change = plan_.changes[static_cast<std::size_t>(write)];
+    const FileChange& change = plan.changes[static_cast<std::size_t>(write)];
     std::uint8_t* entry = expected.catalogue.data() + entry_offset(slot);
     if (change.placement != Placement::kInPlace) {
       entry[0] = change.track;
@@ -76,8 +82,8 @@ bool Planner::read_back_image(std::size_t index) {
     entry[3] = static_cast<std::uint8_t>(change.new_size >> 8);
   }
   ImageInfo found;
-  plan_.input_error = read_image(d88_, image.index(), found);
-  if (plan_.input_error != 0) return false;
+  plan.input_error = read_image(planning_.d88, image.index(), found);
+  if (plan.input_error != 0) return false;
   if (!found.is_game_disk() ||
       std::memcmp(found.catalogue.data(), expected.catalogue.data(), kTrackDataSize) != 0) {
     Refusal refusal;
@@ -88,8 +94,8 @@ bool Planner::read_back_image(std::size_t index) {
 
   // The files as the catalogue should now list them, whatever the disk's own says.
   GameDisk after;
-  plan_.input_error = after.build(d88_, expected, bounds_);
-  if (plan_.input_error != 0) return false;
+  plan.input_error = after.build(planning_.d88, expected, planning_.bounds);
+  if (plan.input_error != 0) return false;
   // Every slot used before or written now, the files added among them.
   for (int number = 0; number < kSlotCount; ++number) {
     const SlotModel* was = image.before.slot(number);
@@ -99,7 +105,7 @@ bool Planner::read_back_image(std::size_t index) {
     // Named only when it reads wrong: most slots read right, and a name costs.
     const auto refusal = [&](RefusalKind kind) {
       Refusal made;
-      made.path = path_of(index, number);
+      made.path = planning_.path_of(index, number);
       made.image = image.index();
       made.kind = kind;
       return made;
@@ -109,7 +115,7 @@ bool Planner::read_back_image(std::size_t index) {
         continue;
       }
       victims_.push_back({refusal(RefusalKind::kReadsBackWrong),
-                          pieces_of(static_cast<std::size_t>(write)), write, true});
+                          writes_.pieces_of(static_cast<std::size_t>(write)), write, true});
     } else if (now == nullptr || !reads_as_before(image, after, *was, *now)) {
       victims_.push_back({refusal(RefusalKind::kChangesFile),
                           spans_of(image.before.pieces_of(was->begin(), was->end())), -1, true});
@@ -118,39 +124,31 @@ bool Planner::read_back_image(std::size_t index) {
   return true;
 }
 
-bool Planner::reads_as_written(const GameDisk& after, const SlotModel& now, std::size_t index) {
-  const Write& write = writes_[index];
+bool ReadBack::reads_as_written(const GameDisk& after, const SlotModel& now, std::size_t write) {
   if (now.read.state() != FileState::kIntact) return false;
   const auto size = static_cast<std::size_t>(now.entry.size);
   new_bytes_.resize(size);
-  std::size_t at = 0;
-  for (const Span& piece : pieces_of(index)) {
-    std::memcpy(new_bytes_.data() + at, held_.data() + piece.offset,
-                static_cast<std::size_t>(piece.length));
-    if (write.shadowed)
-      write.shadowed->put_into(piece.offset, new_bytes_.data() + at, piece.length);
-    at += static_cast<std::size_t>(piece.length);
-  }
+  writes_.written_bytes(write, new_bytes_.data());
   old_bytes_.resize(size);
-  after.read_file(d88_, now, old_bytes_.data());
+  after.read_file(planning_.d88, now, old_bytes_.data());
   return std::memcmp(old_bytes_.data(), new_bytes_.data(), size) == 0;
 }
 
-bool Planner::reads_as_before(const PlannedImage& image, const GameDisk& after,
-                              const SlotModel& was, const SlotModel& now) {
+bool ReadBack::reads_as_before(const PlannedImage& image, const GameDisk& after,
+                               const SlotModel& was, const SlotModel& now) {
   if (now.read.written != was.read.written || now.read.readable != was.read.readable) return false;
   if (!was.read.written) return true;
   // Read from where it lay, which no write touched: so it reads as it did.
   const Pieces before = image.before.pieces(was);
   const bool untouched = std::none_of(before.begin(), before.end(), [this](const Piece& p) {
-    return originals_.any_in(p.file_offset, p.length);
+    return writes_.covers_originals({p.file_offset, p.length});
   });
   if (untouched && same_spans(after.pieces(now), spans_of(before))) return true;
   const auto size = static_cast<std::size_t>(was.entry.size);
   old_bytes_.resize(size);
-  read_original(image, was, old_bytes_.data());
+  writes_.read_original(image, was, old_bytes_.data());
   new_bytes_.resize(size);
-  after.read_file(d88_, now, new_bytes_.data());
+  after.read_file(planning_.d88, now, new_bytes_.data());
   return std::memcmp(old_bytes_.data(), new_bytes_.data(), size) == 0;
 }
 
@@ -158,14 +156,9 @@ bool Planner::reads_as_before(const PlannedImage& image, const GameDisk& after,
 /// the first few of its victims; a victim that no write lands on is refused itself. Linear
 /// in the writes that land on each victim: victims are taken one at a time, and what a
 /// write lands on is kept as merged spans.
-void Planner::blame() {
+void ReadBack::blame() {
   if (victims_.empty()) return;
-  // Where every write landed, by offset.
-  std::vector<Landing> footprints = piece_landings_.all();
-  const std::vector<Landing>& fields = field_landings_.all();
-  footprints.insert(footprints.end(), fields.begin(), fields.end());
-  std::sort(footprints.begin(), footprints.end(),
-            [](const Landing& a, const Landing& b) { return a.offset < b.offset; });
+  const std::vector<Landing> footprints = writes_.footprints();
 
   struct Blame {
     std::vector<std::string> named;
@@ -222,9 +215,9 @@ void Planner::blame() {
   for (std::size_t w = first; w < writes_.size(); ++w) {
     Blame& blame = blames[w - first];
     if (blame.files == 0 && !blame.catalogue) continue;
-    const FileChange& change = plan_.changes[w];
+    const FileChange& change = planning_.plan.changes[w];
     Refusal refusal;
-    refusal.path = change.path(options_.layout);
+    refusal.path = change.path(planning_.options.layout);
     refusal.image = change.image;
     refusal.size = static_cast<std::uint64_t>(change.new_size);
     Overwrites overwrites;
@@ -234,7 +227,7 @@ void Planner::blame() {
     if (blame.catalogue) {
       overwrites.catalogue_image = blame.catalogue_image;
       overwrites.catalogue_track =
-          track_holding(images_[writes_[w].image].before, blame.catalogue_at);
+          track_holding(planning_.images[writes_.image_of(w)].before, blame.catalogue_at);
     }
     overwrites.overlap = covered(blame.hits);
     refusal.kind =
@@ -246,7 +239,7 @@ void Planner::blame() {
     return std::tie(a.image, a.path) < std::tie(b.image, b.path);
   });
   // Said after every refusal of the plan, as the read-backs of other disks come later.
-  for (const Refusal& refusal : refusals) refuse(refusal, blamed_);
+  for (const Refusal& refusal : refusals) planning_.refuse(refusal, blamed_);
 }
 
 }  // namespace talvenrode

@@ -99,4 +99,30 @@ TEST(GameDiskModel, ReadsEverySlotAsARunOfSectorReadsDoes) {
   EXPECT_GT(slots, 100);
 }
 
+// A model is built, and a disk asked whether it reads only its own bytes, whichever image
+// the reader has selected: none, that disk, or another; the selection stays as it was.
+TEST(GameDiskModel, LeavesTheReadersSelectedImageAsItWas) {
+  const Bytes file =
+      d88test::concat({GameDiskBuilder().file(0, 3, 0, d88test::pattern(4000, 1)).image().build(),
+                       GameDiskBuilder().file(0, 5, 0, d88test::pattern(300, 2)).image().build()});
+  d88::D88File d88;
+  ASSERT_TRUE(d88.open_memory(file.data(), file.size()));
+  const ImageBounds bounds(d88);
+  for (int i = 0; i < d88.image_count(); ++i) {
+    ImageInfo image;
+    ASSERT_EQ(talvenrode::read_image(d88, i, image), 0);
+    ASSERT_TRUE(image.is_game_disk());
+    for (const int selected : {-1, 0, 1}) {
+      SCOPED_TRACE("image " + std::to_string(i) + " selected " + std::to_string(selected));
+      d88.select_image(selected);
+      GameDisk model;
+      ASSERT_EQ(model.build(d88, image, bounds), 0);
+      EXPECT_EQ(model.slots().size(), 1u);
+      EXPECT_EQ(d88.current_image(), selected);
+      EXPECT_TRUE(talvenrode::reads_only_its_own(d88, bounds, i, nullptr));
+      EXPECT_EQ(d88.current_image(), selected);
+    }
+  }
+}
+
 }  // namespace
