@@ -1,7 +1,5 @@
 #include "compare/d88_diff.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -12,6 +10,7 @@
 #include "disk/image_bounds.h"
 #include "disk/image_info.h"
 #include "disk/layout.h"
+#include "patch/crc32.h"
 
 namespace talvenrode {
 namespace {
@@ -34,11 +33,6 @@ class Budget {
   std::int64_t records_ = d88::kMaxWalkRecords;
   std::int64_t bytes_;
 };
-
-std::uint32_t crc32_of(const Bytes& bytes) {
-  return static_cast<std::uint32_t>(
-      ::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
-}
 
 ImageSide side_of(const ImageInfo& image) {
   ImageSide side;
@@ -83,7 +77,7 @@ bool file_side(Side& side, const SlotModel* slot, FileSide& file, Bytes& bytes) 
   file.written = slot->read.written;
   bytes.resize(static_cast<std::size_t>(slot->entry.size));
   if (!side.disk.read_file(side.d88, *slot, bytes.data())) return false;
-  file.crc32 = crc32_of(bytes);
+  file.crc32 = bps::crc32(bytes.data(), bytes.size());
   return true;
 }
 

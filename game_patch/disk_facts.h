@@ -75,9 +75,6 @@ int read_disk_facts(const std::uint8_t* bytes, std::size_t size, std::vector<Ima
 /// extraction writes it or 0, then those bytes.
 std::uint32_t kept_files_crc(const ImageFacts& image, const std::set<int>& changed);
 
-/// The CRC-32 of `size` bytes at `data`.
-std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size);
-
 }  // namespace talvenrode
 
 #endif  // GAME_PATCH_DISK_FACTS_H

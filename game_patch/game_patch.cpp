@@ -8,6 +8,7 @@
 
 #include "disk/layout.h"
 #include "patch/bps_encode.h"
+#include "patch/crc32.h"
 
 namespace talvenrode {
 namespace {
@@ -302,9 +303,9 @@ int make_game_patch(const std::uint8_t* source, std::size_t source_size, const s
   if (const int error = read_disk_facts(target, target_size, after)) return error;
   Manifest& manifest = made.manifest;
   manifest.source_size = source_size;
-  manifest.source_crc = crc32_of(source, source_size);
+  manifest.source_crc = bps::crc32(source, source_size);
   manifest.target_size = target_size;
-  manifest.target_crc = crc32_of(target, target_size);
+  manifest.target_crc = bps::crc32(target, target_size);
   list_file_changes(before, after, manifest.files, made.unchanged);
   if (const int error = record_landings(source, source_size, target, target_size, manifest)) {
     return error;

@@ -1,22 +1,12 @@
 #include "toolkit/listing.h"
 
-#include <zlib.h>
-
 #include "d88/d88_file.h"
 #include "disk/disk_map.h"
 #include "disk/image_bounds.h"
 #include "disk/layout.h"
+#include "patch/crc32.h"
 
 namespace talvenrode::toolkit {
-namespace {
-
-std::uint32_t crc32_of(const std::uint8_t* bytes, int size) {
-  return static_cast<std::uint32_t>(
-      ::crc32(::crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
-}
-
-}  // namespace
-
 int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only) {
   const ImageBounds bounds(d88);
   // Free space is what placement may take: never bytes any disk's catalogue is read from.
@@ -37,7 +27,7 @@ int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only)
         file.slot = slot;
         if (slot.read.written) {
           if (!disk.read_file(d88, slot, bytes.data())) return d88.error();
-          file.crc32 = crc32_of(bytes.data(), slot.read.size);
+          file.crc32 = bps::crc32(bytes.data(), static_cast<std::size_t>(slot.read.size));
         }
         listing.files.push_back(std::move(file));
       }
