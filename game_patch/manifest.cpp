@@ -1,6 +1,5 @@
 #include "game_patch/manifest.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -9,6 +8,7 @@
 #include "d88/d88_file.h"
 #include "disk/game_disk.h"
 #include "disk/layout.h"
+#include "view/numbers.h"
 
 namespace talvenrode {
 namespace {
@@ -32,23 +32,6 @@ constexpr std::size_t kMostValues =
 
 const char* why_key(DiskCheck check) {
   return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
-}
-
-std::string hex32(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
-
-std::string hex_bytes(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
 }
 
 /// A side of a listed file; with its place unless `other`, the other side, has the same.

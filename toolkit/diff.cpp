@@ -2,7 +2,6 @@
 // image, and whether it touches the game's files. Exits as diff(1) does.
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -36,20 +35,6 @@ struct Sides {
   std::string a;
   std::string b;
 };
-
-std::string hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*x", digits, value);
-  return text;
-}
-
-std::string byte_hex(int value) { return "0x" + hex(static_cast<unsigned>(value) & 0xFFu, 2); }
-
-std::string hex_bytes(const std::string& bytes) {
-  std::string text;
-  for (const char c : bytes) text += hex(static_cast<unsigned char>(c), 2);
-  return text;
-}
 
 std::string record_id(const RecordDifference& record) {
   return hex(record.c, 2) + "/" + hex(record.h, 2) + "/" + hex(record.r, 2) + "/" +

@@ -45,18 +45,6 @@ const char* why_key(DiskCheck check) {
   return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
 }
 
-std::string hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*x", digits, value);
-  return text;
-}
-
-std::string hex_bytes(const std::string& bytes) {
-  std::string text;
-  for (const char c : bytes) text += hex(static_cast<unsigned char>(c), 2);
-  return text;
-}
-
 /// One line of a disk's table, in columns as wide as their widest value.
 std::string row(const std::string& slot, const std::string& name, const std::string& track,
                 const std::string& offset, const std::string& size, const std::string& room,

@@ -10,7 +10,6 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -68,18 +67,6 @@ struct InfoOptions {
   std::string patch;
   bool json = false;
 };
-
-std::string hex32(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
-
-std::string byte_hex(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(value) & 0xFFu);
-  return text;
-}
 
 std::string bytes_and_crc(std::uint64_t size, std::uint32_t crc) {
   return counted(size, "byte", "bytes") + " with CRC-32 " + hex32(crc);

@@ -1,7 +1,5 @@
 #include "toolkit/patch_summary.h"
 
-#include <cstdio>
-
 #include "d88/names.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
@@ -10,18 +8,6 @@ namespace talvenrode::toolkit {
 namespace {
 
 using Kind = OtherChange::Kind;
-
-std::string hex32(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
-
-std::string byte_hex(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(value) & 0xFFu);
-  return text;
-}
 
 std::string number(std::int64_t value) {
   return value < 0 ? "-" + grouped(static_cast<std::uint64_t>(-value))
