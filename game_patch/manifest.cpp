@@ -1,6 +1,5 @@
 #include "game_patch/manifest.h"
 
-#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -376,13 +375,9 @@ ManifestFile read_file(const Json& json, std::size_t position) {
   file.image = static_cast<int>(fields.integer("image", 0, d88::kMaxImages - 1));
   file.slot = static_cast<int>(fields.integer("slot", 0, kSlotCount - 1));
   file.name = fields.text("name");
-  if (!is_output_name(file.name)) fields.fail(fields.name("name") + " is not a file's name");
-  // Its last three digits are its slot, in upper-case hexadecimal.
-  const unsigned long named_slot =
-      std::strtoul(file.name.c_str() + file.name.size() - 3, nullptr, 16);
-  if (named_slot != static_cast<unsigned long>(file.slot)) {
-    fields.fail(fields.name("name") + " is the name of another slot");
-  }
+  const int named_slot = slot_of_output_name(file.name);
+  if (named_slot < 0) fields.fail(fields.name("name") + " is not a file's name");
+  if (named_slot != file.slot) fields.fail(fields.name("name") + " is the name of another slot");
   bool before_placed = false, after_placed = false;
   file.before = read_side(fields.at("before"), path + ".before", before_placed);
   file.after = read_side(fields.at("after"), path + ".after", after_placed);
