@@ -5,13 +5,6 @@
 #include <limits>
 
 namespace talvenrode {
-namespace {
-
-constexpr Position kCatalogueBegin = Position{kCatalogueTrack} * kTrackDataSize;
-constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
-
-}  // namespace
-
 const DataSector GameDisk::kNoSector;
 
 int GameDisk::build(d88::D88File& d88, const ImageInfo& image, const ImageBounds& bounds) {

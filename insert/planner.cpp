@@ -13,13 +13,6 @@
 #include "disk/layout.h"
 
 namespace talvenrode {
-namespace {
-
-constexpr Position kCatalogueBegin = Position{kCatalogueTrack} * kTrackDataSize;
-constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
-
-}  // namespace
-
 // ---- Bytes kept ------------------------------------------------------------------------
 
 void SavedBytes::keep(std::int64_t offset, const std::uint8_t* bytes, int length) {
@@ -518,14 +511,12 @@ void Planner::apply(std::size_t write, const std::vector<Span>& pieces, const st
   }
   const FileChange& change = plan_.changes[write];
   const int size = change.new_size;
-  const std::uint8_t entry[kEntrySize] = {
-      change.track, static_cast<std::uint8_t>(change.offset / kUnit),
-      static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8)};
+  const auto entry = encode_entry({change.track, change.offset, size});
   // Where it lies only its size changes; a file placed gets its whole entry.
   if (change.placement == Placement::kInPlace) {
-    put(write, {planned.entry_field, 2}, entry + 2, true);
+    put(write, {planned.entry_field, 2}, entry.data() + 2, true);
   } else {
-    put(write, {planned.entry_field, kEntrySize}, entry, true);
+    put(write, {planned.entry_field, kEntrySize}, entry.data(), true);
   }
 }
 
