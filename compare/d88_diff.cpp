@@ -10,7 +10,6 @@
 #include "disk/image_bounds.h"
 #include "disk/image_info.h"
 #include "disk/layout.h"
-#include "patch/crc32.h"
 
 namespace talvenrode {
 namespace {
@@ -75,10 +74,7 @@ bool file_side(Side& side, const SlotModel* slot, FileSide& file, Bytes& bytes) 
   file.name = output_name(side.disk.disk_number(), slot->slot);
   file.entry = slot->entry;
   file.written = slot->read.written;
-  bytes.resize(static_cast<std::size_t>(slot->entry.size));
-  if (!side.disk.read_file(side.d88, *slot, bytes.data())) return false;
-  file.crc32 = bps::crc32(bytes.data(), bytes.size());
-  return true;
+  return side.disk.read_file(side.d88, *slot, bytes, file.crc32);
 }
 
 bool same_entry(const CatalogueEntry& a, const CatalogueEntry& b) {

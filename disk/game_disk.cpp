@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "patch/crc32.h"
+
 namespace talvenrode {
 const DataSector GameDisk::kNoSector;
 
@@ -104,6 +106,14 @@ bool GameDisk::read_file(d88::D88File& d88, const SlotModel& slot, std::uint8_t*
                    static_cast<std::size_t>(piece.length));
   }
   return d88.error() == 0;
+}
+
+bool GameDisk::read_file(d88::D88File& d88, const SlotModel& slot, std::vector<std::uint8_t>& bytes,
+                         std::uint32_t& crc32) const {
+  bytes.resize(static_cast<std::size_t>(slot.entry.size));
+  if (!read_file(d88, slot, bytes.data())) return false;
+  crc32 = bps::crc32(bytes.data(), bytes.size());
+  return true;
 }
 
 RunCheck GameDisk::check_write(int start_track, Position begin, int size) const {

@@ -65,8 +65,9 @@ int read_game_disk(d88::D88File& d88, const ImageInfo& info, const ImageBounds& 
     side.entry = slot.entry;
     side.written = slot.read.written;
     if (side.written) {
-      if (!disk.read_file(d88, slot, buffer.data())) return d88.error() != 0 ? d88.error() : EIO;
-      side.crc32 = bps::crc32(buffer.data(), static_cast<std::size_t>(slot.read.size));
+      if (!disk.read_file(d88, slot, buffer, side.crc32)) {
+        return d88.error() != 0 ? d88.error() : EIO;
+      }
     }
     facts.files.emplace_back(slot.slot, side);
     for (const Piece& piece : disk.pieces(slot)) {

@@ -4,7 +4,6 @@
 #include "disk/disk_map.h"
 #include "disk/image_bounds.h"
 #include "disk/layout.h"
-#include "patch/crc32.h"
 
 namespace talvenrode::toolkit {
 int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only) {
@@ -13,7 +12,7 @@ int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only)
   std::vector<CatalogueBytes> catalogues;
   if (const int error = find_catalogues(d88, catalogues)) return error;
   GameDisk disk;
-  std::vector<std::uint8_t> bytes(kMaxFileSize);
+  std::vector<std::uint8_t> bytes;
   for (int i = 0; i < d88.image_count(); ++i) {
     if (only >= 0 && i != only) continue;
     ImageListing listing;
@@ -26,8 +25,7 @@ int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only)
         file.path = output_path(Layout::kImageDirectories, i, disk.disk_number(), slot.slot);
         file.slot = slot;
         if (slot.read.written) {
-          if (!disk.read_file(d88, slot, bytes.data())) return d88.error();
-          file.crc32 = bps::crc32(bytes.data(), static_cast<std::size_t>(slot.read.size));
+          if (!disk.read_file(d88, slot, bytes, file.crc32)) return d88.error();
         }
         listing.files.push_back(std::move(file));
       }
