@@ -36,13 +36,7 @@ class Budget {
 ImageSide side_of(const ImageInfo& image) {
   ImageSide side;
   side.present = true;
-  side.name = image.name;
-  side.write_protect = image.write_protect;
-  side.media_type = image.media_type;
-  side.size = image.size;
-  side.game_disk = image.is_game_disk();
-  side.check = image.check;
-  side.disk_number = image.is_game_disk() ? image.disk_number() : 0;
+  static_cast<ImageHeader&>(side) = image;
   return side;
 }
 
@@ -52,7 +46,7 @@ std::vector<HeaderField> fields_that_differ(const ImageSide& a, const ImageSide&
   if (a.write_protect != b.write_protect) fields.push_back(HeaderField::kWriteProtect);
   if (a.media_type != b.media_type) fields.push_back(HeaderField::kMediaType);
   if (a.size != b.size) fields.push_back(HeaderField::kSize);
-  if (a.game_disk != b.game_disk || a.disk_number != b.disk_number) {
+  if (a.is_game_disk() != b.is_game_disk() || a.disk_number != b.disk_number) {
     fields.push_back(HeaderField::kDisk);
   }
   return fields;

@@ -102,15 +102,7 @@ int read_disk_facts(const std::uint8_t* bytes, std::size_t size, std::vector<Ima
     ImageInfo info;
     if (const int error = read_image(d88, i, info)) return error;
     ImageFacts facts;
-    ImageHeader& header = facts.header;
-    header.index = i;
-    header.offset = info.offset;
-    header.size = info.size;
-    header.media_type = info.media_type;
-    header.write_protect = info.write_protect;
-    header.name = info.name;
-    header.check = info.check;
-    header.disk_number = info.is_game_disk() ? info.disk_number() : 0;
+    facts.header = info;
     facts.catalogue = info.catalogue;
 
     const std::int64_t begin = std::clamp<std::int64_t>(info.offset, 0, file_size);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "disk/catalogue.h"
+#include "disk/image_info.h"
 
 namespace talvenrode {
 
@@ -35,20 +36,6 @@ struct SlotSide {
            (entry.start_track == other.entry.start_track &&
             entry.start_offset == other.entry.start_offset);
   }
-};
-
-/// An image's header fields and what its catalogue makes of it.
-struct ImageHeader {
-  int index = 0;
-  std::int64_t offset = 0;
-  std::int32_t size = 0;  // as recorded
-  int media_type = 0;
-  int write_protect = 0;
-  std::string name;  // the header's bytes, up to the first NUL
-  DiskCheck check = DiskCheck::kCatalogueUnreadable;
-  int disk_number = 0;  // of a disk of the game
-
-  bool game_disk() const { return check == DiskCheck::kGameDisk; }
 };
 
 struct ImageFacts {

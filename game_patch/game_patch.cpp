@@ -88,10 +88,10 @@ std::vector<DumpDifference> dump_differences(const Manifest& manifest,
     const ImageFacts& facts = dump[i];
     header_differences(image, facts.header, i < result.size() ? &result[i].header : nullptr, out);
     const ImageHeader& source = image.header;
-    if (source.game_disk() != facts.header.game_disk() ||
-        (source.game_disk() && source.disk_number != facts.header.disk_number)) {
+    if (source.is_game_disk() != facts.header.is_game_disk() ||
+        (source.is_game_disk() && source.disk_number != facts.header.disk_number)) {
       out.push_back(difference(Kind::kDisk, image, facts.header));
-    } else if (source.game_disk()) {
+    } else if (source.is_game_disk()) {
       for (std::size_t f = 0; f < manifest.files.size(); ++f) {
         const ManifestFile& file = manifest.files[f];
         if (file.image != image.header.index) continue;
@@ -314,7 +314,7 @@ int make_game_patch(const std::uint8_t* source, std::size_t source_size, const s
   for (const ImageFacts& image : before) {
     ManifestImage entry;
     entry.header = image.header;
-    if (image.header.game_disk()) {
+    if (image.header.is_game_disk()) {
       entry.kept_files_crc = kept_files_crc(image, slots_of(listed, image.header.index));
       entry.has_kept_files = true;
       entry.kept_files = kept_files(image, slots_of(listed, image.header.index));

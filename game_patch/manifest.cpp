@@ -55,8 +55,8 @@ Json image_json(const ManifestImage& image) {
   json["media"] = header.media_type;
   json["write_protect"] = header.write_protect;
   json["name_hex"] = hex_bytes(header.name);
-  json["game_disk"] = header.game_disk();
-  if (header.game_disk()) {
+  json["game_disk"] = header.is_game_disk();
+  if (header.is_game_disk()) {
     json["disk_number"] = header.disk_number;
     json["kept_files_crc32"] = hex32(image.kept_files_crc);
     if (image.has_kept_files) {

@@ -181,7 +181,7 @@ bool Planner::check_layout_of_edits(const std::vector<ImageInfo>& games) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
       const bool used = image.catalogue.entry(slot).size != 0;
       if (!used && !options_.add) continue;
-      std::string path = output_path(options_.layout, image.index, image.disk_number(), slot);
+      std::string path = output_path(options_.layout, image.index, image.disk_number, slot);
       if (used) {
         read.push_back(std::move(path));
       } else {

@@ -66,7 +66,7 @@ std::string joined(const std::vector<std::string>& parts) {
 // ---- Text ------------------------------------------------------------------------------
 
 std::string disk_words(const ImageSide& side) {
-  if (side.game_disk) return "disk " + std::to_string(side.disk_number) + " of the game";
+  if (side.is_game_disk()) return "disk " + std::to_string(side.disk_number) + " of the game";
   return std::string("not a disk of the game (") + not_a_game_disk_because(side.check) + ")";
 }
 
@@ -225,8 +225,8 @@ Json image_side_json(const ImageSide& side) {
                {"write_protect", side.write_protect},
                {"media", side.media_type},
                {"size", side.size},
-               {"game_disk", side.game_disk}};
-  if (side.game_disk) {
+               {"game_disk", side.is_game_disk()}};
+  if (side.is_game_disk()) {
     json["disk_number"] = side.disk_number;
   } else {
     json["why"] = side.check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";

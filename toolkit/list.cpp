@@ -90,7 +90,7 @@ std::string table(const std::vector<ImageListing>& images) {
       text += std::string("not a disk of the game, ") + not_a_game_disk_because(image.check) + "\n";
       continue;
     }
-    text += "disk " + std::to_string(image.disk_number()) + " of the game, " +
+    text += "disk " + std::to_string(image.disk_number) + " of the game, " +
             counted(listing.files.size(), "file", "files") + "\n";
     if (!listing.files.empty()) text += file_rows(listing.files);
     text += "  " + view::free_space_words(listing.free) + "\n";
@@ -112,7 +112,7 @@ std::string json(const std::string& input, const std::vector<ImageListing>& imag
                   {"name_hex", hex_bytes(image.name)},
                   {"game_disk", image.is_game_disk()}};
     if (image.is_game_disk()) {
-      entry["disk_number"] = image.disk_number();
+      entry["disk_number"] = image.disk_number;
     } else {
       entry["why"] = why_key(image.check);
     }

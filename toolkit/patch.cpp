@@ -339,7 +339,7 @@ std::string media_words(int value) {
 }
 
 std::string disk_words(const ImageHeader& header) {
-  if (header.game_disk()) return "disk " + std::to_string(header.disk_number) + " of the game";
+  if (header.is_game_disk()) return "disk " + std::to_string(header.disk_number) + " of the game";
   return std::string("not a disk of the game (") + not_a_game_disk_because(header.check) + ")";
 }
 
@@ -403,7 +403,8 @@ std::string difference_text(const DumpDifference& d, const Manifest& manifest,
       return kept_file_text(d, input);
     case Kind::kRest:
       return image +
-             (d.source.game_disk() ? "bytes outside the game's files differ" : "its bytes differ") +
+             (d.source.is_game_disk() ? "bytes outside the game's files differ"
+                                      : "its bytes differ") +
              " from the patch's source; kept where the patch does not write";
     case Kind::kOutsideImages:
       break;
