@@ -8,6 +8,7 @@
 #include "disk/game_disk.h"
 #include "disk/layout.h"
 #include "view/numbers.h"
+#include "wording/image_json.h"
 
 namespace talvenrode {
 namespace {
@@ -29,10 +30,6 @@ constexpr std::size_t kFileValues = 1 + 3 + 2 * (1 + 4);
 constexpr std::size_t kMostValues =
     11 + d88::kMaxImages * kImageValues + kMostManifestFiles * kFileValues;
 
-const char* why_key(DiskCheck check) {
-  return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
-}
-
 /// A side of a listed file; with its place unless `other`, the other side, has the same.
 Json side_json(const SlotSide& side, const SlotSide& other) {
   if (!side.used) return nullptr;
@@ -48,16 +45,8 @@ Json side_json(const SlotSide& side, const SlotSide& other) {
 
 Json image_json(const ManifestImage& image) {
   const ImageHeader& header = image.header;
-  Json json = Json::object();
-  json["index"] = header.index;
-  json["offset"] = header.offset;
-  json["size"] = header.size;
-  json["media"] = header.media_type;
-  json["write_protect"] = header.write_protect;
-  json["name_hex"] = hex_bytes(header.name);
-  json["game_disk"] = header.is_game_disk();
+  Json json = wording::image_header_json(header, wording::HeaderJson::kManifest);
   if (header.is_game_disk()) {
-    json["disk_number"] = header.disk_number;
     json["kept_files_crc32"] = hex32(image.kept_files_crc);
     if (image.has_kept_files) {
       Json kept = Json::array();
@@ -70,8 +59,6 @@ Json image_json(const ManifestImage& image) {
       }
       json["kept_files"] = std::move(kept);
     }
-  } else {
-    json["why"] = why_key(header.check);
   }
   json["rest_crc32"] = hex32(image.rest_crc);
   return json;
@@ -335,9 +322,9 @@ ManifestImage read_image(const Json& json, std::size_t position, std::int64_t ve
     if (image.has_kept_files) image.kept_files = read_kept_files(fields);
   } else {
     const std::string& why = fields.text("why");
-    if (why == why_key(DiskCheck::kLabelDiffers)) {
+    if (why == wording::why_key(DiskCheck::kLabelDiffers)) {
       header.check = DiskCheck::kLabelDiffers;
-    } else if (why == why_key(DiskCheck::kCatalogueUnreadable)) {
+    } else if (why == wording::why_key(DiskCheck::kCatalogueUnreadable)) {
       header.check = DiskCheck::kCatalogueUnreadable;
     } else {
       fields.fail(fields.name("why") +

@@ -10,11 +10,11 @@
 #include "compare/d88_diff.h"
 #include "d88/d88_file.h"
 #include "d88/names.h"
-#include "text/shift_jis.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
+#include "wording/image_json.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -220,18 +220,7 @@ const char* field_key(HeaderField field) {
 
 Json image_side_json(const ImageSide& side) {
   if (!side.present) return nullptr;
-  Json json = {{"name", text::utf8_from_shift_jis(side.name)},
-               {"name_hex", hex_bytes(side.name)},
-               {"write_protect", side.write_protect},
-               {"media", side.media_type},
-               {"size", side.size},
-               {"game_disk", side.is_game_disk()}};
-  if (side.is_game_disk()) {
-    json["disk_number"] = side.disk_number;
-  } else {
-    json["why"] = side.check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
-  }
-  return json;
+  return wording::image_header_json(side, wording::HeaderJson::kDiff);
 }
 
 Json file_side_json(const FileSide& file) {

@@ -10,7 +10,6 @@
 
 #include "d88/d88_file.h"
 #include "d88/names.h"
-#include "text/shift_jis.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/listing.h"
 #include "toolkit/messages.h"
@@ -18,6 +17,7 @@
 #include "toolkit/whole_output.h"
 #include "view/map_json.h"
 #include "view/map_text.h"
+#include "wording/image_json.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -38,11 +38,6 @@ const char* state_name(FileState state) {
       return "unreadable";
   }
   return "";
-}
-
-/// Why an image is not a disk of the game, as JSON gives it.
-const char* why_key(DiskCheck check) {
-  return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
 }
 
 /// One line of a disk's table, in columns as wide as their widest value.
@@ -104,18 +99,7 @@ std::string json(const std::string& input, const std::vector<ImageListing>& imag
   Json list_of_images = Json::array();
   for (const ImageListing& listing : images) {
     const ImageInfo& image = listing.image;
-    Json entry = {{"index", image.index},
-                  {"offset", image.offset},
-                  {"size", image.size},
-                  {"media", image.media_type},
-                  {"name", text::utf8_from_shift_jis(image.name)},
-                  {"name_hex", hex_bytes(image.name)},
-                  {"game_disk", image.is_game_disk()}};
-    if (image.is_game_disk()) {
-      entry["disk_number"] = image.disk_number;
-    } else {
-      entry["why"] = why_key(image.check);
-    }
+    Json entry = wording::image_header_json(image, wording::HeaderJson::kList);
     Json files = Json::array();
     for (const FileListing& file : listing.files) {
       const SlotModel& slot = file.slot;
