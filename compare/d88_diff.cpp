@@ -1,7 +1,5 @@
 #include "compare/d88_diff.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -35,21 +33,10 @@ class Budget {
   std::int64_t bytes_;
 };
 
-std::uint32_t crc32_of(const Bytes& bytes) {
-  return static_cast<std::uint32_t>(
-      ::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
 ImageSide side_of(const ImageInfo& image) {
   ImageSide side;
   side.present = true;
-  side.name = image.name;
-  side.write_protect = image.write_protect;
-  side.media_type = image.media_type;
-  side.size = image.size;
-  side.game_disk = image.is_game_disk();
-  side.check = image.check;
-  side.disk_number = image.is_game_disk() ? image.disk_number() : 0;
+  static_cast<ImageHeader&>(side) = image;
   return side;
 }
 
@@ -59,7 +46,7 @@ std::vector<HeaderField> fields_that_differ(const ImageSide& a, const ImageSide&
   if (a.write_protect != b.write_protect) fields.push_back(HeaderField::kWriteProtect);
   if (a.media_type != b.media_type) fields.push_back(HeaderField::kMediaType);
   if (a.size != b.size) fields.push_back(HeaderField::kSize);
-  if (a.game_disk != b.game_disk || a.disk_number != b.disk_number) {
+  if (a.is_game_disk() != b.is_game_disk() || a.disk_number != b.disk_number) {
     fields.push_back(HeaderField::kDisk);
   }
   return fields;
@@ -81,10 +68,7 @@ bool file_side(Side& side, const SlotModel* slot, FileSide& file, Bytes& bytes) 
   file.name = output_name(side.disk.disk_number(), slot->slot);
   file.entry = slot->entry;
   file.written = slot->read.written;
-  bytes.resize(static_cast<std::size_t>(slot->entry.size));
-  if (!side.disk.read_file(side.d88, *slot, bytes.data())) return false;
-  file.crc32 = crc32_of(bytes);
-  return true;
+  return side.disk.read_file(side.d88, *slot, bytes, file.crc32);
 }
 
 bool same_entry(const CatalogueEntry& a, const CatalogueEntry& b) {

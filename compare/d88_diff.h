@@ -27,19 +27,13 @@
 
 #include "d88/d88_file.h"
 #include "disk/catalogue.h"
+#include "disk/image_info.h"
 
 namespace talvenrode {
 
 /// One side's image header, and what its catalogue makes of it.
-struct ImageSide {
+struct ImageSide : ImageHeader {
   bool present = false;  // the file has an image of this index
-  std::string name;      // the header's bytes, up to the first NUL
-  int write_protect = 0;
-  int media_type = 0;
-  std::int32_t size = 0;  // as recorded
-  bool game_disk = false;
-  DiskCheck check = DiskCheck::kCatalogueUnreadable;
-  int disk_number = 0;  // of a disk of the game
 };
 
 enum class HeaderField { kName, kWriteProtect, kMediaType, kSize, kDisk };

@@ -23,8 +23,17 @@ bool Catalogue::has_game_label() const {
 int Catalogue::disk_number() const { return bytes_[kDiskNumberOffset]; }
 
 CatalogueEntry Catalogue::entry(int slot) const {
-  const std::uint8_t* e = bytes_ + entry_offset(slot);
-  return CatalogueEntry{e[0], e[1] * 256, d88::get_le16(e + 2)};
+  return decode_entry(bytes_ + entry_offset(slot));
+}
+
+CatalogueEntry decode_entry(const std::uint8_t* bytes) {
+  return CatalogueEntry{bytes[0], bytes[1] * kUnit, d88::get_le16(bytes + 2)};
+}
+
+std::array<std::uint8_t, kEntrySize> encode_entry(const CatalogueEntry& entry) {
+  return {static_cast<std::uint8_t>(entry.start_track),
+          static_cast<std::uint8_t>(entry.start_offset / kUnit),
+          static_cast<std::uint8_t>(entry.size), static_cast<std::uint8_t>(entry.size >> 8)};
 }
 
 int entry_offset(int slot) { return kEntryTableOffset + kEntrySize * slot; }

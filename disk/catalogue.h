@@ -16,6 +16,7 @@
 /// track's data (1 byte), size in bytes (2 bytes, little-endian; 0 marks an empty slot).
 /// A file runs on from its start track into the following track indexes.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,11 @@ namespace talvenrode {
 
 inline constexpr int kCatalogueTrack = 79;
 inline constexpr int kSlotCount = 512;
+inline constexpr int kEntrySize = 4;
+
+/// Where the catalogue lies on the disk's line of data: the whole of its track.
+inline constexpr Position kCatalogueBegin = Position{kCatalogueTrack} * kTrackDataSize;
+inline constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
 
 struct CatalogueEntry {
   int start_track;
@@ -39,6 +45,12 @@ struct CatalogueEntry {
   Position begin() const { return position_of(start_track, start_offset); }
   Position end() const { return begin() + size; }
 };
+
+/// The entry whose kEntrySize bytes are at `bytes`.
+CatalogueEntry decode_entry(const std::uint8_t* bytes);
+/// The kEntrySize bytes the catalogue holds for `entry`, whose start offset is a whole
+/// number of 256-byte units and whose size fits 16 bits.
+std::array<std::uint8_t, kEntrySize> encode_entry(const CatalogueEntry& entry);
 
 /// One disk's catalogue block, read whole from the catalogue track.
 class Catalogue {
@@ -63,7 +75,6 @@ DiskCheck read_catalogue(d88::D88File& d88, Catalogue& catalogue);
 
 /// Offset in the catalogue block of the first byte of slot `slot`'s entry.
 int entry_offset(int slot);
-inline constexpr int kEntrySize = 4;
 
 /// Offset in the catalogue block of the first byte of slot `slot`'s size field.
 int size_field_offset(int slot);

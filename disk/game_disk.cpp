@@ -4,11 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#include "patch/crc32.h"
+
 namespace talvenrode {
 namespace {
-
-constexpr Position kCatalogueBegin = Position{kCatalogueTrack} * kTrackDataSize;
-constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
 
 /// Selects image `index` of a D88 file for as long as it lives, then what was selected;
 /// an image current already is not selected again, which would cost its walks.
@@ -131,6 +130,14 @@ bool GameDisk::read_file(d88::D88File& d88, const SlotModel& slot, std::uint8_t*
                    static_cast<std::size_t>(piece.length));
   }
   return d88.error() == 0;
+}
+
+bool GameDisk::read_file(d88::D88File& d88, const SlotModel& slot, std::vector<std::uint8_t>& bytes,
+                         std::uint32_t& crc32) const {
+  bytes.resize(static_cast<std::size_t>(slot.entry.size));
+  if (!read_file(d88, slot, bytes.data())) return false;
+  crc32 = bps::crc32(bytes.data(), bytes.size());
+  return true;
 }
 
 RunCheck GameDisk::check_write(int start_track, Position begin, int size) const {

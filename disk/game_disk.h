@@ -188,6 +188,10 @@ class GameDisk {
   /// The bytes of `slot`'s file as extraction writes them (`slot.entry.size` of them, zeros
   /// where the disk gives nothing), read through `d88`. False on a read error.
   bool read_file(d88::D88File& d88, const SlotModel& slot, std::uint8_t* out) const;
+  /// The same bytes into `bytes`, resized to them, and `crc32`, their CRC-32: what list,
+  /// diff and a patch's manifest say of a file. False on a read error.
+  bool read_file(d88::D88File& d88, const SlotModel& slot, std::vector<std::uint8_t>& bytes,
+                 std::uint32_t& crc32) const;
 
   /// Where the bytes of places [begin, end) lie, as far as the disk has them.
   std::vector<Piece> pieces_of(Position begin, Position end) const;

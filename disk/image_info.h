@@ -13,9 +13,9 @@ class D88File;
 
 namespace talvenrode {
 
-/// What one image of a D88 file is, as every command first looks at it: its header, and
-/// whether its catalogue says it is a disk of the game.
-struct ImageInfo {
+/// An image's header fields and what its catalogue makes of it: what list, diff and a
+/// patch's manifest say of an image.
+struct ImageHeader {
   int index = 0;
   std::int64_t offset = 0;
   std::int32_t size = 0;  // as recorded in its header
@@ -23,10 +23,15 @@ struct ImageInfo {
   int write_protect = 0;
   std::string name;  // the header's bytes, up to the first NUL
   DiskCheck check = DiskCheck::kCatalogueUnreadable;
-  Catalogue catalogue;  // as read; of use where check is kGameDisk
+  int disk_number = 0;  // of a disk of the game; else 0
 
   bool is_game_disk() const { return check == DiskCheck::kGameDisk; }
-  int disk_number() const { return catalogue.disk_number(); }
+};
+
+/// What one image of a D88 file is, as every command first looks at it: its header, and
+/// whether its catalogue says it is a disk of the game.
+struct ImageInfo : ImageHeader {
+  Catalogue catalogue;  // as read; of use where check is kGameDisk
 };
 
 /// Makes image `index` of `d88` current and reads what it is into `info`. Returns 0, or

@@ -8,6 +8,18 @@ namespace {
 
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
+/// The value of the three uppercase hexadecimal digits that end `name`, or -1.
+int slot_digits(const std::string& name) {
+  if (name.size() < 3) return -1;
+  int slot = 0;
+  for (std::size_t i = name.size() - 3; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!is_digit(c) && (c < 'A' || c > 'F')) return -1;
+    slot = slot * 16 + (is_digit(c) ? c - '0' : c - 'A' + 10);
+  }
+  return slot;
+}
+
 }  // namespace
 
 // Both are made for every file a command reads or writes, so they are put together by
@@ -56,13 +68,11 @@ int slot_of_output_name(const std::string& name, int disk_number) {
   const std::string first = output_name(disk_number, 0);
   const std::size_t digits = first.size() - 3;
   if (name.size() != first.size() || name.compare(0, digits, first, 0, digits) != 0) return -1;
-  int slot = 0;
-  for (std::size_t i = digits; i < name.size(); ++i) {
-    const char c = name[i];
-    if (!is_digit(c) && (c < 'A' || c > 'F')) return -1;
-    slot = slot * 16 + (is_digit(c) ? c - '0' : c - 'A' + 10);
-  }
-  return slot;
+  return slot_digits(name);
+}
+
+int slot_of_output_name(const std::string& name) {
+  return is_output_name(name) ? slot_digits(name) : -1;
 }
 
 bool is_image_directory_name(const std::string& name) {

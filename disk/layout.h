@@ -30,6 +30,10 @@ bool is_output_name(const std::string& name);
 /// -1 when it is no such name.
 int slot_of_output_name(const std::string& name, int disk_number);
 
+/// The slot an output name of any disk names (its last three digits), or -1 when `name`
+/// has not the form is_output_name checks.
+int slot_of_output_name(const std::string& name);
+
 /// Whether `name` has the form of a name image_directory_name gives: three digits.
 bool is_image_directory_name(const std::string& name);
 

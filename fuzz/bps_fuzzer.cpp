@@ -114,7 +114,7 @@ const GamePair& game_pair() {
 talvenrode::SlotSide side_in(const std::vector<talvenrode::ImageFacts>& images, int image,
                              int slot) {
   const auto i = static_cast<std::size_t>(image);
-  if (i >= images.size() || !images[i].header.game_disk()) return {};
+  if (i >= images.size() || !images[i].header.is_game_disk()) return {};
   return images[i].file(slot);
 }
 
@@ -132,7 +132,7 @@ void check_carried(const talvenrode::Manifest& manifest, const Bytes& dump, cons
     listed.emplace_back(file.image, file.slot);
   }
   for (std::size_t i = 0; i < before.size(); ++i) {
-    if (!before[i].header.game_disk()) continue;
+    if (!before[i].header.is_game_disk()) continue;
     for (const auto& [slot, side] : before[i].files) {
       const auto image = static_cast<int>(i);
       if (std::find(listed.begin(), listed.end(), std::make_pair(image, slot)) != listed.end()) {

@@ -1,7 +1,5 @@
 #include "game_patch/disk_facts.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -9,6 +7,7 @@
 #include "disk/game_disk.h"
 #include "disk/image_bounds.h"
 #include "disk/image_info.h"
+#include "patch/crc32.h"
 
 namespace talvenrode {
 namespace {
@@ -38,15 +37,11 @@ std::uint32_t crc_outside(const std::uint8_t* bytes, std::int64_t begin, std::in
                           std::vector<Range>& masked) {
   std::sort(masked.begin(), masked.end(),
             [](const Range& a, const Range& b) { return a.begin < b.begin; });
-  uLong crc = ::crc32(0L, Z_NULL, 0);
+  std::uint32_t crc = 0;
   std::int64_t at = begin;
   const auto take = [&](std::int64_t to) {
-    while (at < to) {
-      // zlib counts in 32 bits.
-      const std::int64_t count = std::min<std::int64_t>(to - at, 1 << 30);
-      crc = ::crc32(crc, bytes + at, static_cast<uInt>(count));
-      at += count;
-    }
+    if (at < to) crc = bps::crc32(bytes + at, static_cast<std::size_t>(to - at), crc);
+    at = std::max(at, to);
   };
   for (const Range& range : masked) {
     if (range.end <= at) continue;
@@ -55,7 +50,7 @@ std::uint32_t crc_outside(const std::uint8_t* bytes, std::int64_t begin, std::in
     at = std::max(at, std::min(range.end, end));
   }
   take(end);
-  return static_cast<std::uint32_t>(crc);
+  return crc;
 }
 
 /// The slots, catalogue entries and rest of the game disk `info`, read through `d88`.
@@ -70,8 +65,9 @@ int read_game_disk(d88::D88File& d88, const ImageInfo& info, const ImageBounds& 
     side.entry = slot.entry;
     side.written = slot.read.written;
     if (side.written) {
-      if (!disk.read_file(d88, slot, buffer.data())) return d88.error() != 0 ? d88.error() : EIO;
-      side.crc32 = crc32_of(buffer.data(), static_cast<std::size_t>(slot.read.size));
+      if (!disk.read_file(d88, slot, buffer, side.crc32)) {
+        return d88.error() != 0 ? d88.error() : EIO;
+      }
     }
     facts.files.emplace_back(slot.slot, side);
     for (const Piece& piece : disk.pieces(slot)) {
@@ -94,17 +90,6 @@ SlotSide ImageFacts::file(int slot) const {
   return found != files.end() && found->first == slot ? found->second : SlotSide{};
 }
 
-std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) {
-  uLong crc = ::crc32(0L, Z_NULL, 0);
-  while (size > 0) {
-    const std::size_t count = std::min<std::size_t>(size, 1u << 30);
-    crc = ::crc32(crc, data, static_cast<uInt>(count));
-    data += count;
-    size -= count;
-  }
-  return static_cast<std::uint32_t>(crc);
-}
-
 int read_disk_facts(const std::uint8_t* bytes, std::size_t size, std::vector<ImageFacts>& images) {
   images.clear();
   d88::D88File d88;
@@ -117,15 +102,7 @@ int read_disk_facts(const std::uint8_t* bytes, std::size_t size, std::vector<Ima
     ImageInfo info;
     if (const int error = read_image(d88, i, info)) return error;
     ImageFacts facts;
-    ImageHeader& header = facts.header;
-    header.index = i;
-    header.offset = info.offset;
-    header.size = info.size;
-    header.media_type = info.media_type;
-    header.write_protect = info.write_protect;
-    header.name = info.name;
-    header.check = info.check;
-    header.disk_number = info.is_game_disk() ? info.disk_number() : 0;
+    facts.header = info;
     facts.catalogue = info.catalogue;
 
     const std::int64_t begin = std::clamp<std::int64_t>(info.offset, 0, file_size);
@@ -145,7 +122,7 @@ int read_disk_facts(const std::uint8_t* bytes, std::size_t size, std::vector<Ima
 }
 
 std::uint32_t kept_files_crc(const ImageFacts& image, const std::set<int>& changed) {
-  uLong crc = ::crc32(0L, Z_NULL, 0);
+  std::uint32_t crc = 0;
   for (const auto& [slot, side] : image.files) {
     if (changed.count(slot) != 0) continue;
     const std::uint8_t prefix[] = {static_cast<std::uint8_t>(slot & 0xFF),
@@ -155,12 +132,10 @@ std::uint32_t kept_files_crc(const ImageFacts& image, const std::set<int>& chang
                                    static_cast<std::uint8_t>(side.entry.size & 0xFF),
                                    static_cast<std::uint8_t>(side.entry.size >> 8),
                                    static_cast<std::uint8_t>(side.written ? 1 : 0)};
-    crc = ::crc32(crc, prefix, sizeof prefix);
-    if (side.written) {
-      crc = ::crc32_combine(crc, side.crc32, static_cast<z_off_t>(side.entry.size));
-    }
+    crc = bps::crc32(prefix, sizeof prefix, crc);
+    if (side.written) crc = bps::crc32_combine(crc, side.crc32, side.entry.size);
   }
-  return static_cast<std::uint32_t>(crc);
+  return crc;
 }
 
 }  // namespace talvenrode

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "disk/catalogue.h"
+#include "disk/image_info.h"
 
 namespace talvenrode {
 
@@ -35,20 +36,6 @@ struct SlotSide {
            (entry.start_track == other.entry.start_track &&
             entry.start_offset == other.entry.start_offset);
   }
-};
-
-/// An image's header fields and what its catalogue makes of it.
-struct ImageHeader {
-  int index = 0;
-  std::int64_t offset = 0;
-  std::int32_t size = 0;  // as recorded
-  int media_type = 0;
-  int write_protect = 0;
-  std::string name;  // the header's bytes, up to the first NUL
-  DiskCheck check = DiskCheck::kCatalogueUnreadable;
-  int disk_number = 0;  // of a disk of the game
-
-  bool game_disk() const { return check == DiskCheck::kGameDisk; }
 };
 
 struct ImageFacts {
@@ -74,9 +61,6 @@ int read_disk_facts(const std::uint8_t* bytes, std::size_t size, std::vector<Ima
 /// order, its slot number (2 bytes, little-endian), its 4 catalogue entry bytes, 1 if
 /// extraction writes it or 0, then those bytes.
 std::uint32_t kept_files_crc(const ImageFacts& image, const std::set<int>& changed);
-
-/// The CRC-32 of `size` bytes at `data`.
-std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size);
 
 }  // namespace talvenrode
 

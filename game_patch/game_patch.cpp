@@ -8,6 +8,7 @@
 
 #include "disk/layout.h"
 #include "patch/bps_encode.h"
+#include "patch/crc32.h"
 
 namespace talvenrode {
 namespace {
@@ -87,10 +88,10 @@ std::vector<DumpDifference> dump_differences(const Manifest& manifest,
     const ImageFacts& facts = dump[i];
     header_differences(image, facts.header, i < result.size() ? &result[i].header : nullptr, out);
     const ImageHeader& source = image.header;
-    if (source.game_disk() != facts.header.game_disk() ||
-        (source.game_disk() && source.disk_number != facts.header.disk_number)) {
+    if (source.is_game_disk() != facts.header.is_game_disk() ||
+        (source.is_game_disk() && source.disk_number != facts.header.disk_number)) {
       out.push_back(difference(Kind::kDisk, image, facts.header));
-    } else if (source.game_disk()) {
+    } else if (source.is_game_disk()) {
       for (std::size_t f = 0; f < manifest.files.size(); ++f) {
         const ManifestFile& file = manifest.files[f];
         if (file.image != image.header.index) continue;
@@ -302,9 +303,9 @@ int make_game_patch(const std::uint8_t* source, std::size_t source_size, const s
   if (const int error = read_disk_facts(target, target_size, after)) return error;
   Manifest& manifest = made.manifest;
   manifest.source_size = source_size;
-  manifest.source_crc = crc32_of(source, source_size);
+  manifest.source_crc = bps::crc32(source, source_size);
   manifest.target_size = target_size;
-  manifest.target_crc = crc32_of(target, target_size);
+  manifest.target_crc = bps::crc32(target, target_size);
   list_file_changes(before, after, manifest.files, made.unchanged);
   if (const int error = record_landings(source, source_size, target, target_size, manifest)) {
     return error;
@@ -313,7 +314,7 @@ int make_game_patch(const std::uint8_t* source, std::size_t source_size, const s
   for (const ImageFacts& image : before) {
     ManifestImage entry;
     entry.header = image.header;
-    if (image.header.game_disk()) {
+    if (image.header.is_game_disk()) {
       entry.kept_files_crc = kept_files_crc(image, slots_of(listed, image.header.index));
       entry.has_kept_files = true;
       entry.kept_files = kept_files(image, slots_of(listed, image.header.index));

@@ -1,7 +1,5 @@
 #include "game_patch/landing.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "disk/image_info.h"
 #include "disk/layout.h"
 #include "insert/edited_files.h"
+#include "patch/crc32.h"
 
 namespace talvenrode {
 namespace {
@@ -177,14 +176,14 @@ std::pair<std::int64_t, std::int64_t> held_part(const Span& span, std::size_t si
 /// they are: a patch may make a larger file than its source, whose new bytes no dump has.
 std::uint32_t crc_of(const std::uint8_t* bytes, std::size_t size, const std::vector<Span>& spans,
                      std::uint64_t& total) {
-  uLong crc = ::crc32(0L, Z_NULL, 0);
+  std::uint32_t crc = 0;
   total = 0;
   for (const Span& span : spans) {
     const auto [begin, end] = held_part(span, size);
-    crc = ::crc32(crc, bytes + begin, static_cast<uInt>(end - begin));
+    crc = bps::crc32(bytes + begin, static_cast<std::size_t>(end - begin), crc);
     total += static_cast<std::uint64_t>(end - begin);
   }
-  return static_cast<std::uint32_t>(crc);
+  return crc;
 }
 
 bool same_owner(const Mark& a, const Mark& b) {

@@ -1,7 +1,5 @@
 #include "game_patch/manifest.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -9,6 +7,8 @@
 #include "d88/d88_file.h"
 #include "disk/game_disk.h"
 #include "disk/layout.h"
+#include "view/numbers.h"
+#include "wording/image_json.h"
 
 namespace talvenrode {
 namespace {
@@ -30,27 +30,6 @@ constexpr std::size_t kFileValues = 1 + 3 + 2 * (1 + 4);
 constexpr std::size_t kMostValues =
     11 + d88::kMaxImages * kImageValues + kMostManifestFiles * kFileValues;
 
-const char* why_key(DiskCheck check) {
-  return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
-}
-
-std::string hex32(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
-
-std::string hex_bytes(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
-}
-
 /// A side of a listed file; with its place unless `other`, the other side, has the same.
 Json side_json(const SlotSide& side, const SlotSide& other) {
   if (!side.used) return nullptr;
@@ -66,16 +45,8 @@ Json side_json(const SlotSide& side, const SlotSide& other) {
 
 Json image_json(const ManifestImage& image) {
   const ImageHeader& header = image.header;
-  Json json = Json::object();
-  json["index"] = header.index;
-  json["offset"] = header.offset;
-  json["size"] = header.size;
-  json["media"] = header.media_type;
-  json["write_protect"] = header.write_protect;
-  json["name_hex"] = hex_bytes(header.name);
-  json["game_disk"] = header.game_disk();
-  if (header.game_disk()) {
-    json["disk_number"] = header.disk_number;
+  Json json = wording::image_header_json(header, wording::HeaderJson::kManifest);
+  if (header.is_game_disk()) {
     json["kept_files_crc32"] = hex32(image.kept_files_crc);
     if (image.has_kept_files) {
       Json kept = Json::array();
@@ -88,8 +59,6 @@ Json image_json(const ManifestImage& image) {
       }
       json["kept_files"] = std::move(kept);
     }
-  } else {
-    json["why"] = why_key(header.check);
   }
   json["rest_crc32"] = hex32(image.rest_crc);
   return json;
@@ -353,9 +322,9 @@ ManifestImage read_image(const Json& json, std::size_t position, std::int64_t ve
     if (image.has_kept_files) image.kept_files = read_kept_files(fields);
   } else {
     const std::string& why = fields.text("why");
-    if (why == why_key(DiskCheck::kLabelDiffers)) {
+    if (why == wording::why_key(DiskCheck::kLabelDiffers)) {
       header.check = DiskCheck::kLabelDiffers;
-    } else if (why == why_key(DiskCheck::kCatalogueUnreadable)) {
+    } else if (why == wording::why_key(DiskCheck::kCatalogueUnreadable)) {
       header.check = DiskCheck::kCatalogueUnreadable;
     } else {
       fields.fail(fields.name("why") +
@@ -393,13 +362,9 @@ ManifestFile read_file(const Json& json, std::size_t position) {
   file.image = static_cast<int>(fields.integer("image", 0, d88::kMaxImages - 1));
   file.slot = static_cast<int>(fields.integer("slot", 0, kSlotCount - 1));
   file.name = fields.text("name");
-  if (!is_output_name(file.name)) fields.fail(fields.name("name") + " is not a file's name");
-  // Its last three digits are its slot, in upper-case hexadecimal.
-  const unsigned long named_slot =
-      std::strtoul(file.name.c_str() + file.name.size() - 3, nullptr, 16);
-  if (named_slot != static_cast<unsigned long>(file.slot)) {
-    fields.fail(fields.name("name") + " is the name of another slot");
-  }
+  const int named_slot = slot_of_output_name(file.name);
+  if (named_slot < 0) fields.fail(fields.name("name") + " is not a file's name");
+  if (named_slot != file.slot) fields.fail(fields.name("name") + " is the name of another slot");
   bool before_placed = false, after_placed = false;
   file.before = read_side(fields.at("before"), path + ".before", before_placed);
   file.after = read_side(fields.at("after"), path + ".after", after_placed);

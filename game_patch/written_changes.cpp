@@ -98,7 +98,7 @@ bool describes(const ManifestFile& file, const ManifestFile& written, bool other
 }  // namespace
 
 const ImageFacts* game_disk_facts(const std::vector<ImageFacts>& images, std::size_t index) {
-  return index < images.size() && images[index].header.game_disk() ? &images[index] : nullptr;
+  return index < images.size() && images[index].header.is_game_disk() ? &images[index] : nullptr;
 }
 
 void list_file_changes(const std::vector<ImageFacts>& before, const std::vector<ImageFacts>& after,

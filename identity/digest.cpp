@@ -2,10 +2,10 @@
 
 #include <gcrypt.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "patch/crc32.h"
+#include "view/numbers.h"
 
 namespace talvenrode {
 namespace {
@@ -46,21 +46,10 @@ Digest digest_of(const std::uint8_t* data, std::size_t size, HashChoice choice) 
   return digest;
 }
 
-std::string crc32_text(std::uint32_t crc) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
-  return text;
-}
+std::string crc32_text(std::uint32_t crc) { return hex32(crc); }
 
 std::string hex_text(const std::uint8_t* bytes, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0xF];
-  }
-  return text;
+  return hex_bytes(std::string(bytes, bytes + size));
 }
 
 }  // namespace talvenrode

@@ -54,7 +54,7 @@ DumpIdentity identify(const std::uint8_t* data, std::size_t size, const Identity
       return dump;
     }
     identity.game_disk = info.is_game_disk();
-    identity.disk_number = info.is_game_disk() ? info.disk_number() : 0;
+    identity.disk_number = info.disk_number;
     if (request.normalised && canonical_image(d88, i, canonical) == CanonicalResult::kMade) {
       identity.normalised_made = true;
       identity.normalised = digest_of(canonical.data(), canonical.size(), request.hashes);

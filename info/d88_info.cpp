@@ -18,6 +18,7 @@
 #include "d88/names.h"
 #include "platform/file_identity.h"
 #include "platform/open_file.h"
+#include "view/numbers.h"
 
 namespace d88info {
 namespace {
@@ -100,11 +101,7 @@ int parse_index(const char* text) {
   return std::atoi(text);
 }
 
-std::string hex_byte(unsigned value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02x", value & 0xFFu);
-  return text;
-}
+std::string hex_byte(unsigned value) { return talvenrode::hex(value & 0xFFu, 2); }
 
 std::string sector_id(const std::uint8_t* id) {
   return hex_byte(id[0]) + '/' + hex_byte(id[1]) + '/' + hex_byte(id[2]) + '/' + hex_byte(id[3]);

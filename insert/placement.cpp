@@ -31,7 +31,7 @@ void Placer::find_new_slots(const std::vector<ImageInfo>& games,
     for (const ImageInfo& image : games) {
       const std::string directory = flat ? "" : image_directory_name(image.index) + "/";
       if (file.path.compare(0, directory.size(), directory) != 0) continue;
-      const int slot = slot_of_output_name(file.path.substr(directory.size()), image.disk_number());
+      const int slot = slot_of_output_name(file.path.substr(directory.size()), image.disk_number);
       if (slot < kSlotCount) continue;
       Refusal refusal;
       refusal.kind = RefusalKind::kNoSuchSlot;

@@ -14,13 +14,6 @@
 #include "disk/layout.h"
 
 namespace talvenrode {
-namespace {
-
-constexpr Position kCatalogueBegin = Position{kCatalogueTrack} * kTrackDataSize;
-constexpr Position kCatalogueEnd = kCatalogueBegin + kTrackDataSize;
-
-}  // namespace
-
 // ---- Bytes kept ------------------------------------------------------------------------
 
 void SavedBytes::keep(std::int64_t offset, const std::uint8_t* bytes, int length) {
@@ -161,7 +154,7 @@ bool Planner::check_layout_of_edits(const std::vector<ImageInfo>& games) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
       const bool used = image.catalogue.entry(slot).size != 0;
       if (!used && !options.add) continue;
-      std::string path = output_path(options.layout, image.index, image.disk_number(), slot);
+      std::string path = output_path(options.layout, image.index, image.disk_number, slot);
       if (used) {
         read.push_back(std::move(path));
       } else {
@@ -497,14 +490,12 @@ void HeldWrites::apply(std::size_t write, const std::vector<Span>& pieces,
   }
   const FileChange& change = planning_.plan.changes[write];
   const int size = change.new_size;
-  const std::uint8_t entry[kEntrySize] = {
-      change.track, static_cast<std::uint8_t>(change.offset / kUnit),
-      static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8)};
+  const auto entry = encode_entry({change.track, change.offset, size});
   // Where it lies only its size changes; a file placed gets its whole entry.
   if (change.placement == Placement::kInPlace) {
-    put(write, {planned.entry_field, 2}, entry + 2, true);
+    put(write, {planned.entry_field, 2}, entry.data() + 2, true);
   } else {
-    put(write, {planned.entry_field, kEntrySize}, entry, true);
+    put(write, {planned.entry_field, kEntrySize}, entry.data(), true);
   }
 }
 

@@ -73,13 +73,15 @@ bool ReadBack::read_back_image(std::size_t index) {
     const int write = image.writes[static_cast<std::size_t>(slot)];
     if (write < 0) continue;
     const FileChange& change = plan.changes[static_cast<std::size_t>(write)];
-    std::uint8_t* entry = expected.catalogue.data() + entry_offset(slot);
+    std::uint8_t* bytes = expected.catalogue.data() + entry_offset(slot);
+    CatalogueEntry entry = decode_entry(bytes);
     if (change.placement != Placement::kInPlace) {
-      entry[0] = change.track;
-      entry[1] = static_cast<std::uint8_t>(change.offset / kUnit);
+      entry.start_track = change.track;
+      entry.start_offset = change.offset;
     }
-    entry[2] = static_cast<std::uint8_t>(change.new_size);
-    entry[3] = static_cast<std::uint8_t>(change.new_size >> 8);
+    entry.size = change.new_size;
+    const auto encoded = encode_entry(entry);
+    std::copy(encoded.begin(), encoded.end(), bytes);
   }
   ImageInfo found;
   plan.input_error = read_image(planning_.d88, image.index(), found);

@@ -151,7 +151,7 @@ TEST(GamePatchManifest, ListsEachFileThePatchChangesWithBothSides) {
     EXPECT_EQ(patch.manifest.target_crc, crc_of(c.target));
     ASSERT_EQ(patch.manifest.images.size(), 3u);
     EXPECT_EQ(patch.manifest.images[1].header.name, "UTILITY DISK");
-    EXPECT_FALSE(patch.manifest.images[1].header.game_disk());
+    EXPECT_FALSE(patch.manifest.images[1].header.is_game_disk());
   }
 }
 

@@ -337,12 +337,14 @@ TEST(InsertPlan, OutputNamesAreThoseExtractionGives) {
   const struct {
     const char* name;
     bool output;
-  } cases[] = {{"FILE0000", true},      {"FILE2541FF", true}, {"FILE-1000", true},
-               {"FILE000", false},      {"FILE001a", false},  {"file0000", false},
-               {"FILE0000.txt", false}, {"FILEX000", false},  {"FILE-000", false}};
+    int slot;  // that of any disk
+  } cases[] = {{"FILE0000", true, 0},       {"FILE2541FF", true, 0x1FF}, {"FILE-1000", true, 0},
+               {"FILE000", false, -1},      {"FILE001a", false, -1},     {"file0000", false, -1},
+               {"FILE0000.txt", false, -1}, {"FILEX000", false, -1},     {"FILE-000", false, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(talvenrode::is_output_name(c.name), c.output);
+    EXPECT_EQ(talvenrode::slot_of_output_name(c.name), c.slot);
   }
   const struct {
     const char* name;

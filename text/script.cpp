@@ -1,7 +1,5 @@
 #include "text/script.h"
 
-#include <zlib.h>
-
 #include <nlohmann/json.hpp>
 
 #include "text/codec.h"
@@ -109,11 +107,6 @@ void finish(TextEntry& entry) {
 }
 
 }  // namespace
-
-std::uint32_t crc32_of(const std::uint8_t* bytes, std::size_t size) {
-  return static_cast<std::uint32_t>(
-      ::crc32(::crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
-}
 
 std::string write_script(const std::vector<TextEntry>& entries) {
   std::string text = std::string(kScriptFirstLine) + "\n";

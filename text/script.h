@@ -53,8 +53,6 @@ bool read_script(const std::string& text, std::vector<TextEntry>& entries, Scrip
 /// characters from 1.
 void place_in_script(const TextEntry& entry, std::size_t at, int& line, int& column);
 
-std::uint32_t crc32_of(const std::uint8_t* bytes, std::size_t size);
-
 }  // namespace talvenrode::text
 
 #endif  // TEXT_SCRIPT_H

@@ -10,6 +10,7 @@
 #include "disk/image_bounds.h"
 #include "disk/image_info.h"
 #include "disk/layout.h"
+#include "patch/crc32.h"
 #include "text/runs.h"
 #include "text/utf8.h"
 
@@ -79,7 +80,7 @@ DumpResult dump_text(const DumpRequest& request) {
           entry.budget = static_cast<int>(run.budget());
           const std::uint8_t* at = bytes.data() + run.offset;
           entry.end.assign(at + run.length, at + run.budget());
-          entry.crc32 = crc32_of(at, run.budget());
+          entry.crc32 = bps::crc32(at, static_cast<std::size_t>(run.budget()));
           entry.text = render(*request.codec, at, run.length);
           result.entries.push_back(std::move(entry));
         }
@@ -112,7 +113,7 @@ bool put_entry(const TextInsertRequest& request, const TextEntry& entry, EntryFi
     return false;
   }
   const std::uint8_t* was = file.bytes.data() + offset;
-  if (crc32_of(was, budget) != entry.crc32) {
+  if (bps::crc32(was, static_cast<std::size_t>(budget)) != entry.crc32) {
     refusal.kind = TextRefusalKind::kStale;
     return false;
   }

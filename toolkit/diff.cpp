@@ -2,7 +2,6 @@
 // image, and whether it touches the game's files. Exits as diff(1) does.
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,11 +10,11 @@
 #include "compare/d88_diff.h"
 #include "d88/d88_file.h"
 #include "d88/names.h"
-#include "text/shift_jis.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
+#include "wording/image_json.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -36,20 +35,6 @@ struct Sides {
   std::string a;
   std::string b;
 };
-
-std::string hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*x", digits, value);
-  return text;
-}
-
-std::string byte_hex(int value) { return "0x" + hex(static_cast<unsigned>(value) & 0xFFu, 2); }
-
-std::string hex_bytes(const std::string& bytes) {
-  std::string text;
-  for (const char c : bytes) text += hex(static_cast<unsigned char>(c), 2);
-  return text;
-}
 
 std::string record_id(const RecordDifference& record) {
   return hex(record.c, 2) + "/" + hex(record.h, 2) + "/" + hex(record.r, 2) + "/" +
@@ -81,7 +66,7 @@ std::string joined(const std::vector<std::string>& parts) {
 // ---- Text ------------------------------------------------------------------------------
 
 std::string disk_words(const ImageSide& side) {
-  if (side.game_disk) return "disk " + std::to_string(side.disk_number) + " of the game";
+  if (side.is_game_disk()) return "disk " + std::to_string(side.disk_number) + " of the game";
   return std::string("not a disk of the game (") + not_a_game_disk_because(side.check) + ")";
 }
 
@@ -235,18 +220,7 @@ const char* field_key(HeaderField field) {
 
 Json image_side_json(const ImageSide& side) {
   if (!side.present) return nullptr;
-  Json json = {{"name", text::utf8_from_shift_jis(side.name)},
-               {"name_hex", hex_bytes(side.name)},
-               {"write_protect", side.write_protect},
-               {"media", side.media_type},
-               {"size", side.size},
-               {"game_disk", side.game_disk}};
-  if (side.game_disk) {
-    json["disk_number"] = side.disk_number;
-  } else {
-    json["why"] = side.check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
-  }
-  return json;
+  return wording::image_header_json(side, wording::HeaderJson::kDiff);
 }
 
 Json file_side_json(const FileSide& file) {

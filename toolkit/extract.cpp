@@ -147,8 +147,8 @@ void for_each_used_slot(const ImageInfo& image, Visit visit) {
   if (!image.is_game_disk()) return;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (image.catalogue.entry(slot).size == 0) continue;
-    visit(slot, output_name(image.disk_number(), slot),
-          output_path(Layout::kImageDirectories, image.index, image.disk_number(), slot));
+    visit(slot, output_name(image.disk_number, slot),
+          output_path(Layout::kImageDirectories, image.index, image.disk_number, slot));
   }
 }
 

@@ -10,7 +10,6 @@
 
 #include "d88/d88_file.h"
 #include "d88/names.h"
-#include "text/shift_jis.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/listing.h"
 #include "toolkit/messages.h"
@@ -18,6 +17,7 @@
 #include "toolkit/whole_output.h"
 #include "view/map_json.h"
 #include "view/map_text.h"
+#include "wording/image_json.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -38,23 +38,6 @@ const char* state_name(FileState state) {
       return "unreadable";
   }
   return "";
-}
-
-/// Why an image is not a disk of the game, as JSON gives it.
-const char* why_key(DiskCheck check) {
-  return check == DiskCheck::kLabelDiffers ? "label differs" : "catalogue unreadable";
-}
-
-std::string hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*x", digits, value);
-  return text;
-}
-
-std::string hex_bytes(const std::string& bytes) {
-  std::string text;
-  for (const char c : bytes) text += hex(static_cast<unsigned char>(c), 2);
-  return text;
 }
 
 /// One line of a disk's table, in columns as wide as their widest value.
@@ -102,7 +85,7 @@ std::string table(const std::vector<ImageListing>& images) {
       text += std::string("not a disk of the game, ") + not_a_game_disk_because(image.check) + "\n";
       continue;
     }
-    text += "disk " + std::to_string(image.disk_number()) + " of the game, " +
+    text += "disk " + std::to_string(image.disk_number) + " of the game, " +
             counted(listing.files.size(), "file", "files") + "\n";
     if (!listing.files.empty()) text += file_rows(listing.files);
     text += "  " + view::free_space_words(listing.free) + "\n";
@@ -116,18 +99,7 @@ std::string json(const std::string& input, const std::vector<ImageListing>& imag
   Json list_of_images = Json::array();
   for (const ImageListing& listing : images) {
     const ImageInfo& image = listing.image;
-    Json entry = {{"index", image.index},
-                  {"offset", image.offset},
-                  {"size", image.size},
-                  {"media", image.media_type},
-                  {"name", text::utf8_from_shift_jis(image.name)},
-                  {"name_hex", hex_bytes(image.name)},
-                  {"game_disk", image.is_game_disk()}};
-    if (image.is_game_disk()) {
-      entry["disk_number"] = image.disk_number();
-    } else {
-      entry["why"] = why_key(image.check);
-    }
+    Json entry = wording::image_header_json(image, wording::HeaderJson::kList);
     Json files = Json::array();
     for (const FileListing& file : listing.files) {
       const SlotModel& slot = file.slot;

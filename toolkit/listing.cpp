@@ -1,29 +1,18 @@
 #include "toolkit/listing.h"
 
-#include <zlib.h>
-
 #include "d88/d88_file.h"
 #include "disk/disk_map.h"
 #include "disk/image_bounds.h"
 #include "disk/layout.h"
 
 namespace talvenrode::toolkit {
-namespace {
-
-std::uint32_t crc32_of(const std::uint8_t* bytes, int size) {
-  return static_cast<std::uint32_t>(
-      ::crc32(::crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
-}
-
-}  // namespace
-
 int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only) {
   const ImageBounds bounds(d88);
   // Free space is what placement may take: never bytes any disk's catalogue is read from.
   std::vector<CatalogueBytes> catalogues;
   if (const int error = find_catalogues(d88, catalogues)) return error;
   GameDisk disk;
-  std::vector<std::uint8_t> bytes(kMaxFileSize);
+  std::vector<std::uint8_t> bytes;
   for (int i = 0; i < d88.image_count(); ++i) {
     if (only >= 0 && i != only) continue;
     ImageListing listing;
@@ -36,8 +25,7 @@ int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only)
         file.path = output_path(Layout::kImageDirectories, i, disk.disk_number(), slot.slot);
         file.slot = slot;
         if (slot.read.written) {
-          if (!disk.read_file(d88, slot, bytes.data())) return d88.error();
-          file.crc32 = crc32_of(bytes.data(), slot.read.size);
+          if (!disk.read_file(d88, slot, bytes, file.crc32)) return d88.error();
         }
         listing.files.push_back(std::move(file));
       }

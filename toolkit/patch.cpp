@@ -10,7 +10,6 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -68,18 +67,6 @@ struct InfoOptions {
   std::string patch;
   bool json = false;
 };
-
-std::string hex32(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
-
-std::string byte_hex(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(value) & 0xFFu);
-  return text;
-}
 
 std::string bytes_and_crc(std::uint64_t size, std::uint32_t crc) {
   return counted(size, "byte", "bytes") + " with CRC-32 " + hex32(crc);
@@ -352,7 +339,7 @@ std::string media_words(int value) {
 }
 
 std::string disk_words(const ImageHeader& header) {
-  if (header.game_disk()) return "disk " + std::to_string(header.disk_number) + " of the game";
+  if (header.is_game_disk()) return "disk " + std::to_string(header.disk_number) + " of the game";
   return std::string("not a disk of the game (") + not_a_game_disk_because(header.check) + ")";
 }
 
@@ -416,7 +403,8 @@ std::string difference_text(const DumpDifference& d, const Manifest& manifest,
       return kept_file_text(d, input);
     case Kind::kRest:
       return image +
-             (d.source.game_disk() ? "bytes outside the game's files differ" : "its bytes differ") +
+             (d.source.is_game_disk() ? "bytes outside the game's files differ"
+                                      : "its bytes differ") +
              " from the patch's source; kept where the patch does not write";
     case Kind::kOutsideImages:
       break;

@@ -1,7 +1,5 @@
 #include "toolkit/patch_summary.h"
 
-#include <cstdio>
-
 #include "d88/names.h"
 #include "toolkit/d88_input.h"
 #include "toolkit/messages.h"
@@ -10,18 +8,6 @@ namespace talvenrode::toolkit {
 namespace {
 
 using Kind = OtherChange::Kind;
-
-std::string hex32(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
-
-std::string byte_hex(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(value) & 0xFFu);
-  return text;
-}
 
 std::string number(std::int64_t value) {
   return value < 0 ? "-" + grouped(static_cast<std::uint64_t>(-value))
@@ -38,7 +24,7 @@ std::string media_words(int value) {
 }
 
 std::string disk_words(const ImageSide& side) {
-  if (side.game_disk) return "disk " + std::to_string(side.disk_number) + " of the game";
+  if (side.is_game_disk()) return "disk " + std::to_string(side.disk_number) + " of the game";
   return std::string("not a disk of the game (") + not_a_game_disk_because(side.check) + ")";
 }
 
@@ -74,8 +60,9 @@ std::string other_change_line(const OtherChange& change) {
     case Kind::kDisk:
       return image + disk_words(a) + " -> " + disk_words(b);
     case Kind::kRest:
-      return image + (a.game_disk && b.game_disk ? "bytes outside the game's files changed"
-                                                 : "its bytes changed");
+      return image + (a.is_game_disk() && b.is_game_disk()
+                          ? "bytes outside the game's files changed"
+                          : "its bytes changed");
     case Kind::kImageAdded:
       return image + "added, " + d88::quoted_name(b.name.c_str());
     case Kind::kImageRemoved:

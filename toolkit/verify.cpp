@@ -2,7 +2,6 @@
 // in the game's terms. Exits 0 when every dump is verified, 1 when one is not.
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -77,12 +76,6 @@ std::string file_line(const FileMismatch& file) {
   return file.name + " differs: " + figures(file.dump) + "; the entry's: " + figures(file.entry);
 }
 
-std::string hex_byte(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", value & 0xFF);
-  return text;
-}
-
 std::string text(const Checked& checked, const Wording& words) {
   const VerifyResult& result = checked.result;
   switch (result.verdict) {
@@ -110,7 +103,7 @@ std::string text(const Checked& checked, const Wording& words) {
     for (const DamagedSector& sector : disk.damaged) {
       lines += "  image " + std::to_string(disk.image) + ": track " + std::to_string(sector.track) +
                " sector " + std::to_string(sector.sector) + " is damaged: status " +
-               hex_byte(sector.status) + ", deleted mark " + hex_byte(sector.deleted) + "\n";
+               byte_hex(sector.status) + ", deleted mark " + byte_hex(sector.deleted) + "\n";
     }
   }
   lines += "  no entry matches the whole file or its images";

@@ -1,22 +1,13 @@
 #include "view/map_json.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "view/numbers.h"
 
 namespace talvenrode::view {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string hex_bytes(const std::string& bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
-    text += pair;
-  }
-  return text;
-}
 
 Json run_json(const MapImage& image, const Tile& tile) {
   Json run = {{"offset", tile.offset}, {"length", tile.length}, {"owner", owner_name(tile.owner)}};

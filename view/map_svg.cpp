@@ -1,7 +1,6 @@
 #include "view/map_svg.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "view/map_text.h"
@@ -26,12 +25,6 @@ std::string number(int value) { return std::to_string(value); }
 std::string grouped(int value) { return talvenrode::grouped(static_cast<std::uint64_t>(value)); }
 std::string bytes(int value) {
   return talvenrode::counted(static_cast<std::uint64_t>(value), "byte", "bytes");
-}
-
-std::string hex_byte(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", value);
-  return text;
 }
 
 int unit_x(int sector, int unit) {
@@ -80,8 +73,8 @@ std::string unit_title(const MapImage& image, const Unit& unit) {
   }
   const MapSector& sector = image.sector(unit.track, unit.sector);
   if (sector.damaged()) {
-    title += "\ndamaged sector: status " + hex_byte(sector.status) + ", deleted mark " +
-             hex_byte(sector.deleted);
+    title += "\ndamaged sector: status " + byte_hex(sector.status) + ", deleted mark " +
+             byte_hex(sector.deleted);
   }
   return title;
 }
@@ -128,8 +121,8 @@ std::string grid(const MapImage& image, const std::vector<Unit>& units,
               number(kUnitsPerSector * kPitch + 3) + "\" height=\"" + number(kCell + 4) +
               "\" fill=\"none\" stroke=\"" + kDamageColour + "\" stroke-width=\"2\"><title>" +
               xml_escaped("track " + number(sector.track) + " sector " + number(sector.sector) +
-                          ": status " + hex_byte(sector.status) + ", deleted mark " +
-                          hex_byte(sector.deleted)) +
+                          ": status " + byte_hex(sector.status) + ", deleted mark " +
+                          byte_hex(sector.deleted)) +
               "</title></rect>\n";
   }
   // Over the marks, so that what differs from the map compared with is seen at once.

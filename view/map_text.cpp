@@ -39,12 +39,6 @@ class Painter {
   std::string current_;
 };
 
-std::string hex_byte(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", value);
-  return text;
-}
-
 std::string number(int value) { return talvenrode::grouped(static_cast<std::uint64_t>(value)); }
 
 std::string range(int first, int last) {
@@ -141,7 +135,7 @@ std::string damage(const MapImage& image, bool colour) {
     painter.put(kDamageMark, kDamageSgr, line);
     painter.end(line);
     line += " track " + std::to_string(sector.track) + " sector " + std::to_string(sector.sector) +
-            ": status " + hex_byte(sector.status) + ", deleted mark " + hex_byte(sector.deleted);
+            ": status " + byte_hex(sector.status) + ", deleted mark " + byte_hex(sector.deleted);
     text += line + "\n";
   }
   return text;

@@ -28,6 +28,31 @@ inline std::string counted(std::uint64_t number, const char* one, const char* ma
   return grouped(number) + " " + (number == 1 ? one : many);
 }
 
+/// `value` in lower-case hexadecimal, `digits` wide or wider, with leading zeros: "0a".
+inline std::string hex(std::uint64_t value, int digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (; value != 0 || static_cast<int>(text.size()) < digits; value >>= 4) {
+    text.insert(text.begin(), kDigits[value & 0xF]);
+  }
+  return text;
+}
+
+/// A CRC-32 or other 32-bit value as eight hexadecimal digits: "1a2b3c4d".
+inline std::string hex32(std::uint32_t value) { return hex(value, 8); }
+
+/// The low byte of `value` as a header's byte is shown: "0x0a".
+inline std::string byte_hex(int value) {
+  return "0x" + hex(static_cast<unsigned>(value) & 0xFFu, 2);
+}
+
+/// Each byte of `bytes` as two hexadecimal digits, one after another: "54414c".
+inline std::string hex_bytes(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) text += hex(static_cast<unsigned char>(c), 2);
+  return text;
+}
+
 }  // namespace talvenrode
 
 #endif  // VIEW_NUMBERS_H
