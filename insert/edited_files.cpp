@@ -39,14 +39,15 @@ bool add_files(const fs::path& directory, const std::string& prefix,
 void DirectoryEdits::read(const std::string& path, EditedFile& file) {
   // One path made for each file rather than two joined: there is a file for each slot.
   const fs::path at = fs::u8path(prefix_ + path);
-  file.written = written_.known && same_identity(identity_of(at), written_);
-  if (file.written) {
+  // Held against what is written as it is opened, with no look more at each file.
+  const int error =
+      read_file_bytes(at, kLargestRead, file.bytes, file.size, written_, file.written);
+  if (error == 0 && file.written) {
     file.status = EditedFile::Status::kFailed;
     file.error = 0;
     file.kind = FileKind::kRegular;
     return;
   }
-  const int error = read_file_bytes(at, kLargestRead, file.bytes, file.size);
   file.error = error;
   file.kind = FileKind::kRegular;
   if (error == 0) {

@@ -37,6 +37,8 @@ int open_for_reading(const fs::path& path) {
 }
 int stat_of(int fd, Stat& stat) { return _fstat64(fd, &stat); }
 bool is_block_device(const Stat&) { return false; }
+// Windows' status holds no file index: the handle is asked.
+FileIdentity identity_in(int fd, const Stat&) { return identity_of_descriptor(fd); }
 
 #else
 
@@ -49,6 +51,13 @@ int open_for_reading(const fs::path& path) {
 }
 int stat_of(int fd, Stat& stat) { return ::fstat(fd, &stat); }
 bool is_block_device(const Stat& stat) { return S_ISBLK(stat.st_mode); }
+FileIdentity identity_in(int, const Stat& stat) {
+  FileIdentity identity;
+  identity.known = true;
+  identity.device = static_cast<std::uint64_t>(stat.st_dev);
+  identity.index = static_cast<std::uint64_t>(stat.st_ino);
+  return identity;
+}
 
 #endif
 
@@ -78,9 +87,14 @@ int read_to_end(int fd, std::size_t limit, std::size_t expected, std::vector<std
 
 /// Reads what `fd` holds, to its end: a regular file's size is only what it says of
 /// itself, and a file under /proc says 0 whatever it holds.
-int read_open(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::uint64_t& size) {
+int read_open(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::uint64_t& size,
+              const FileIdentity* other, bool* is_other) {
   Stat stat{};
   if (stat_of(fd, stat) != 0) return errno;
+  if (other != nullptr && other->known && same_identity(identity_in(fd, stat), *other)) {
+    *is_other = true;
+    return 0;
+  }
   if ((stat.st_mode & S_IFMT) == S_IFDIR) return EISDIR;
   // Like the reader, take only what can be read at any offset: a FIFO or a terminal could
   // keep a read waiting for ever.
@@ -99,21 +113,36 @@ int read_open(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::
 
 }  // namespace
 
+namespace {
+
 int read_file_bytes(const fs::path& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
-                    std::uint64_t& size) {
+                    std::uint64_t& size, const FileIdentity* other, bool* is_other) {
   bytes.clear();
   size = 0;
   const int fd = open_for_reading(path);
   if (fd < 0) return errno;
   int error;
   try {
-    error = read_open(fd, limit, bytes, size);
+    error = read_open(fd, limit, bytes, size, other, is_other);
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }
   close_descriptor(fd);
   if (error != 0) bytes.clear();
   return error;
+}
+
+}  // namespace
+
+int read_file_bytes(const fs::path& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                    std::uint64_t& size) {
+  return read_file_bytes(path, limit, bytes, size, nullptr, nullptr);
+}
+
+int read_file_bytes(const fs::path& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                    std::uint64_t& size, const FileIdentity& other, bool& is_other) {
+  is_other = false;
+  return read_file_bytes(path, limit, bytes, size, &other, &is_other);
 }
 
 }  // namespace talvenrode

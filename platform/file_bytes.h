@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/file_identity.h"
+
 namespace talvenrode {
 
 /// Reads the file at `path` whole into `bytes`, to the size it records or its end where
@@ -18,6 +20,13 @@ namespace talvenrode {
 /// directory, ESPIPE for anything else that cannot be read at any offset.
 int read_file_bytes(const std::filesystem::path& path, std::size_t limit,
                     std::vector<std::uint8_t>& bytes, std::uint64_t& size);
+
+/// As above, but where the file opened is `other` (when known), nothing of it is read:
+/// `is_other` is set and 0 returned. Told from the open file, so that no look more is
+/// taken of each file read.
+int read_file_bytes(const std::filesystem::path& path, std::size_t limit,
+                    std::vector<std::uint8_t>& bytes, std::uint64_t& size,
+                    const FileIdentity& other, bool& is_other);
 
 }  // namespace talvenrode
 

@@ -2,7 +2,10 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+#include <io.h>
 #include <windows.h>
+
+#include <cstdint>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +43,12 @@ FileIdentity identity_at(const fs::path& path) {
   return identity;
 }
 
+FileIdentity identity_of_open(int fd) {
+  const intptr_t handle = _get_osfhandle(fd);
+  if (handle == -1) return {};
+  return identity_of_handle(reinterpret_cast<HANDLE>(handle));
+}
+
 FileIdentity standard_output_at() {
   const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return {};
@@ -64,6 +73,12 @@ FileIdentity identity_at(const fs::path& path) {
   return identity_of_status(status);
 }
 
+FileIdentity identity_of_open(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return {};
+  return identity_of_status(status);
+}
+
 FileIdentity standard_output_at() {
   struct stat status {};
   if (::fstat(STDOUT_FILENO, &status) != 0) return {};
@@ -83,6 +98,8 @@ FileIdentity identity_of(const fs::path& path) {
   if (path.empty()) return {};
   return identity_at(path);
 }
+
+FileIdentity identity_of_descriptor(int fd) { return identity_of_open(fd); }
 
 bool same_file(const fs::path& a, const fs::path& b) {
   return same_identity(identity_of(a), identity_of(b));

@@ -23,6 +23,9 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b);
 /// The file that `path` leads to, following its links.
 FileIdentity identity_of(const std::filesystem::path& path);
 
+/// The file open as descriptor `fd`.
+FileIdentity identity_of_descriptor(int fd);
+
 /// Whether `a` and `b` are the same file, however each is named (links, hard links, "..");
 /// false when either names nothing or cannot be looked at.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
