@@ -84,7 +84,9 @@ Subcommand add_dat(CLI::App& app) {
   command->add_option("d88file", options->inputs, "The D88 files, or - for standard input")
       ->type_name("d88file")
       ->required();
-  command->add_option("-o", options->output, "The DAT file to write, or - for standard output")
+  command
+      ->add_option("-o,--output", options->output,
+                   "The DAT file to write, or - for standard output")
       ->type_name("FILE.dat")
       ->required();
   command->add_option("--name", options->name, "The DAT's name (default: the output's, less .dat)")

@@ -96,4 +96,26 @@ void check_edit_options(const InsertOptions& options) {
   }
 }
 
+CLI::Option* add_d88_output_option(CLI::App& command, std::string& output) {
+  return command
+      .add_option("-o,--output", output,
+                  "Write the new D88 file to OUT (may be the input): a regular file is "
+                  "replaced whole and keeps its mode, a link is followed to its file, a "
+                  "directory, FIFO or device is refused, and - is standard output")
+      ->type_name("OUT");
+}
+
+void add_dry_run_option(CLI::App& command, bool& dry_run) {
+  command.add_flag("-n,--dry-run", dry_run,
+                   "Check everything, OUT too, and say what would change, but write nothing; "
+                   "-o may be left out");
+}
+
+void require_output_unless_dry_run(const CLI::Option& output, bool dry_run, bool& given) {
+  given = output.count() > 0;
+  if (!given && !dry_run) {
+    throw CLI::RequiredError("-o is required, unless -n is given", CLI::ExitCodes::RequiredError);
+  }
+}
+
 }  // namespace talvenrode::toolkit

@@ -31,6 +31,17 @@ CLI::Option* add_reserve_option(CLI::App& command, std::bitset<kPlacementTracks>
 /// that do not go together: tracks reserved with nothing to place.
 void check_edit_options(const InsertOptions& options);
 
+/// Adds -o,--output OUT, where a subcommand writes a new D88 file, bound to `output`, which
+/// must outlive the parse. Returns the option.
+CLI::Option* add_d88_output_option(CLI::App& command, std::string& output);
+
+/// Adds -n,--dry-run, bound to `dry_run`, which must outlive the parse.
+void add_dry_run_option(CLI::App& command, bool& dry_run);
+
+/// Once the command line is parsed: sets `given` to whether `output` was, and throws the
+/// CLI::ParseError of neither it nor -n given.
+void require_output_unless_dry_run(const CLI::Option& output, bool dry_run, bool& given);
+
 /// Reads a value of --reserve, a track ("10") or a range of tracks ("10-14"), into
 /// [first, last]. Returns "", or what is wrong with it.
 std::string read_track_range(const std::string& text, int& first, int& last);

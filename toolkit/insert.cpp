@@ -281,6 +281,17 @@ bool report_problems(const InsertPlan& plan, const EditOptions& options, const s
 
 }  // namespace
 
+std::vector<std::uint8_t>* held_images(D88Input& input, std::vector<std::uint8_t>& from_file,
+                                       Messages& messages) {
+  // What was read of a pipe is held already, where the D88 file reads it.
+  if (input.in_memory()) return &input.bytes();
+  if (const int error = hold_images(input.d88(), from_file)) {
+    messages.error("cannot read " + input.shown() + ": " + reason(error));
+    return nullptr;
+  }
+  return &from_file;
+}
+
 bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, const EditOptions& options,
                 const std::string& input, const std::string& output, Messages& messages,
                 InsertPlan& plan) {
@@ -414,16 +425,10 @@ int run_insert(const InsertCommandOptions& options, std::ostream& out, std::ostr
   if (!standard_output_apart({{input.file(), "the D88 file"}}, messages)) return kExitError;
   if (!input.open(Reading::kToCopy, messages)) return kExitError;
   d88::D88File& d88 = input.d88();
-  // The images, once; the plan changes them in place. What was read of a pipe is held
-  // already, where the D88 file reads it.
   std::vector<std::uint8_t> from_file;
-  std::vector<std::uint8_t>& held = input.in_memory() ? input.bytes() : from_file;
-  if (!input.in_memory()) {
-    if (const int error = hold_images(d88, held)) {
-      messages.error("cannot read " + input.shown() + ": " + reason(error));
-      return kExitError;
-    }
-  }
+  std::vector<std::uint8_t>* const images = held_images(input, from_file, messages);
+  if (images == nullptr) return kExitError;
+  std::vector<std::uint8_t>& held = *images;
   InsertPlan plan;
   if (!plan_edits(d88, held, options, input.shown(), shown, messages, plan)) return kExitError;
 
@@ -449,26 +454,15 @@ Subcommand add_insert(CLI::App& app) {
       ->add_option("d88file", options->input,
                    "The D88 file the files came from, or - for standard input")
       ->required();
-  CLI::Option* output =
-      command
-          ->add_option("-o,--output", options->output,
-                       "Write the new D88 file to OUT (may be the input): a regular file is "
-                       "replaced whole and keeps its mode, a link is followed to its file, a "
-                       "directory, FIFO or device is refused, and - is standard output")
-          ->type_name("OUT");
+  CLI::Option* output = add_d88_output_option(*command, options->output);
   add_edit_directory(*command, *options);
-  command->add_flag("-n,--dry-run", options->dry_run,
-                    "Check everything, OUT too, and say what would change, but write nothing; "
-                    "-o may be left out");
+  add_dry_run_option(*command, options->dry_run);
   command->footer(
       "A DIR that holds none of the files read, but files laid out otherwise (flat, per image, "
       "in another case, one directory down), is refused, saying what to type.");
   command->parse_complete_callback([options, output] {
     check_edit_options(options->edit);
-    options->output_given = output->count() > 0;
-    if (!options->output_given && !options->dry_run) {
-      throw CLI::RequiredError("-o is required, unless -n is given", CLI::ExitCodes::RequiredError);
-    }
+    require_output_unless_dry_run(*output, options->dry_run, options->output_given);
   });
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_insert(*options, out, err);

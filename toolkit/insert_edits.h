@@ -18,6 +18,7 @@ class Option;
 
 namespace talvenrode::toolkit {
 
+class D88Input;
 class Messages;
 
 struct EditOptions {
@@ -38,6 +39,12 @@ CLI::Option* add_edit_directory(CLI::App& command, EditOptions& options);
 bool plan_edits(d88::D88File& d88, std::vector<std::uint8_t>& held, const EditOptions& options,
                 const std::string& input, const std::string& output, Messages& messages,
                 InsertPlan& plan);
+
+/// The images of the D88 file `input` opened to copy, held once for a plan to change in
+/// place: its own bytes where it read them whole (a pipe), else read into `from_file`.
+/// Null, having said why, when they cannot be read.
+std::vector<std::uint8_t>* held_images(D88Input& input, std::vector<std::uint8_t>& from_file,
+                                       Messages& messages);
 
 /// As plan_edits above, with the edited files had from `edits` (text insert's, made in
 /// memory), whose paths are in the layout `options` give.

@@ -822,19 +822,14 @@ Subcommand add_apply(CLI::App& patch) {
                      "Keep files that --relocate places off a track (10) or a range of tracks "
                      "(10-14), of 0 to 78; may be given again")
       ->needs(relocate);
-  command->add_flag("-n,--dry-run", options->dry_run,
-                    "Check everything, OUT too, and say what would change, but write nothing; "
-                    "-o may be left out");
+  add_dry_run_option(*command, options->dry_run);
   command->footer(
       "A D88 file other than the patch's source, of the same size, is patched when the patch's "
       "manifest shows that every file it changes reads back as it makes it, and every other "
       "file as it was, and every file it moves, adds or grows lands on bytes free in the dump "
       "(or as the patch's source holds them).");
   command->parse_complete_callback([options, output] {
-    options->output_given = output->count() > 0;
-    if (!options->output_given && !options->dry_run) {
-      throw CLI::RequiredError("-o is required, unless -n is given", CLI::ExitCodes::RequiredError);
-    }
+    require_output_unless_dry_run(*output, options->dry_run, options->output_given);
   });
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_apply(*options, out, err);
@@ -852,7 +847,7 @@ Subcommand add_rebase(CLI::App& patch) {
   command->add_option("d88file", options->input, "The D88 file the new patch starts from")
       ->required();
   command
-      ->add_option("-o", options->output,
+      ->add_option("-o,--output", options->output,
                    "Write the new patch to FILE: a regular file is replaced whole and keeps its "
                    "mode, a link is followed to its file, a directory, FIFO or device is "
                    "refused, and - is standard output")

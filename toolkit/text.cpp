@@ -20,6 +20,7 @@
 #include "text/text_commands.h"
 #include "text/utf8.h"
 #include "toolkit/d88_input.h"
+#include "toolkit/edit_options.h"
 #include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
 #include "toolkit/subcommands.h"
@@ -261,13 +262,9 @@ int run_text_insert(const TextInsertOptions& options, std::ostream& out, std::os
   if (!input.open(Reading::kToCopy, messages)) return kExitError;
   d88::D88File& d88 = input.d88();
   std::vector<std::uint8_t> from_file;
-  std::vector<std::uint8_t>& held = input.in_memory() ? input.bytes() : from_file;
-  if (!input.in_memory()) {
-    if (const int error = hold_images(d88, held)) {
-      messages.error("cannot read " + input.shown() + ": " + reason(error));
-      return kExitError;
-    }
-  }
+  std::vector<std::uint8_t>* const images = held_images(input, from_file, messages);
+  if (images == nullptr) return kExitError;
+  std::vector<std::uint8_t>& held = *images;
   text::TextInsertRequest request;
   request.d88 = &d88;
   request.entries = &entries;
@@ -346,7 +343,7 @@ Subcommand add_dump(CLI::App& text) {
   command->add_flag("--json", options->json, "Write the entries as JSON, for a program to read");
   CLI::Option* output =
       command
-          ->add_option("-o", options->output,
+          ->add_option("-o,--output", options->output,
                        "Write the script to SCRIPT instead of standard output: a regular file "
                        "is replaced whole and keeps its mode, a link is followed to its file")
           ->type_name("SCRIPT");
@@ -390,21 +387,10 @@ Subcommand add_text_insert(CLI::App& text) {
           "by default the end byte itself, or a space where there is none")
       ->type_name("BYTE")
       ->check(byte);
-  CLI::Option* output =
-      command
-          ->add_option("-o", options->output,
-                       "Write the new D88 file to OUT (may be the input): a regular file is "
-                       "replaced whole and keeps its mode, a link is followed to its file, a "
-                       "directory, FIFO or device is refused, and - is standard output")
-          ->type_name("OUT");
-  command->add_flag("-n,--dry-run", options->dry_run,
-                    "Check everything, OUT too, and say what would change, but write nothing; "
-                    "-o may be left out");
+  CLI::Option* output = add_d88_output_option(*command, options->output);
+  add_dry_run_option(*command, options->dry_run);
   command->parse_complete_callback([options, output] {
-    options->output_given = output->count() > 0;
-    if (!options->output_given && !options->dry_run) {
-      throw CLI::RequiredError("-o is required, unless -n is given", CLI::ExitCodes::RequiredError);
-    }
+    require_output_unless_dry_run(*output, options->dry_run, options->output_given);
   });
   return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
             return run_text_insert(*options, out, err);
