@@ -144,6 +144,17 @@ std::int32_t D88File::recorded_size(int index) const {
   return index >= 0 && index < image_count_ ? image_sizes_[index] : 0;
 }
 
+std::int64_t D88File::image_end(int index) const {
+  return std::int64_t{image_offset(index)} +
+         std::max<std::int64_t>(recorded_size(index), kImageHeaderSize);
+}
+
+std::int64_t D88File::images_end() const {
+  std::int64_t end = 0;
+  for (int i = 0; i < image_count_; ++i) end = std::max(end, image_end(i));
+  return end;
+}
+
 std::int32_t D88File::track_offset(int track) const {
   return track >= 0 && track < kTrackCount ? track_offsets_[track] : 0;
 }

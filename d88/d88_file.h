@@ -205,6 +205,11 @@ class D88File {
   std::int32_t image_offset(int index) const;
   /// The disk size recorded in image `index`'s header, or 0.
   std::int32_t recorded_size(int index) const;
+  /// Where image `index` ends: its offset and its recorded size, a header at least. The
+  /// one rule of how far an image goes; the file may be shorter.
+  std::int64_t image_end(int index) const;
+  /// Where the images end: the furthest image_end of them all.
+  std::int64_t images_end() const;
   std::int32_t disk_size() const { return disk_size_; }
   std::int32_t image_base() const { return image_base_; }
   std::int32_t track_offset(int track) const;

@@ -12,7 +12,7 @@ ImageBounds::ImageBounds(const d88::D88File& d88) {
   for (int i = 0; i < d88.image_count(); ++i) {
     const std::int64_t offset = d88.image_offset(i);
     const std::int64_t size = d88.recorded_size(i);
-    extents.push_back({offset, offset + std::max<std::int64_t>(size, d88::kImageHeaderSize), i});
+    extents.push_back({offset, d88.image_end(i), i});
     own_.push_back({offset + d88::kImageHeaderSize, std::min(offset + size, file_end), i});
   }
   foreign_.resize(own_.size());

@@ -628,11 +628,7 @@ void Planning::refuse(const Refusal& refusal, std::vector<Refusal>& into) {
 
 int hold_images(d88::D88File& d88, std::vector<std::uint8_t>& held) {
   const std::int64_t file_size = d88.file_size();
-  std::int64_t end = 0;
-  for (int i = 0; i < d88.image_count(); ++i) {
-    const std::int64_t size = std::max<std::int64_t>(d88.recorded_size(i), d88::kImageHeaderSize);
-    end = std::max(end, std::int64_t{d88.image_offset(i)} + size);
-  }
+  std::int64_t end = d88.images_end();
   if (file_size >= 0) end = std::min(end, file_size);
   held.resize(static_cast<std::size_t>(end));
   if (d88.read_bytes(0, held.data(), held.size()) < held.size()) {

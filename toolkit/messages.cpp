@@ -1,14 +1,11 @@
 #include "toolkit/messages.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "cli/console.h"
 #include "cli/program_names.h"
 
 namespace talvenrode::toolkit {
-
-std::string reason(int error) { return std::strerror(error); }
 
 void Messages::error(const std::string& text) {
   err_ << cli::kToolkitProgram << ": " << text << '\n';

@@ -9,11 +9,11 @@
 #include "platform/error_number.h"
 #include "platform/path_text.h"  // shown_path, shown_root
 #include "view/numbers.h"
+#include "wording/words.h"
 
 namespace talvenrode::toolkit {
 
-/// The text of an errno value, as strerror gives it.
-std::string reason(int error);
+using wording::reason;
 
 /// What a subcommand says on standard error. Every line starts with "talvenrode: " and
 /// names the file it is about.

@@ -1,11 +1,11 @@
-#include "toolkit/listing.h"
+#include "commands/listing.h"
 
 #include "d88/d88_file.h"
 #include "disk/disk_map.h"
 #include "disk/image_bounds.h"
 #include "disk/layout.h"
 
-namespace talvenrode::toolkit {
+namespace talvenrode::commands {
 int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only) {
   const ImageBounds bounds(d88);
   // Free space is what placement may take: never bytes any disk's catalogue is read from.
@@ -38,4 +38,4 @@ int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only)
   return 0;
 }
 
-}  // namespace talvenrode::toolkit
+}  // namespace talvenrode::commands

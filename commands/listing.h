@@ -1,5 +1,5 @@
-#ifndef TOOLKIT_LISTING_H
-#define TOOLKIT_LISTING_H
+#ifndef COMMANDS_LISTING_H
+#define COMMANDS_LISTING_H
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace d88 {
 class D88File;
 }
 
-namespace talvenrode::toolkit {
+namespace talvenrode::commands {
 
 /// One used catalogue slot, as the disk model reads it.
 struct FileListing {
@@ -34,6 +34,6 @@ struct ImageListing {
 /// was read before.
 int read_listing(d88::D88File& d88, std::vector<ImageListing>& images, int only = -1);
 
-}  // namespace talvenrode::toolkit
+}  // namespace talvenrode::commands
 
-#endif  // TOOLKIT_LISTING_H
+#endif  // COMMANDS_LISTING_H

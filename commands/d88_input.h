@@ -1,0 +1,76 @@
+#ifndef COMMANDS_D88_INPUT_H
+#define COMMANDS_D88_INPUT_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/input_problem.h"
+#include "commands/report.h"
+#include "commands/source.h"
+#include "d88/d88_file.h"
+
+namespace talvenrode {
+class InputStream;
+}
+
+namespace talvenrode::commands {
+
+/// How much of the D88 file a command needs, and where.
+enum class Reading {
+  kAsNeeded,  // its images, as the reader reads them; a file on disk stays there
+  kToCopy,    // its images and the bytes after them, as insert copies them; a file on disk
+              // stays there
+  kWhole,     // every byte of it in memory, as diff compares them
+};
+
+/// The D88 file a command reads. A pipe, a FIFO or anything else that can only be read as
+/// it comes is read into memory as far as its images reach (with a header past the last),
+/// or to its end where the bytes after them are wanted too, if they are no more than the
+/// images hold; so it costs what a file of the same images costs. A file on disk is read
+/// where it lies, unless Reading::kWhole asks for it in memory; bytes in memory are read
+/// as they are.
+class D88Input {
+ public:
+  explicit D88Input(Source source) : source_(std::move(source)) {}
+
+  const Source& source() const { return source_; }
+  const std::string& argument() const { return source_.argument(); }
+  bool is_standard_input() const { return source_.is_standard_input(); }
+  const std::string& shown() const { return source_.shown(); }
+  const std::filesystem::path& file() const { return source_.file(); }
+
+  /// Opens it into d88(), reading it as `reading` says. Refuses, with an error, a file
+  /// that cannot be opened or read and one that is plainly not a D88 file: a directory,
+  /// a terminal, a file shorter than one image header, or one whose first image records a
+  /// size below that. Reads past the quirks of real files, warning of a last image cut
+  /// short and of images past the 64th, which are not read; trailing bytes after the last
+  /// image pass unremarked.
+  bool open(Reading reading, Report<InputProblem>& report);
+
+  d88::D88File& d88() { return d88_; }
+  /// Whether d88() reads bytes(), as after an open with Reading::kWhole, of a pipe or
+  /// FIFO, or of bytes in memory; else it reads the file on disk.
+  bool in_memory() const { return in_memory_; }
+  /// What was read into memory: every byte of it after an open with Reading::kWhole.
+  /// d88() reads them, also where the caller has changed them.
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+ private:
+  bool open_file(Reading reading, Report<InputProblem>& report);
+  bool read_stream(InputStream& stream, Reading reading, Report<InputProblem>& report);
+  bool open_bytes(Report<InputProblem>& report);
+  bool checked(Report<InputProblem>& report);
+  InputProblem problem(InputFault fault, int error = 0) const;
+
+  Source source_;
+  std::vector<std::uint8_t> bytes_;
+  bool in_memory_ = false;
+  d88::D88File d88_;
+};
+
+}  // namespace talvenrode::commands
+
+#endif  // COMMANDS_D88_INPUT_H
