@@ -35,6 +35,7 @@
 #include "toolkit/patch_summary.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
+#include "wording/patch_words.h"
 
 namespace talvenrode::toolkit {
 namespace {
@@ -42,15 +43,11 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using bps::FaultKind;
+using wording::bytes_and_crc;
+using wording::change_line;
 
 // What a patch read as it comes takes at first; then twice what it holds.
 constexpr std::size_t kStreamChunk = 64 * 1024;
-
-struct CreateOptions : EditOptions {
-  std::string original;
-  std::string modified;  // empty: the files below DIR, as insert would put them back
-  std::string output;
-};
 
 struct ApplyCommandOptions {
   std::string input;
@@ -67,10 +64,6 @@ struct InfoOptions {
   std::string patch;
   bool json = false;
 };
-
-std::string bytes_and_crc(std::uint64_t size, std::uint32_t crc) {
-  return counted(size, "byte", "bytes") + " with CRC-32 " + hex32(crc);
-}
 
 // ---- The patch file ---------------------------------------------------------------------
 
@@ -215,116 +208,6 @@ void warn_of_manifest(const ManifestReading& reading, const std::string& name,
     messages.warning(name + ": its manifest is larger than any disk's (" + reading.why +
                      ") and is not read; " + instead);
   }
-}
-
-// ---- What changed -----------------------------------------------------------------------
-
-std::string place(const SlotSide& side) {
-  return "track " + std::to_string(side.entry.start_track) + " offset " +
-         grouped(static_cast<std::uint64_t>(side.entry.start_offset));
-}
-
-/// "000/FILE0003: 100 -> 90 bytes", with where it moves, or that it is added or removed,
-/// in the words of insert's lines.
-std::string change_line(const ManifestFile& file) {
-  const SlotSide& before = file.before;
-  const SlotSide& after = file.after;
-  std::string text = shown_path(file.path()) + ": ";
-  if (!before.used) {
-    return text + counted(static_cast<std::uint64_t>(after.entry.size), "byte", "bytes") +
-           ", added at " + place(after) + "\n";
-  }
-  if (!after.used) {
-    return text + "removed, " +
-           counted(static_cast<std::uint64_t>(before.entry.size), "byte", "bytes") + "\n";
-  }
-  text += grouped(static_cast<std::uint64_t>(before.entry.size)) + " -> " +
-          counted(static_cast<std::uint64_t>(after.entry.size), "byte", "bytes");
-  if (!before.same_place(after)) text += ", moved from " + place(before) + " to " + place(after);
-  return text + "\n";
-}
-
-std::string change_lines(const Manifest& manifest) {
-  std::string text;
-  for (const ManifestFile& file : manifest.files) text += change_line(file);
-  return text;
-}
-
-// ---- create -----------------------------------------------------------------------------
-
-int run_create(const CreateOptions& options, std::ostream& out, std::ostream& err) {
-  Messages messages(err);
-  // Before any other work: a path that cannot be written needs no patch.
-  OutputPath output;
-  if (!prepare_whole_output(options.output, "the patch", output, messages)) return kExitError;
-  D88Input original(options.original);
-  std::unique_ptr<D88Input> modified;
-  if (!options.modified.empty()) modified = std::make_unique<D88Input>(options.modified);
-  if (modified && original.is_standard_input() && modified->is_standard_input()) {
-    messages.error("cannot read standard input for both D88 files; name one of them by its path");
-    return kExitError;
-  }
-  std::vector<ReadInput> read;
-  for (const D88Input* input : {&original, modified.get()}) {
-    if (input != nullptr && replaces(output, input->file())) {
-      messages.error("will not overwrite " + shown_path(options.output) +
-                     ": it is the D88 file being read");
-      return kExitError;
-    }
-    if (input != nullptr) read.push_back({input->file(), "the D88 file"});
-  }
-  if (!standard_output_apart(read, messages)) return kExitError;
-  const std::string shown = shown_output(output, options.output);
-
-  if (!original.open(Reading::kWhole, messages)) return kExitError;
-  std::vector<std::uint8_t>& source = original.bytes();
-  std::vector<std::uint8_t> target;
-  std::string lines;
-  if (!modified) {
-    target = source;  // the plan changes it in place into the new D88 file
-    d88::D88File d88;
-    d88.open_memory(target.data(), target.size());
-    InsertPlan plan;
-    if (!plan_edits(d88, target, options, original.shown(), shown, messages, plan)) {
-      return kExitError;
-    }
-    lines = summary(plan, options, shown, false);
-  } else if (!modified->open(Reading::kWhole, messages)) {
-    return kExitError;
-  } else {
-    target = std::move(modified->bytes());
-    modified.reset();
-  }
-
-  MadePatch made;
-  const int error =
-      make_game_patch(source.data(), source.size(), target.data(), target.size(), made);
-  if (error == EFBIG) {
-    messages.error("cannot make a patch of " + original.shown() + ": the encoder takes files of " +
-                   "at most " + counted(bps::kMaxEncodeSize, "byte", "bytes"));
-  } else if (error != 0) {
-    messages.error("cannot read " + original.shown() + ": " + reason(error));
-  }
-  if (error != 0) {
-    messages.error("nothing written to " + shown);
-    return kExitError;
-  }
-  // The patch is all that is written: the D88 files' memory goes back first.
-  std::vector<std::uint8_t>().swap(source);
-  std::vector<std::uint8_t>().swap(target);
-  if (!options.modified.empty()) {
-    lines = change_lines(made.manifest) + "wrote " + shown + ": " +
-            counted(made.manifest.files.size(), "file", "files") + " changed, " +
-            grouped(static_cast<std::uint64_t>(made.unchanged)) + " unchanged\n";
-  }
-  warn_of_links(output, options.output, messages);
-  BytesContents contents(made.patch.data(), made.patch.size());
-  if (!write_whole_output(contents, output, options.output, original.shown(), out, messages)) {
-    return kExitError;
-  }
-  // Standard output holds the patch, if it is the output.
-  messages.print(output.standard_output ? err : out, lines);
-  return messages.failed() ? kExitError : kExitOk;
 }
 
 // ---- apply ------------------------------------------------------------------------------
@@ -758,46 +641,6 @@ int run_info(const InfoOptions& options, std::ostream& out, std::ostream& err) {
 
 // ---- The command line -------------------------------------------------------------------
 
-Subcommand add_create(CLI::App& patch) {
-  CLI::App* command = patch.add_subcommand(
-      "create", "Make a BPS patch from one D88 file to another, or to what insert would write");
-  const auto options = std::make_shared<CreateOptions>();
-  command->add_option("original.d88", options->original, "The D88 file the patch starts from")
-      ->required();
-  CLI::Option* modified = command->add_option("modified.d88", options->modified,
-                                              "The D88 file the patch makes; or else give -C DIR");
-  command
-      ->add_option("-o,--output", options->output,
-                   "Write the patch to OUT: a regular file is replaced whole and keeps its mode, a "
-                   "link is followed to its file, a directory, FIFO or device is refused, and - "
-                   "is standard output")
-      ->type_name("OUT")
-      ->required();
-  const std::size_t before = command->get_options().size();
-  CLI::Option* directory = add_edit_directory(*command, *options);
-  // How the files go back means something only where there are files to go back.
-  const std::vector<CLI::Option*> added = command->get_options();
-  for (std::size_t i = before; i < added.size(); ++i) {
-    if (added[i] != directory) added[i]->needs(directory);
-  }
-  command->footer(
-      "With -C, the patch makes what talvenrode insert with the same options would write, and "
-      "refuses what it refuses.");
-  command->parse_complete_callback([options, modified, directory] {
-    check_edit_options(options->edit);
-    if (modified->count() > 0 && directory->count() > 0) {
-      throw CLI::RequiredError("give either modified.d88 or -C DIR, not both",
-                               CLI::ExitCodes::RequiredError);
-    }
-    if (modified->count() == 0 && directory->count() == 0) {
-      throw CLI::RequiredError("modified.d88 or -C DIR is required", CLI::ExitCodes::RequiredError);
-    }
-  });
-  return {command, [options](std::ostream& out, std::ostream& err, const Console&) {
-            return run_create(*options, out, err);
-          }};
-}
-
 Subcommand add_apply(CLI::App& patch) {
   CLI::App* command = patch.add_subcommand(
       "apply", "Apply a BPS patch to a D88 file, or carry it over to another dump");
@@ -880,7 +723,7 @@ Subcommand add_patch(CLI::App& app) {
       app.add_subcommand("patch", "Make and apply BPS patches that know the game's files");
   command->require_subcommand(1);
   const auto subcommands = std::make_shared<std::vector<Subcommand>>(std::vector<Subcommand>{
-      add_create(*command), add_apply(*command), add_rebase(*command), add_info(*command)});
+      add_patch_create(*command), add_apply(*command), add_rebase(*command), add_info(*command)});
   return {command, [subcommands](std::ostream& out, std::ostream& err, const Console& console) {
             for (const Subcommand& subcommand : *subcommands) {
               if (subcommand.command->parsed()) return subcommand.run(out, err, console);

@@ -52,6 +52,8 @@ Subcommand add_insert(CLI::App& app);
 Subcommand add_map(CLI::App& app);
 Subcommand add_diff(CLI::App& app);
 Subcommand add_patch(CLI::App& app);
+/// patch create, a subcommand of `patch`.
+Subcommand add_patch_create(CLI::App& patch);
 Subcommand add_verify(CLI::App& app);
 Subcommand add_dat(CLI::App& app);
 Subcommand add_text(CLI::App& app);
