@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/error_number.h"
+#include "platform/file_identity.h"
 
 namespace talvenrode {
 namespace {
@@ -110,6 +111,11 @@ int directory_error(const fs::path& target) {
 }
 
 }  // namespace
+
+bool would_replace(const OutputPath& output, const fs::path& file) {
+  return !output.standard_output && output.kind == FileKind::kRegular &&
+         same_file(output.target, file);
+}
 
 OutputPath prepare_output(const fs::path& path) {
   OutputPath output;

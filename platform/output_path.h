@@ -46,6 +46,11 @@ struct OutputPath {
 /// can take a new file. Changes nothing.
 OutputPath prepare_output(const std::filesystem::path& path);
 
+/// Whether writing a prepared `output` would replace `file`, a file the command reads
+/// (empty: none, as for a pipe), however either is named. The one such check of outputs
+/// written whole.
+bool would_replace(const OutputPath& output, const std::filesystem::path& file);
+
 /// Replaces the target of a prepared `output` (not standard output) with `size` bytes,
 /// atomically as replace_file does, keeping the mode, owner and group of the file it
 /// replaces.

@@ -12,13 +12,12 @@
 #include "platform/contents.h"
 #include "platform/output_path.h"
 #include "toolkit/messages.h"
+#include "wording/output_words.h"
 
 namespace talvenrode::toolkit {
 
-/// Why `output`, prepared from the path `name` as given, is refused; `what` says what
-/// the file is ("the D88 file"), for when standard output is a terminal.
-std::string output_refused(const OutputPath& output, const std::string& name,
-                           const std::string& what);
+using wording::output_refused;
+using wording::standard_output_refused;
 
 /// Looks at what stands at `name`, given as the path to write `what` to ("the D88 file"),
 /// into `output`, before any other work. False, having said why, if it cannot be written.
@@ -38,9 +37,6 @@ struct ReadInput {
   std::filesystem::path file;  // empty: none, as for a pipe
   std::string what;
 };
-
-/// The refusal of standard output that is `what`, a file being read.
-std::string standard_output_refused(const std::string& what);
 
 /// Refuses standard output that is one of `files`, before any of them is read: whatever
 /// the command printed would be written over what it reads, and writing standard output is
