@@ -21,9 +21,10 @@ WholeOutput WholeOutput::prepared(std::string name, std::string what, const Outp
   return whole;
 }
 
-WholeOutput WholeOutput::to_sink(std::string what, ByteSink& sink) {
+WholeOutput WholeOutput::to_sink(std::string what, ByteSink& sink, std::string shown) {
   WholeOutput output;
   output.name_ = "-";
+  output.shown_ = std::move(shown);
   output.what_ = std::move(what);
   output.sink_ = &sink;
   output.in_memory_ = true;
@@ -55,6 +56,7 @@ bool WholeOutput::apart_from(const std::filesystem::path& input, const std::stri
 }
 
 std::string WholeOutput::shown() const {
+  if (in_memory_) return shown_;
   return output_.standard_output ? "standard output" : shown_path(name_);
 }
 

@@ -74,8 +74,9 @@ class WholeOutput {
   /// As named(), with the path prepared already as `output`.
   static WholeOutput prepared(std::string name, std::string what, const OutputPath& output,
                               ByteSink* standard_output);
-  /// The bytes go to `sink`, and to no file.
-  static WholeOutput to_sink(std::string what, ByteSink& sink);
+  /// The bytes go to `sink`, and to no file; what is said of it calls it `shown`.
+  static WholeOutput to_sink(std::string what, ByteSink& sink,
+                             std::string shown = "standard output");
 
   /// Looks at what stands at the path, before any other work: false, having said why, if
   /// it cannot be written.
@@ -86,7 +87,7 @@ class WholeOutput {
                   Report<WriteProblem>& report) const;
 
   bool to_standard_output() const { return sink_ != nullptr; }
-  /// As messages name it: the path as given, or "standard output" (also for memory).
+  /// As messages name it: the path as given, "standard output", or a sink's own name.
   std::string shown() const;
   const std::string& name() const { return name_; }
   const OutputPath& prepared() const { return output_; }
@@ -102,6 +103,7 @@ class WholeOutput {
   WriteProblem problem(WriteFault fault) const;
 
   std::string name_;
+  std::string shown_;  // a sink's
   std::string what_;
   ByteSink* sink_ = nullptr;
   bool in_memory_ = false;
