@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/report.h"
@@ -55,6 +56,9 @@ enum class WriteFault {
 
 /// One thing met writing the output named `name` (as given) holding `what`.
 struct WriteProblem {
+  WriteProblem(WriteFault fault, std::string name, std::string what = {})
+      : fault(fault), name(std::move(name)), what(std::move(what)) {}
+
   WriteFault fault;
   std::string name;
   std::string what;
