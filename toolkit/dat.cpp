@@ -2,23 +2,20 @@
 // XML DAT of reference dumps.
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "dat/dat_write.h"
-#include "platform/contents.h"
-#include "toolkit/d88_input.h"
-#include "toolkit/dat_files.h"
+#include "commands/dat.h"
 #include "toolkit/messages.h"
+#include "toolkit/printed_report.h"
+#include "toolkit/standard_output_sink.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
+#include "wording/dat_words.h"
 
 namespace talvenrode::toolkit {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct DatOptions {
   std::vector<std::string> inputs;
@@ -30,48 +27,26 @@ struct DatOptions {
 
 int run_dat(const DatOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  if (!at_most_one_standard_input(options.inputs, messages)) return kExitUsage;
-  if (!standard_output_apart(files_read(options.inputs, {}), messages)) return kExitError;
-  OutputPath output;
-  if (!prepare_whole_output(options.output, "the DAT", output, messages)) return kExitError;
-  DatWriteRequest request;
-  request.name = options.name.empty()
-                     ? (output.standard_output ? std::string("talvenrode")
-                                               : fs::u8path(options.output).stem().u8string())
-                     : options.name;
+  StandardOutputSink sink(out);
+  commands::DatRequest request;
+  std::vector<ReadInput> read;
+  for (const std::string& input : options.inputs) {
+    request.inputs.push_back(commands::Source::named(input));
+    read.push_back({request.inputs.back().file(), "the D88 file"});
+  }
+  if (!standard_output_apart(read, messages)) return kExitError;
+  request.output = commands::WholeOutput::named(options.output, "the DAT", &sink);
+  request.name = options.name;
   request.version = TALVENRODE_VERSION;
   request.author = "talvenrode dat";
   request.normalised = options.normalised;
   request.files = options.files;
-  IdentityRequest wanted;
-  wanted.hashes = {true, true};
-  wanted.normalised = options.normalised;
-  wanted.files = options.files;
-  for (const std::string& argument : options.inputs) {
-    D88Input input(argument);
-    if (!input.open(Reading::kWhole, messages)) return kExitError;
-    if (replaces(output, input.file())) {
-      messages.error("will not overwrite " + shown_path(options.output) + ": it is the D88 file " +
-                     input.shown() + ", which is read");
-      return kExitError;
-    }
-    ReferenceDump dump{dump_name(argument),
-                       identify(input.bytes().data(), input.bytes().size(), wanted)};
-    if (dump.identity.error != 0) {
-      messages.error("cannot read " + input.shown() + ": " + reason(dump.identity.error));
-      return kExitError;
-    }
-    request.dumps.push_back(std::move(dump));
-  }
-  const std::string text = write_dat(request);
-  BytesContents contents(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  if (!write_whole_output(contents, output, options.output, "the DAT", out, messages)) {
-    return kExitError;
-  }
-  const std::size_t count = request.dumps.size();
-  messages.print(output.standard_output ? err : out,
-                 "wrote " + shown_output(output, options.output) + ": " + std::to_string(count) +
-                     (count == 1 ? " dump\n" : " dumps\n"));
+  const commands::DatResult result = commands::dat(request);
+  print_report(result.report, wording::dat_problem_words, messages);
+  if (result.bad_request) return kExitUsage;
+  if (!result.written) return kExitError;
+  messages.print(request.output.to_standard_output() ? err : out,
+                 wording::dat_written(result.shown, result.dumps));
   return messages.failed() ? kExitError : kExitOk;
 }
 
