@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,23 @@ TEST(PatchApplyCommandTest, AppliesAPatchInMemoryToItsSourceInMemory) {
     EXPECT_EQ(result.game.written.files[0].slot, 1);
     EXPECT_EQ(result.game.written.files[1].slot, 3);
   }
+}
+
+TEST(PatchApplyCommandTest, AnOutputThatFailsIsSaidAndNotCountedAsWritten) {
+  class FullSink : public ByteSink {
+   public:
+    int write(const std::uint8_t*, std::size_t) override { return ENOSPC; }
+  };
+  FullSink full;
+  MemorySink unused;
+  ApplyRequest request = request_of(kGame, game_patch(kGame, kEdited), unused);
+  request.output = WholeOutput::to_sink("the D88 file", full, "out.d88");
+  const ApplyResult result = apply_patch(request);
+  EXPECT_FALSE(result.written);
+  ASSERT_EQ(result.report.notices().size(), 1u);
+  const auto& problem = std::get<WriteProblem>(result.report.notices()[0].problem);
+  EXPECT_EQ(problem.fault, WriteFault::kCannotWriteSink);
+  EXPECT_EQ(problem.error, ENOSPC);
 }
 
 TEST(PatchApplyCommandTest, RebaseWritesAPlainPatchFromTheDumpToWhatApplyMakes) {
