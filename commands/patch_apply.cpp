@@ -179,7 +179,7 @@ ApplyResult apply_patch(const ApplyRequest& request, ApplyEvents& events) {
     if (!ok) return result;
   }
   std::vector<std::uint8_t>().swap(target);
-  result.written = !request.dry_run;
+  result.written = output && !request.dry_run;
   return result;
 }
 
