@@ -111,10 +111,7 @@ ApplyResult apply_patch(const ApplyRequest& request, ApplyEvents& events) {
     return result;
   }
   const auto nothing_written = [&result] {
-    WriteProblem nothing;
-    nothing.fault = WriteFault::kNothingWritten;
-    nothing.name = result.output_shown;
-    result.report.error(nothing);
+    result.report.error(WriteProblem(WriteFault::kNothingWritten, result.output_shown));
   };
 
   if (request.input.is_standard_input() && request.patch.is_standard_input()) {
