@@ -48,7 +48,7 @@ InputProblem D88Input::problem(InputFault fault, int error) const {
 }
 
 bool D88Input::open(Reading reading, Report<InputProblem>& report) {
-  if (source_.in_memory()) return open_bytes(report);
+  if (source_.in_memory()) return open_bytes(reading, report);
   if (is_standard_input()) {
     InputStream stream;
     stream.open_standard_input();
@@ -85,9 +85,15 @@ bool D88Input::checked(Report<InputProblem>& report) {
   return true;
 }
 
-bool D88Input::open_bytes(Report<InputProblem>& report) {
-  bytes_ = source_.bytes();
-  in_memory_ = d88_.open_memory(bytes_.data(), bytes_.size());
+bool D88Input::open_bytes(Reading reading, Report<InputProblem>& report) {
+  const std::vector<std::uint8_t>& held = source_.bytes();
+  if (reading == Reading::kAsNeeded) {
+    // Only read: the reader reads the source's own bytes, which it shares.
+    in_memory_ = d88_.open_memory(held.data(), held.size());
+  } else {
+    bytes_ = held;  // to be changed in place
+    in_memory_ = d88_.open_memory(bytes_.data(), bytes_.size());
+  }
   return checked(report);
 }
 

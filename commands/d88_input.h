@@ -50,18 +50,19 @@ class D88Input {
   bool open(Reading reading, Report<InputProblem>& report);
 
   d88::D88File& d88() { return d88_; }
-  /// Whether d88() reads bytes(), as after an open with Reading::kWhole, of a pipe or
-  /// FIFO, or of bytes in memory; else it reads the file on disk.
+  /// Whether d88() reads memory: bytes(), as after an open with Reading::kWhole or of a
+  /// pipe or FIFO, or the bytes of a source in memory; else it reads the file on disk.
   bool in_memory() const { return in_memory_; }
-  /// What was read into memory: every byte of it after an open with Reading::kWhole.
-  /// d88() reads them, also where the caller has changed them.
+  /// What was read into memory: every byte of it after an open with Reading::kWhole, and
+  /// of bytes in memory after any open but Reading::kAsNeeded, where d88() reads the
+  /// source's own. d88() reads them, also where the caller has changed them.
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t>& bytes() { return bytes_; }
 
  private:
   bool open_file(Reading reading, Report<InputProblem>& report);
   bool read_stream(InputStream& stream, Reading reading, Report<InputProblem>& report);
-  bool open_bytes(Report<InputProblem>& report);
+  bool open_bytes(Reading reading, Report<InputProblem>& report);
   bool checked(Report<InputProblem>& report);
   InputProblem problem(InputFault fault, int error = 0) const;
 
