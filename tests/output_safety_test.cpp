@@ -60,6 +60,7 @@ enum class Fault {
   kCannotFollow,  // refused: a link on the way cannot be followed (`error`)
   kCannotCreate,  // the system refused to open or create it (`error`)
   kCannotWrite,   // the bytes did not all go (`error`)
+  kDiffers,       // kept, as asked: a regular file whose bytes differ stands there
   kOther,
 };
 
@@ -74,7 +75,10 @@ bool operator==(const Outcome& a, const Outcome& b) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-  return out << "fault " << static_cast<int>(o.fault) << ", error " << o.error << ", kind "
+  static const char* const kFaults[] = {"written",       "not regular",   "is an input",
+                                        "cannot follow", "cannot create", "cannot write",
+                                        "other"};
+  return out << kFaults[static_cast<int>(o.fault)] << ", error " << o.error << ", "
              << talvenrode::file_kind_name(o.kind);
 }
 
@@ -108,6 +112,21 @@ struct SafetyCase {
 };
 
 void nothing(const fs::path&) {}
+
+/// The read ends of FIFOs a case holds open while it writes.
+std::vector<int> readers;
+
+/// Closes them, having checked that no byte reached them.
+void close_readers() {
+#if !defined(_WIN32)
+  for (const int fd : readers) {
+    char byte = 0;
+    EXPECT_LT(read(fd, &byte, 1), 1) << "a byte was written to a FIFO";
+    close(fd);
+  }
+#endif
+  readers.clear();
+}
 
 void old_file(const fs::path& dir) {
   ASSERT_TRUE(d88test::write_file(dir / "out", kOld));
@@ -185,10 +204,15 @@ std::vector<SafetyCase> safety_cases() {
        not_regular(FileKind::kFifo), not_regular(FileKind::kFifo), Stdout::kApart, true},
       {"a socket", [](const fs::path& dir) { socket_at(dir / "out"); }, "out", "out",
        not_regular(FileKind::kSocket), not_regular(FileKind::kSocket), Stdout::kCannotOpen, true},
-      {"a link to a device, which opens without waiting",
-       [](const fs::path& dir) { link_to(dir, "/dev/null"); }, "out", "out",
-       not_regular(FileKind::kCharacterDevice), not_regular(FileKind::kCharacterDevice),
-       Stdout::kApart, true},
+      // Opened for writing, a FIFO with a reader is a FIFO at once: only a look at what was
+      // opened tells. (A device would be the same, but no test writes near one.)
+      {"a FIFO with a reader, refused without a byte written",
+       [](const fs::path& dir) {
+         ASSERT_EQ(mkfifo((dir / "out").c_str(), 0600), 0);
+         readers.push_back(open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+       },
+       "out", "out", not_regular(FileKind::kFifo), not_regular(FileKind::kFifo), Stdout::kApart,
+       true},
       {"a link to a directory",
        [](const fs::path& dir) {
          fs::create_directory(dir / "sub");
@@ -226,12 +250,17 @@ std::vector<SafetyCase> safety_cases() {
 }
 
 /// Runs `write` with every file it writes limited to a few bytes, where `fails`.
+/// A write that waits (on a FIFO) ends the test run within half a minute.
 template <typename Write>
 Outcome limited(bool fails, Write write) {
 #if defined(_WIN32)
   (void)fails;
   return write();
 #else
+  alarm(30);
+  struct Disarm {
+    ~Disarm() { alarm(0); }
+  } disarm;
   if (!fails) return write();
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -268,10 +297,10 @@ Outcome write_whole(const fs::path& path, const fs::path& input) {
           replaced.error};
 }
 
-Outcome write_in_place(const fs::path& path, const fs::path& input) {
+Outcome write_in_place(const fs::path& path, const fs::path& input, talvenrode::Existing existing) {
   using talvenrode::OutputFailure;
   const talvenrode::OutputResult result =
-      talvenrode::write_output_file(path, kWritten.data(), kWritten.size(), input);
+      talvenrode::write_output_file(path, kWritten.data(), kWritten.size(), input, existing);
   switch (result.failure) {
     case OutputFailure::kNone:
       return {};
@@ -283,18 +312,32 @@ Outcome write_in_place(const fs::path& path, const fs::path& input) {
       return {Fault::kCannotCreate, result.error};
     case OutputFailure::kCannotWrite:
       return {Fault::kCannotWrite, result.error};
+    case OutputFailure::kDiffers:
+      return {Fault::kDiffers};
     default:
       return {Fault::kOther, result.error};
   }
 }
 
+/// The ways of writing an output that the table is run for.
+enum class Way { kWhole, kInPlace, kInPlaceKeeping };
+
+/// What `way` makes of case `c`, whose directory held `before`. Keeping a file whose bytes
+/// differ is writing in place, but for a regular file at the target that the rules let
+/// through: it is kept.
+Outcome expected_of(const SafetyCase& c, Way way, const Tree& before) {
+  if (way == Way::kWhole) return c.whole;
+  const bool kept = way == Way::kInPlaceKeeping && before.count(c.target) != 0 &&
+                    (c.in_place.fault == Fault::kNone || c.in_place.fault == Fault::kCannotWrite);
+  return kept ? Outcome{Fault::kDiffers} : c.in_place;
+}
+
 /// What the case's directory holds after `outcome`: the target written, or as prepared;
 /// in place, a file whose write failed is gone.
-Tree expected_after(const Tree& before, const SafetyCase& c, const Outcome& outcome,
-                    bool in_place) {
+Tree expected_after(const Tree& before, const SafetyCase& c, const Outcome& outcome, Way way) {
   Tree after = before;
   if (outcome.fault == Fault::kNone) after[c.target] = kWritten;
-  if (outcome.fault == Fault::kCannotWrite && in_place) after.erase(c.target);
+  if (outcome.fault == Fault::kCannotWrite && way != Way::kWhole) after.erase(c.target);
   return after;
 }
 
@@ -309,7 +352,7 @@ void expect_mode_of(const fs::path& path, unsigned mode) {
 #endif
 }
 
-void run_table(bool in_place) {
+void run_table(Way way) {
   for (const SafetyCase& c : safety_cases()) {
     SCOPED_TRACE(c.name);
     const TempDir temp;
@@ -319,18 +362,29 @@ void run_table(bool in_place) {
     const Tree before = d88test::tree_of(temp.path());
     const fs::path path = temp.path() / fs::u8path(c.output);
     const Outcome outcome = limited(c.write_fails, [&] {
-      return in_place ? write_in_place(path, input) : write_whole(path, input);
+      switch (way) {
+        case Way::kWhole:
+          return write_whole(path, input);
+        case Way::kInPlace:
+          return write_in_place(path, input, talvenrode::Existing::kReplace);
+        case Way::kInPlaceKeeping:
+          break;
+      }
+      return write_in_place(path, input, talvenrode::Existing::kKeepIfDifferent);
     });
-    const Outcome& expected = in_place ? c.in_place : c.whole;
+    const Outcome expected = expected_of(c, way, before);
     EXPECT_EQ(outcome, expected);
-    expect_tree(d88test::tree_of(temp.path()), expected_after(before, c, expected, in_place));
+    expect_tree(d88test::tree_of(temp.path()), expected_after(before, c, expected, way));
     if (expected.fault == Fault::kNone) expect_mode_of(temp.path() / c.target, c.mode);
+    close_readers();
   }
 }
 
-TEST(OutputSafety, WrittenWhole) { run_table(false); }
+TEST(OutputSafety, WrittenWhole) { run_table(Way::kWhole); }
 
-TEST(OutputSafety, WrittenInPlace) { run_table(true); }
+TEST(OutputSafety, WrittenInPlace) { run_table(Way::kInPlace); }
+
+TEST(OutputSafety, WrittenInPlaceKeepingAFileThatDiffers) { run_table(Way::kInPlaceKeeping); }
 
 #if !defined(_WIN32)
 /// Opens `path` as standard output and asks whether it writes over `input`; -1 where
@@ -368,6 +422,7 @@ TEST(OutputSafety, StandardOutput) {
                                                                   : 0;
     EXPECT_EQ(over, expected);
     EXPECT_EQ(d88test::read_file(input), kInput);
+    close_readers();
   }
   // A pipe holds no bytes a command reads.
   const TempDir temp;
