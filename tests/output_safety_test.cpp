@@ -151,7 +151,6 @@ void socket_at(const fs::path& path) {
 #endif
 
 std::vector<SafetyCase> safety_cases() {
-  const Outcome cannot_write{Fault::kCannotWrite, EFBIG};
   std::vector<SafetyCase> cases = {
       {"nothing", nothing, "out", "out", kWrittenOk, kWrittenOk, Stdout::kApart},
       {"a regular file, whose mode is kept", old_file, "out", "out", kWrittenOk, kWrittenOk,
@@ -173,6 +172,7 @@ std::vector<SafetyCase> safety_cases() {
        "game.d88", kRefusedAsInput, kRefusedAsInput, Stdout::kOnInput},
   };
 #if !defined(_WIN32)
+  const Outcome cannot_write{Fault::kCannotWrite, EFBIG};  // the file-size limit's
   const std::vector<SafetyCase> posix = {
       {"a link to a file, whose target is written and keeps its mode",
        [](const fs::path& dir) {
