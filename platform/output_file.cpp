@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -11,7 +10,6 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
@@ -20,7 +18,6 @@
 
 #include "platform/descriptor.h"
 #include "platform/error_number.h"
-#include "platform/file_identity.h"
 
 namespace talvenrode {
 namespace {
@@ -32,63 +29,69 @@ void remove_if_regular(const fs::path& path) {
   if (fs::is_regular_file(fs::symlink_status(path, ignored))) fs::remove(path, ignored);
 }
 
-// The platform-specific part: creating the file without first truncating what is there,
-// and writing it in one go.
+/// Writes `size` bytes to `fd` in one go and closes it, so a failure shows here and not at
+/// some later flush.
+OutputResult write_and_close(int fd, const std::uint8_t* bytes, std::size_t size) {
+  int error = write_all(fd, bytes, size);
+  const int closed = close_descriptor(fd);
+  if (error == 0) error = closed;
+  if (error == 0) return {};
+  return {OutputFailure::kCannotWrite, error};
+}
+
+// The platform-specific part: creating a file where nothing is, and opening what is there
+// for writing it whole without first truncating it unlooked at.
 
 #if defined(_WIN32)
 
-OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
-                              const fs::path& input, Existing existing) {
-  std::FILE* file = nullptr;
-  if (existing == Existing::kKeep) {
-    const int fd =
-        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-      return errno == EEXIST ? OutputResult{OutputFailure::kExists, 0}
+int create_new(const fs::path& path, OutputResult& result) {
+  const int fd =
+      _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) {
+    result = errno == EEXIST ? OutputResult{OutputFailure::kExists, 0}
                              : OutputResult{OutputFailure::kCannotCreate, errno};
-    }
-    file = _fdopen(fd, "wb");
-    if (file == nullptr) {
-      const int error = errno;
-      _close(fd);
-      return {OutputFailure::kCannotCreate, error};
-    }
-  } else {
-    if (same_file(path, input)) return {OutputFailure::kIsTheInput, 0};
-    file = _wfopen(path.c_str(), L"wb");
-    if (file == nullptr) return {OutputFailure::kCannotCreate, errno};
   }
-  // One write straight to the file, so a failure shows here and not at some later flush.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  errno = 0;
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  int error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (written && closed) return {};
-  if (written) error = errno;
-  return {OutputFailure::kCannotWrite, error != 0 ? error : EIO};
+  return fd;
+}
+
+// Windows has no FIFOs or sockets, and refuses to open a directory for writing.
+int open_in_place(const fs::path& target, OutputResult& result) {
+  const int fd =
+      _wopen(target.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) result = {OutputFailure::kCannotCreate, errno};
+  return fd;
 }
 
 #else
 
-/// Opens what is at `path` already, for writing it whole, if it is a regular file.
-int open_existing(const fs::path& path, OutputResult& result) {
+int create_new(const fs::path& path, OutputResult& result) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    result = errno == EEXIST ? OutputResult{OutputFailure::kExists, 0}
+                             : OutputResult{OutputFailure::kCannotCreate, errno};
+  }
+  return fd;
+}
+
+int open_in_place(const fs::path& target, OutputResult& result) {
   // Without O_NONBLOCK, opening a FIFO would wait for a reader, maybe for ever; without a
   // reader it fails with ENXIO, as it does for a socket, so the path says what it was.
   // O_CREAT makes the file a dangling link leads to.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int error = errno;
     int ignored = 0;
-    const FileKind kind = file_kind_behind(path, ignored);
-    const bool refused =
-        kind != FileKind::kMissing && kind != FileKind::kRegular && kind != FileKind::kDirectory;
+    const FileKind kind = file_kind_behind(target, ignored);
+    // A directory the system refuses to open for writing, and its reason is what is said
+    // of it, as extraction always has.
+    const bool refused = !may_write_over(kind) && kind != FileKind::kDirectory;
     result = refused ? OutputResult{OutputFailure::kNotRegular, 0, kind}
                      : OutputResult{OutputFailure::kCannotCreate, error};
     return -1;
   }
+  // What was opened is what the rule is asked of, whatever stood there a moment before.
   const FileKind kind = file_kind_of(fd);
-  if (kind != FileKind::kRegular) {
+  if (kind == FileKind::kMissing || !may_write_over(kind)) {
     ::close(fd);
     result = {OutputFailure::kNotRegular, 0, kind};
     return -1;
@@ -101,49 +104,13 @@ int open_existing(const fs::path& path, OutputResult& result) {
   return fd;
 }
 
-int open_for_writing(const fs::path& path, const fs::path& input, Existing existing,
-                     OutputResult& result) {
-  // A new file cannot be the input; only one that is there already needs the look.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) return fd;
-  if (errno != EEXIST) {
-    result = {OutputFailure::kCannotCreate, errno};
-    return -1;
-  }
-  if (existing == Existing::kKeep) {
-    result = {OutputFailure::kExists, 0};
-    return -1;
-  }
-  if (same_file(path, input)) {
-    result = {OutputFailure::kIsTheInput, 0};
-    return -1;
-  }
-  return open_existing(path, result);
-}
-
-OutputResult create_and_write(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
-                              const fs::path& input, Existing existing) {
-  OutputResult result;
-  const int fd = open_for_writing(path, input, existing, result);
-  if (fd < 0) return result;
-  int error = write_all(fd, bytes, size);
-  const int closed = close_descriptor(fd);
-  if (error == 0) error = closed;
-  if (error == 0) return {};
-  return {OutputFailure::kCannotWrite, error};
-}
-
 #endif
 
-/// With Existing::kKeepIfDifferent, what stands at `path` already: the input, a regular
-/// file whose bytes are, or are not, `bytes`, or anything else (kNone, not unchanged: the
-/// create refuses what it must). Reads no further than one byte past `size`.
-OutputResult compare_existing(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
-                              const fs::path& input) {
-  int error = 0;
-  if (file_kind_behind(path, error) != FileKind::kRegular) return {};
-  if (same_file(path, input)) return {OutputFailure::kIsTheInput, 0};
-  std::ifstream file(path, std::ios::binary);
+/// With Existing::kKeepIfDifferent, whether the regular file at `target`, which is not the
+/// input, holds `bytes`: `unchanged`, or kDiffers. Reads no further than one byte past
+/// `size`.
+OutputResult compare_existing(const fs::path& target, const std::uint8_t* bytes, std::size_t size) {
+  std::ifstream file(target, std::ios::binary);
   if (!file) return {OutputFailure::kCannotCreate, errno != 0 ? errno : EACCES};
   constexpr std::size_t kPiece = 1 << 16;
   std::vector<char> piece(kPiece);
@@ -183,22 +150,34 @@ OutputResult make_directory(const fs::path& path, Parents parents) {
   return {OutputFailure::kCannotCreateDirectory, error};
 }
 
+OutputResult write_in_place(const OutputPath& output, const std::uint8_t* bytes, std::size_t size) {
+  OutputResult result;
+  const int fd = open_in_place(output.target, result);
+  if (fd < 0) return result;
+  result = write_and_close(fd, bytes, size);
+  if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(output.target);
+  return result;
+}
+
 OutputResult write_output_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size,
                                const fs::path& input, Existing existing) {
-  if (existing == Existing::kKeepIfDifferent) {
-    // Created where nothing is there, at no more cost than any new file; else compared.
-    OutputResult result = create_and_write(path, bytes, size, input, Existing::kKeep);
-    if (result.failure != OutputFailure::kExists) {
-      if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(path);
-      return result;
-    }
-    result = compare_existing(path, bytes, size, input);
-    if (!result.ok() || result.unchanged) return result;
-    existing = Existing::kReplace;  // no regular file: the create says what it is
+  // Where nothing stands, nothing can be refused: the file is made at no more cost than
+  // one open, one write and one close.
+  OutputResult result;
+  const int fd = create_new(path, result);
+  if (fd >= 0) {
+    result = write_and_close(fd, bytes, size);
+    if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(path);
+    return result;
   }
-  const OutputResult result = create_and_write(path, bytes, size, input, existing);
-  if (result.failure == OutputFailure::kCannotWrite) remove_if_regular(path);
-  return result;
+  if (result.failure != OutputFailure::kExists || existing == Existing::kKeep) return result;
+  const OutputPath output = prepare_output(path, OutputMode::kInPlace);
+  if (!output.ok()) return {OutputFailure::kCannotCreate, output.error != 0 ? output.error : EIO};
+  if (would_replace(output, input)) return {OutputFailure::kIsTheInput, 0};
+  if (existing == Existing::kKeepIfDifferent && output.kind == FileKind::kRegular) {
+    return compare_existing(output.target, bytes, size);
+  }
+  return write_in_place(output, bytes, size);
 }
 
 }  // namespace talvenrode

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/file_kind.h"
+#include "platform/output_path.h"
 
 namespace talvenrode {
 
@@ -44,13 +45,22 @@ OutputResult make_directory(const std::filesystem::path& path,
 /// file with the same bytes is left untouched, its time of change too).
 enum class Existing { kReplace, kKeep, kKeepIfDifferent };
 
-/// Creates or replaces the file `path` with `size` bytes in one write. A file that is
-/// there already is first checked not to be `input`, so that the D88 file being read
-/// is never truncated, and to be a regular file: a FIFO, device or socket is refused
-/// without waiting for a reader and without a byte written to it; with Existing::kKeep,
-/// anything there is left alone (kExists); with Existing::kKeepIfDifferent, a regular file
-/// there is compared and left alone, as `unchanged` or kDiffers. A file left incomplete by a failed
-/// write is removed.
+/// Writes a prepared `output` in place (OutputMode::kInPlace): opens its target without
+/// waiting, should a FIFO stand there, refuses what may_write_over refuses in what it
+/// opened (a directory: as the system refuses to open it), truncates it and writes `size`
+/// bytes in one write. The file keeps its mode and owner, being the same file. A file left
+/// incomplete by a failed write is removed. Checks no input: would_replace does.
+OutputResult write_in_place(const OutputPath& output, const std::uint8_t* bytes, std::size_t size);
+
+/// Creates or replaces the file `path` with `size` bytes in one write: the in-place mode
+/// of an output. Where nothing is there, the file is created at once, with no look first.
+/// Where something is, the path is prepared (OutputMode::kInPlace), checked not to lead to
+/// `input` (would_replace), so that the D88 file being read is never truncated, and
+/// written by write_in_place: a FIFO, device or socket is refused without waiting for a
+/// reader and without a byte written to it; with Existing::kKeep, anything there is left
+/// alone (kExists); with Existing::kKeepIfDifferent, a regular file there is compared and
+/// left alone, as `unchanged` or kDiffers. A file left incomplete by a failed write is
+/// removed.
 OutputResult write_output_file(const std::filesystem::path& path, const std::uint8_t* bytes,
                                std::size_t size, const std::filesystem::path& input,
                                Existing existing = Existing::kReplace);

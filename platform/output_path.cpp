@@ -112,26 +112,32 @@ int directory_error(const fs::path& target) {
 
 }  // namespace
 
+bool may_write_over(FileKind kind) {
+  return kind == FileKind::kMissing || kind == FileKind::kRegular;
+}
+
 bool would_replace(const OutputPath& output, const fs::path& file) {
   return !output.standard_output && output.kind == FileKind::kRegular &&
          same_file(output.target, file);
 }
 
-OutputPath prepare_output(const fs::path& path) {
+OutputPath prepare_output(const fs::path& path, OutputMode mode) {
   OutputPath output;
+  output.mode = mode;
   if (path.empty()) {
     output.problem = OutputProblem::kEmptyName;
     return output;
   }
-  if (path == fs::path("-")) {
+  // Standard output is a whole output's; extraction's files are named by the disk.
+  if (path == fs::path("-") && mode == OutputMode::kWhole) {
     output.standard_output = true;
     // A D88 file is no sight for a terminal, and its bytes could drive one.
     if (standard_output_is_terminal()) output.problem = OutputProblem::kTerminal;
     return output;
   }
   follow_links(path, output);
-  if (!output.ok()) return output;
-  if (output.kind != FileKind::kMissing && output.kind != FileKind::kRegular) {
+  if (!output.ok() || mode == OutputMode::kInPlace) return output;
+  if (!may_write_over(output.kind)) {
     output.problem = OutputProblem::kNotRegular;
     return output;
   }

@@ -10,6 +10,22 @@
 
 namespace talvenrode {
 
+// The one output of the product and its one rule set. An output is a path looked at by
+// prepare_output in one of two modes, and then written in that mode:
+// - whole (replace_output): a command's one file, replaced atomically by a temporary
+//   file beside the target, flushed and renamed over it, keeping the old file's mode;
+// - in place (write_in_place, and write_output_file in output_file.h over it):
+//   extraction's many files, created or truncated where they stand and removed if the
+//   write fails, so that a new file costs one open, one write and one close.
+// In both, links are followed and their target written; only nothing or a regular file
+// is written over (may_write_over), never a file a command reads (would_replace).
+
+/// How a prepared output is written.
+enum class OutputMode {
+  kWhole,    // replaced atomically
+  kInPlace,  // written where it stands, removed on failure
+};
+
 /// Why a path cannot be an output.
 enum class OutputProblem {
   kNone,
@@ -35,25 +51,32 @@ struct OutputPath {
   std::filesystem::path target;
   bool through_link = false;           // `target` was reached through a link
   FileKind kind = FileKind::kMissing;  // what stands at `target`
-  KeptAttributes existing;             // a regular file there: what the new one keeps
-  std::uint64_t links = 0;             // a regular file there: its names (hard links)
+  KeptAttributes existing;             // whole, a regular file there: what the new one keeps
+  std::uint64_t links = 0;             // whole, a regular file there: its names (hard links)
+  OutputMode mode = OutputMode::kWhole;
 
   bool ok() const { return problem == OutputProblem::kNone; }
 };
 
-/// Looks at `path` as an output: follows its links, says what stands where they lead,
-/// refuses anything but a regular file or nothing, and checks that the directory there
-/// can take a new file. Changes nothing.
-OutputPath prepare_output(const std::filesystem::path& path);
+/// The one rule of what an output may be written over, in either mode, `kind` being what
+/// stands where its links lead: nothing, or a regular file. Never a directory, FIFO,
+/// socket or device.
+bool may_write_over(FileKind kind);
 
-/// Whether writing a prepared `output` would replace `file`, a file the command reads
-/// (empty: none, as for a pipe), however either is named. The one such check of outputs
-/// written whole.
+/// Looks at `path` as an output: follows its links and says what stands where they lead.
+/// Whole: refuses what may_write_over refuses, notes what a replacement keeps, and checks
+/// that the directory there can take a new file. In place: no more, as the file is
+/// written where it stands, and write_in_place looks at what it opens. Changes nothing.
+OutputPath prepare_output(const std::filesystem::path& path, OutputMode mode = OutputMode::kWhole);
+
+/// Whether writing a prepared `output` would write over `file`, a file the command reads
+/// (empty: none, as for a pipe), however either is named (links, hard links): by the
+/// identity of the files. The one such check of every output, in either mode.
 bool would_replace(const OutputPath& output, const std::filesystem::path& file);
 
-/// Replaces the target of a prepared `output` (not standard output) with `size` bytes,
-/// atomically as replace_file does, keeping the mode, owner and group of the file it
-/// replaces.
+/// Writes a prepared `output` whole (not standard output): replaces its target with `size`
+/// bytes, atomically as replace_file does, keeping the mode, owner and group of the file
+/// it replaces.
 ReplaceResult replace_output(const OutputPath& output, const std::uint8_t* bytes, std::size_t size,
                              const ReplaceFault& fault = {});
 ReplaceResult replace_output(const OutputPath& output, Contents& contents,
