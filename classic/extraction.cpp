@@ -9,10 +9,9 @@
 #include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/guarded_run.h"
-#include "d88/d88_file.h"
+#include "commands/classic_extraction.h"
 #include "extract/extractor.h"
 #include "platform/file_identity.h"
-#include "platform/open_file.h"
 
 namespace talvenrode {
 namespace {
@@ -42,7 +41,8 @@ class ConsolePrinter : public ExtractionEvents {
                  std::ostream& err)
       : input_(input), flat_(flat), out_is_terminal_(out_is_terminal), out_(out), err_(err) {}
 
-  bool failed() const { return failed_; }
+  /// Whether standard output failed to take a line.
+  bool output_lost() const { return out_reported_; }
 
   /// Standard output that could not be written is a failure too; it is said once.
   void check_output() {
@@ -109,7 +109,6 @@ class ConsolePrinter : public ExtractionEvents {
   }
   void complain(const char* what, const std::string& path, const char* why) {
     say(std::string(kProgramName) + ": " + what + ' ' + path + ": " + why + '\n');
-    failed_ = true;
   }
 
   const std::string input_;
@@ -117,7 +116,6 @@ class ConsolePrinter : public ExtractionEvents {
   const bool out_is_terminal_;
   std::ostream& out_;
   std::ostream& err_;
-  bool failed_ = false;
   bool out_reported_ = false;
 };
 
@@ -135,21 +133,19 @@ int extract_as_asked(int argc, const char* const* argv, std::ostream& out, std::
     return cli::kExitError;
   }
 
-  d88::D88File d88;
-  if (!open_d88_file(d88, argv[1])) {
+  commands::ClassicExtractionRequest request;
+  request.input = commands::Source::named(argv[1]);
+  request.flat = flat;
+  ConsolePrinter printer(argv[1], flat, out_is_terminal, out, err);
+  const commands::ClassicExtractionResult result = commands::classic_extraction(request, printer);
+  if (!result.opened) {
     err << kOpenFailed;
     return cli::kExitError;
   }
-  ExtractionOptions options;
-  options.output_root = ".";
-  options.layout = flat ? Layout::kFlat : Layout::kImageDirectories;
-  options.input = fs::u8path(argv[1]);
-  ConsolePrinter printer(argv[1], flat, out_is_terminal, out, err);
-  extract_images(d88, options, printer);
   errno = 0;
   out.flush();
   printer.check_output();
-  return printer.failed() ? cli::kExitError : cli::kExitOk;
+  return result.failed || printer.output_lost() ? cli::kExitError : cli::kExitOk;
 }
 
 }  // namespace
