@@ -214,7 +214,9 @@ TEST_F(ExtractCommandTest, ChoosesTheFilesNamedOrRefusesBeforeWritingAny) {
     EXPECT_EQ(result.written, c.written);
     EXPECT_EQ(result.report.failed(), c.written.empty());
     expect_notices(recorder.told, result, c.notices);
-    if (c.written.empty()) EXPECT_FALSE(fs::exists(out())) << d88test::describe(written());
+    if (c.written.empty()) {
+      EXPECT_FALSE(fs::exists(out())) << d88test::describe(written());
+    }
   }
 }
 
@@ -280,7 +282,9 @@ TEST_F(ExtractCommandTest, AFileEditedIsKeptUnlessReplacingIsAsked) {
     if (!notices.empty()) {
       // The warning comes where the file would have been written, the note at the end.
       EXPECT_EQ(recorder.told.order[1], "notice 0");
-      if (notices.size() == 2) EXPECT_EQ(recorder.told.order.back(), "notice 1");
+      if (notices.size() == 2) {
+        EXPECT_EQ(recorder.told.order.back(), "notice 1");
+      }
     }
   }
 }
@@ -421,7 +425,9 @@ TEST(ClassicExtractionCommandTest, TellsEachSlotBeforeItsFileAndGivesEveryImageI
     SCOPED_TRACE(c.what);
     const fs::path root = temp.path() / c.what;
     fs::create_directories(root);
-    if (c.in_the_way != nullptr) ASSERT_TRUE(d88test::write_file(root / c.in_the_way, {1}));
+    if (c.in_the_way != nullptr) {
+      ASSERT_TRUE(d88test::write_file(root / c.in_the_way, {1}));
+    }
     ClassicExtractionRequest request;
     request.input = Source::in_memory("disk.d88", six_files_and_other());
     request.flat = c.flat;
