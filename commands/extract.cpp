@@ -22,29 +22,29 @@ class Notices {
  public:
   Notices(ExtractResult& result, ExtractEvents& events) : result_(result), events_(events) {}
 
-  void error(ExtractProblem problem) { add(Severity::kError, std::move(problem)); }
-  void warning(ExtractProblem problem) { add(Severity::kWarning, std::move(problem)); }
-  void note(ExtractProblem problem) { add(Severity::kNote, std::move(problem)); }
+  void error(ExtractProblem problem) {
+    result_.report.error(std::move(problem));
+    tell_from(result_.report.notices().size() - 1);
+  }
+  void warning(ExtractProblem problem) {
+    result_.report.warning(std::move(problem));
+    tell_from(result_.report.notices().size() - 1);
+  }
+  void note(ExtractProblem problem) {
+    result_.report.note(std::move(problem));
+    tell_from(result_.report.notices().size() - 1);
+  }
   void take(const Report<InputProblem>& part) {
-    for (const Notice<InputProblem>& notice : part.notices()) add(notice.severity, notice.problem);
+    const std::size_t first = result_.report.notices().size();
+    result_.report.take(part);
+    tell_from(first);
   }
 
  private:
-  void add(Severity severity, ExtractProblem problem) {
-    Report<ExtractProblem> one;
-    switch (severity) {
-      case Severity::kError:
-        one.error(std::move(problem));
-        break;
-      case Severity::kWarning:
-        one.warning(std::move(problem));
-        break;
-      case Severity::kNote:
-        one.note(std::move(problem));
-        break;
-    }
-    result_.report.take(one);
-    events_.noticed(one.notices().front());
+  /// Tells the events of the report's notices from the `first` on.
+  void tell_from(std::size_t first) {
+    const auto& notices = result_.report.notices();
+    for (std::size_t i = first; i < notices.size(); ++i) events_.noticed(notices[i]);
   }
 
   ExtractResult& result_;
