@@ -27,6 +27,13 @@ using d88test::GameDiskBuilder;
 using d88test::ImageBuilder;
 using d88test::Tree;
 
+// The errno of creating a file where a directory stands: Windows refuses access.
+#if defined(_WIN32)
+constexpr int kDirectoryInTheWay = EACCES;
+#else
+constexpr int kDirectoryInTheWay = EISDIR;
+#endif
+
 // The six files, by the path extract gives each on disk 1 in image 0.
 const Tree kSixFiles = {
     {"000/FILE0000", six_file_disk::kFile0}, {"000/FILE0001", six_file_disk::kFile1},
@@ -305,7 +312,7 @@ TEST_F(ExtractCommandTest, SaysWhatTheDiskCouldNotGiveAndWhatCouldNotBeWritten) 
   Expected in_the_way{Severity::kError,
                       problem(ExtractFault::kOutputFailed, "000/FILE0002", request.directory)};
   in_the_way.problem.output.failure = OutputFailure::kCannotCreate;
-  in_the_way.problem.output.error = EISDIR;
+  in_the_way.problem.output.error = kDirectoryInTheWay;
   Expected nothing{Severity::kWarning,
                    problem(ExtractFault::kNothingRead, "000/FILE0003", request.directory)};
   nothing.problem.read = {100, 0, false};
