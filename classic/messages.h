@@ -1,9 +1,11 @@
 #ifndef CLASSIC_MESSAGES_H
 #define CLASSIC_MESSAGES_H
 
+#include <ostream>
 #include <string>
 
 #include "cli/program_names.h"
+#include "extract/extractor.h"
 
 namespace talvenrode {
 
@@ -37,6 +39,46 @@ inline constexpr char kPartialReadFormat[] =
 #define TALVENRODE_PRINTF_LIKE
 #endif
 std::string format(const char* format, ...) TALVENRODE_PRINTF_LIKE;
+
+/// Turns the extraction's events into the command's console lines: progress on `out`,
+/// complaints on `err`.
+class ConsolePrinter : public ExtractionEvents {
+ public:
+  /// `input` as the command line names the D88 file; `flat` as -d asks; `out_is_terminal`
+  /// whether `out` reaches a terminal, where control bytes of an image name are shown
+  /// escaped.
+  ConsolePrinter(const char* input, bool flat, bool out_is_terminal, std::ostream& out,
+                 std::ostream& err)
+      : input_(input), flat_(flat), out_is_terminal_(out_is_terminal), out_(out), err_(err) {}
+
+  /// Whether standard output failed to take a line.
+  bool output_lost() const { return out_reported_; }
+
+  /// Standard output that could not be written is a failure too; it is said once.
+  void check_output();
+
+  void image_begun(int index, const char* name, const std::string& directory) override;
+  void not_a_game_disk(int index, DiskCheck why) override;
+  void slot_found(int slot, const std::string& name, const CatalogueEntry& entry) override;
+  void file_written(const std::string&, const FileRead&) override {}
+  // The slot line has been printed; that is all the command says of such a slot.
+  void nothing_read(const std::string&, const FileRead&) override {}
+  void partial_read(const std::string& path, const FileRead& read) override;
+  void output_failed(const std::string& path, const OutputResult& result) override;
+  void input_failed(int error) override;
+
+ private:
+  void print(const std::string& line);
+  void say(const std::string& line);
+  void complain(const char* what, const std::string& path, const char* why);
+
+  const std::string input_;
+  const bool flat_;
+  const bool out_is_terminal_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool out_reported_ = false;
+};
 
 }  // namespace talvenrode
 
