@@ -77,6 +77,9 @@ class WholeOutput {
   /// The bytes go to `sink`, and to no file.
   static WholeOutput to_sink(std::string what, ByteSink& sink);
 
+  /// Lets standard output be a terminal, for text that a terminal may show (an SVG).
+  void allow_terminal() { terminal_allowed_ = true; }
+
   /// Looks at what stands at the path, before any other work: false, having said why, if
   /// it cannot be written.
   bool prepare(Report<WriteProblem>& report);
@@ -105,6 +108,7 @@ class WholeOutput {
   std::string what_;
   ByteSink* sink_ = nullptr;
   bool in_memory_ = false;
+  bool terminal_allowed_ = false;
   OutputPath output_;
 };
 
