@@ -56,11 +56,11 @@ enum class WriteFault {
 /// One thing met writing the output named `name` (as given) holding `what`.
 struct WriteProblem {
   WriteFault fault;
-  std::string name;
-  std::string what;
-  OutputPath output;  // as prepared
-  ReplaceResult replaced;
-  std::string source;
+  std::string name = {};
+  std::string what = {};
+  OutputPath output = {};  // as prepared
+  ReplaceResult replaced = {};
+  std::string source = {};
   int error = 0;
 };
 
