@@ -103,6 +103,26 @@ bool compare_with(const Source& against, const D88Input& input, view::MapDocumen
   return true;
 }
 
+/// Looks at where the SVG goes before any other work, as a path that cannot be written
+/// needs no map; false, having said why, when it cannot go there.
+bool looked_at(WholeOutput& svg, const D88Input& input, Report<MapProblem>& report) {
+  svg.allow_terminal();
+  Report<WriteProblem> looked;
+  const bool writable = svg.prepare(looked) && svg.apart_from(input.file(), "the D88 file", looked);
+  report.take(looked);
+  return writable;
+}
+
+bool write_svg(const WholeOutput& svg, const view::MapDocument& document,
+               Report<MapProblem>& report) {
+  const std::string picture = view::map_svg(document);
+  BytesContents contents(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size());
+  Report<WriteProblem> written;
+  const bool ok = svg.write(contents, "the SVG", written);
+  report.take(written);
+  return ok;
+}
+
 }  // namespace
 
 MapResult map(const MapRequest& request) {
@@ -110,15 +130,7 @@ MapResult map(const MapRequest& request) {
   D88Input input(request.input);
   WholeOutput svg = request.svg;
   const bool to_svg = request.form == MapForm::kSvg;
-  if (to_svg) {
-    // Before any other work: a path that cannot be written needs no map.
-    svg.allow_terminal();
-    Report<WriteProblem> looked;
-    const bool writable =
-        svg.prepare(looked) && svg.apart_from(input.file(), "the D88 file", looked);
-    result.report.take(looked);
-    if (!writable) return result;
-  }
+  if (to_svg && !looked_at(svg, input, result.report)) return result;
   Report<InputProblem> opening;
   const bool opened = input.open(Reading::kAsNeeded, opening);
   result.report.take(opening);
@@ -139,13 +151,7 @@ MapResult map(const MapRequest& request) {
     return result;
   }
   if (against && !compare_with(*request.against, input, document, result.report)) return result;
-  if (to_svg) {
-    const std::string picture = view::map_svg(document);
-    BytesContents contents(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size());
-    Report<WriteProblem> written;
-    result.svg_written = svg.write(contents, "the SVG", written);
-    result.report.take(written);
-  }
+  if (to_svg) result.svg_written = write_svg(svg, document, result.report);
   return result;
 }
 
