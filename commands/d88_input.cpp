@@ -49,6 +49,7 @@ InputProblem D88Input::problem(InputFault fault, int error) const {
 
 bool D88Input::open(Reading reading, Report<InputProblem>& report) {
   if (source_.in_memory()) return open_bytes(reading, report);
+  if (reading == Reading::kBySeeking) return open_seeking(report);
   if (is_standard_input()) {
     InputStream stream;
     stream.open_standard_input();
@@ -87,7 +88,7 @@ bool D88Input::checked(Report<InputProblem>& report) {
 
 bool D88Input::open_bytes(Reading reading, Report<InputProblem>& report) {
   const std::vector<std::uint8_t>& held = source_.bytes();
-  if (reading == Reading::kAsNeeded) {
+  if (reading == Reading::kAsNeeded || reading == Reading::kBySeeking) {
     // Only read: the reader reads the source's own bytes, which it shares.
     in_memory_ = d88_.open_memory(held.data(), held.size());
   } else {
@@ -129,6 +130,15 @@ bool D88Input::open_file(Reading reading, Report<InputProblem>& report) {
     in_memory_ = d88_.open_memory(bytes_.data(), bytes_.size());
     return checked(report);
   }
+  errno = 0;
+  if (!open_d88_file(d88_, argument().c_str())) {
+    report.error(problem(InputFault::kCannotOpen, open_error(d88_)));
+    return false;
+  }
+  return checked(report);
+}
+
+bool D88Input::open_seeking(Report<InputProblem>& report) {
   errno = 0;
   if (!open_d88_file(d88_, argument().c_str())) {
     report.error(problem(InputFault::kCannotOpen, open_error(d88_)));

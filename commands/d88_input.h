@@ -23,6 +23,10 @@ enum class Reading {
   kToCopy,    // its images and the bytes after them, as insert copies them; a file on disk
               // stays there
   kWhole,     // every byte of it in memory, as diff compares them
+  // Its images, from a file read where it lies, as d88info reads one: every argument is a
+  // path ("-" too), and what cannot be read at any offset (a directory, a FIFO) cannot be
+  // opened.
+  kBySeeking,
 };
 
 /// The D88 file a command reads. A pipe, a FIFO or anything else that can only be read as
@@ -61,6 +65,7 @@ class D88Input {
 
  private:
   bool open_file(Reading reading, Report<InputProblem>& report);
+  bool open_seeking(Report<InputProblem>& report);
   bool read_stream(InputStream& stream, Reading reading, Report<InputProblem>& report);
   bool open_bytes(Reading reading, Report<InputProblem>& report);
   bool checked(Report<InputProblem>& report);

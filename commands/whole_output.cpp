@@ -42,6 +42,7 @@ bool WholeOutput::prepare(Report<WriteProblem>& report) {
   if (in_memory_) return true;
   output_ = prepare_output(std::filesystem::u8path(name_));
   if (output_.ok()) return true;
+  if (terminal_allowed_ && output_.problem == OutputProblem::kTerminal) return true;
   report.error(problem(WriteFault::kRefused));
   return false;
 }

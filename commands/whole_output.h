@@ -60,11 +60,11 @@ struct WriteProblem {
       : fault(fault), name(std::move(name)), what(std::move(what)) {}
 
   WriteFault fault;
-  std::string name;
-  std::string what;
-  OutputPath output;  // as prepared
-  ReplaceResult replaced;
-  std::string source;
+  std::string name = {};
+  std::string what = {};
+  OutputPath output = {};  // as prepared
+  ReplaceResult replaced = {};
+  std::string source = {};
   int error = 0;
 };
 
@@ -81,6 +81,9 @@ class WholeOutput {
   /// The bytes go to `sink`, and to no file; what is said of it calls it `shown`.
   static WholeOutput to_sink(std::string what, ByteSink& sink,
                              std::string shown = "standard output");
+
+  /// Lets standard output be a terminal, for text that a terminal may show (an SVG).
+  void allow_terminal() { terminal_allowed_ = true; }
 
   /// Looks at what stands at the path, before any other work: false, having said why, if
   /// it cannot be written.
@@ -111,6 +114,7 @@ class WholeOutput {
   std::string what_;
   ByteSink* sink_ = nullptr;
   bool in_memory_ = false;
+  bool terminal_allowed_ = false;
   OutputPath output_;
 };
 

@@ -1,9 +1,6 @@
 #include "info/d88_info.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,43 +10,14 @@
 #include "cli/exit_status.h"
 #include "cli/guarded_run.h"
 #include "cli/program_names.h"
-#include "d88/d88_file.h"
-#include "d88/file_check.h"
-#include "d88/names.h"
+#include "commands/image_info.h"
+#include "info/d88info_words.h"
 #include "platform/file_identity.h"
-#include "platform/open_file.h"
-#include "view/numbers.h"
 
 namespace d88info {
 namespace {
 
 constexpr const char* kProgramName = cli::kInfoProgram;
-// The most records the listing of one image prints, in all its tracks. Real disks hold a
-// few thousand; without a bound, crafted tracks that overlap would print 164 walks of
-// 65,535 records each.
-constexpr int kMaxListedRecords = 65535;
-
-constexpr char kUsage[] = "Usage: d88info <d88file> [image [track]]\n";
-constexpr char kHelp[] =
-    "Usage: d88info <d88file> [image [track]]\n"
-    "Shows what a D88 disk image file holds, one line of key=value fields per item.\n"
-    "\n"
-    "  d88info <d88file>                  one line per image\n"
-    "  d88info <d88file> <image>          one line per present track of the image\n"
-    "  d88info <d88file> <image> <track>  one line per sector record of the track\n"
-    "\n"
-    "Images are counted from 0; a track is an index of the track table, 0 to 163.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "  --             take every argument after it as given, even one that starts with -\n"
-    "\n"
-    "Run 'man d88info' for the fields of each line, the messages and the exit statuses.\n";
-constexpr char kVersion[] =
-    "d88info " TALVENRODE_VERSION
-    "\n"
-    "MIT License: see the LICENSE file that comes with talvenrode-extract.\n";
 
 enum class Action { kList, kHelp, kVersion, kUnknownOption };
 
@@ -58,8 +26,6 @@ struct CommandLine {
   std::vector<const char*> operands;
   const char* option = nullptr;  // the unknown option
 };
-
-enum class Listing { kWhole, kCut, kReadError };
 
 /// An argument that is read as an option: a dash and more, but not a negative number,
 /// which is a wrong image or track number instead.
@@ -101,12 +67,6 @@ int parse_index(const char* text) {
   return std::atoi(text);
 }
 
-std::string hex_byte(unsigned value) { return talvenrode::hex(value & 0xFFu, 2); }
-
-std::string sector_id(const std::uint8_t* id) {
-  return hex_byte(id[0]) + '/' + hex_byte(id[1]) + '/' + hex_byte(id[2]) + '/' + hex_byte(id[3]);
-}
-
 /// Standard output. A listing stops at the first write that fails, whose reason is kept
 /// to be reported.
 class Output {
@@ -141,138 +101,57 @@ class Output {
   int error_ = 0;
 };
 
-bool list_images(d88::D88File& d88, Output& out) {
-  for (int i = 0; i < d88.image_count(); ++i) {
-    d88.select_image(i);
-    if (d88.error() != 0) return false;
-    if (!out.write("image=" + std::to_string(i) + " offset=" + std::to_string(d88.image_offset(i)) +
-                   " size=" + std::to_string(d88.disk_size()) + " media=0x" +
-                   hex_byte(static_cast<unsigned>(d88.media_type())) +
-                   " type=" + d88::media_type_name(d88.media_type()) +
-                   " name=" + d88::quoted_name(d88.image_name()) + "\n")) {
-      break;
+/// Says `notice` on standard error.
+void say(const talvenrode::commands::Notice<talvenrode::commands::ImageInfoProblem>& notice,
+         const char* path, std::ostream& err) {
+  err << kProgramName << ": "
+      << (notice.severity == talvenrode::commands::Severity::kWarning ? "warning: " : "")
+      << problem_words(notice.problem, path) << '\n';
+}
+
+/// Writes the lines of what was listed; false once a write has failed.
+bool write_lines(const talvenrode::commands::ImageInfoResult& result, Output& out) {
+  for (const talvenrode::ImageHeader& image : result.images) {
+    if (!out.write(image_line(image))) return false;
+  }
+  for (const talvenrode::commands::TrackIds& track : result.tracks) {
+    if (!out.write(track_line(track))) return false;
+  }
+  for (std::size_t i = 0; i < result.records.size(); ++i) {
+    if (!out.write(record_line(static_cast<int>(i), result.image_offset, result.records[i]))) {
+      return false;
     }
   }
   return true;
 }
 
-bool print_track(const d88::D88File& d88, int track, const std::uint8_t* ids, int count,
-                 Output& out) {
-  std::string line = "track=" + std::to_string(track) +
-                     " offset=" + std::to_string(d88.track_offset(track)) +
-                     " records=" + std::to_string(count) + " ids=";
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) line += ' ';
-    line += sector_id(ids + 4 * static_cast<std::size_t>(i));
+/// The exit status of a listing that met an error: a wrong image is a wrong command line.
+int failed_status(const talvenrode::commands::ImageInfoResult& result) {
+  for (const auto& notice : result.report.notices()) {
+    const auto* input = std::get_if<talvenrode::commands::InputProblem>(&notice.problem);
+    if (notice.severity == talvenrode::commands::Severity::kError && input != nullptr &&
+        input->fault == talvenrode::commands::InputFault::kNoSuchImage) {
+      return cli::kExitUsage;
+    }
   }
-  return out.write(line + "\n");
-}
-
-Listing list_tracks(d88::D88File& d88, Output& out) {
-  // Room for one record more than may still be printed tells a track that is cut from
-  // one that just fits.
-  std::vector<std::uint8_t> ids(4 * static_cast<std::size_t>(kMaxListedRecords + 1));
-  int left = kMaxListedRecords;
-  for (int t = 0; t < d88::kTrackCount; ++t) {
-    if (d88.track_offset(t) == 0) continue;
-    const int found = d88.list_sector_ids(t, ids.data(), 4 * (left + 1)) / 4;
-    if (d88.error() != 0) return Listing::kReadError;
-    const int count = std::min(found, left);
-    if ((count > 0 || found == 0) && !print_track(d88, t, ids.data(), count, out)) break;
-    if (found > count) return Listing::kCut;
-    left -= count;
-  }
-  return Listing::kWhole;
-}
-
-std::string record_line(int index, std::int64_t offset, const d88::RecordInfo& record) {
-  const std::uint8_t id[4] = {record.c, record.h, record.r, record.n};
-  return "record=" + std::to_string(index) + " offset=" + std::to_string(offset) +
-         " id=" + sector_id(id) + " count=" + std::to_string(record.count) + " density=0x" +
-         hex_byte(record.density) + " deleted=0x" + hex_byte(record.deleted) + " status=0x" +
-         hex_byte(record.status) + " length=" + std::to_string(record.length) +
-         " present=" + std::to_string(record.present) + "\n";
-}
-
-/// One track's walk is bounded by the reader, so its listing needs no bound of its own.
-bool list_records(d88::D88File& d88, int track, Output& out) {
-  std::vector<d88::RecordInfo> records(d88::kMaxWalkRecords);
-  const int count = d88.list_records(track, records.data(), d88::kMaxWalkRecords);
-  if (d88.error() != 0) return false;
-  for (int i = 0; i < count; ++i) {
-    const std::int64_t offset = records[i].offset - d88.image_base();
-    if (!out.write(record_line(i, offset, records[i]))) break;
-  }
-  return true;
-}
-
-int report_read_error(int error, const char* path, std::ostream& err) {
-  err << kProgramName << ": cannot read " << path << ": " << std::strerror(error) << '\n';
   return cli::kExitError;
-}
-
-/// Says what the look over the file found; false when the file is refused.
-bool report_check(const d88::FileCheck& check, const char* path, std::ostream& err) {
-  const std::string header = std::to_string(d88::kImageHeaderSize);
-  if (check.not_d88 == d88::NotD88::kShorterThanHeader) {
-    err << kProgramName << ": " << path
-        << " is not a D88 file: it is shorter than one image header (" << header << " bytes)\n";
-    return false;
-  }
-  if (check.not_d88 == d88::NotD88::kFirstImageTooSmall) {
-    err << kProgramName << ": " << path << " is not a D88 file: its first image records a size of "
-        << check.first_image_size << " bytes, less than one image header (" << header
-        << " bytes)\n";
-    return false;
-  }
-  if (check.cut_short) {
-    err << kProgramName << ": warning: " << path << ": image " << check.cut_short->image
-        << " is cut short: it records " << check.cut_short->recorded
-        << " bytes, and the file holds " << check.cut_short->held << " from its start\n";
-  }
-  if (check.images_past_limit) {
-    err << kProgramName << ": warning: " << path << " holds more than " << d88::kMaxImages
-        << " images; those past the " << d88::kMaxImages << "th are not read\n";
-  }
-  if (check.read_error != 0) {
-    report_read_error(check.read_error, path, err);
-    return false;
-  }
-  return true;
 }
 
 /// Lists what the operands ask for, once they are known to be numbers where they must be.
 int list(const char* path, int image, int track, Output& out, std::ostream& err) {
   // The listing would be written over the file it lists.
   if (talvenrode::standard_output_is(std::filesystem::u8path(path))) {
-    err << kProgramName << ": will not overwrite standard output: it is the D88 file being read\n";
+    err << kProgramName << ": " << standard_output_is_the_file() << '\n';
     return cli::kExitError;
   }
-  d88::D88File d88;
-  if (!talvenrode::open_d88_file(d88, path)) {
-    err << kProgramName << ": cannot open " << path << ": " << std::strerror(d88.error()) << '\n';
-    return cli::kExitError;
-  }
-  if (!report_check(d88::check_file(d88), path, err)) return cli::kExitError;
-  if (image < 0) {
-    return list_images(d88, out) ? cli::kExitOk : report_read_error(d88.error(), path, err);
-  }
-  if (!d88.select_image(image)) {
-    if (d88.error() != 0) return report_read_error(d88.error(), path, err);
-    err << kProgramName << ": " << path << " has no image " << image << " (it has "
-        << d88.image_count() << ")\n";
-    return cli::kExitUsage;
-  }
-  if (track >= 0) {
-    return list_records(d88, track, out) ? cli::kExitOk : report_read_error(d88.error(), path, err);
-  }
-  const Listing listing = list_tracks(d88, out);
-  if (listing == Listing::kReadError) return report_read_error(d88.error(), path, err);
-  if (listing == Listing::kCut) {
-    err << kProgramName << ": warning: " << path << ": listing of image " << image
-        << " cut off after " << kMaxListedRecords << " records\n";
-  }
-  return cli::kExitOk;
+  const talvenrode::commands::ImageInfoResult result =
+      talvenrode::commands::image_info({talvenrode::commands::Source::named(path), image, track});
+  const auto& notices = result.report.notices();
+  for (std::size_t i = 0; i < result.before_listing; ++i) say(notices[i], path, err);
+  // Once standard output fails, the listing stops there, and so does what is said of it.
+  if (!write_lines(result, out)) return cli::kExitOk;
+  for (std::size_t i = result.before_listing; i < notices.size(); ++i) say(notices[i], path, err);
+  return result.report.failed() ? failed_status(result) : cli::kExitOk;
 }
 
 int run(int argc, const char* const* argv, Output& out, std::ostream& err) {
@@ -285,7 +164,7 @@ int run(int argc, const char* const* argv, Output& out, std::ostream& err) {
       out.write(kVersion);
       return cli::kExitOk;
     case Action::kUnknownOption:
-      err << kProgramName << ": unknown option: " << line.option << '\n' << kUsage;
+      err << kProgramName << ": " << unknown_option(line.option) << '\n' << kUsage;
       return cli::kExitUsage;
     case Action::kList:
       break;
@@ -297,13 +176,12 @@ int run(int argc, const char* const* argv, Output& out, std::ostream& err) {
   }
   const int image = operands.size() > 1 ? parse_index(operands[1]) : -1;
   if (operands.size() > 1 && image < 0) {
-    err << kProgramName << ": not an image number: " << operands[1] << '\n';
+    err << kProgramName << ": " << not_an_image_number(operands[1]) << '\n';
     return cli::kExitUsage;
   }
   const int track = operands.size() > 2 ? parse_index(operands[2]) : -1;
   if (operands.size() > 2 && (track < 0 || track >= d88::kTrackCount)) {
-    err << kProgramName << ": not a track number (0 to " << d88::kTrackCount - 1
-        << "): " << operands[2] << '\n';
+    err << kProgramName << ": " << not_a_track_number(operands[2]) << '\n';
     return cli::kExitUsage;
   }
   return list(operands[0], image, track, out, err);
@@ -316,8 +194,7 @@ int run_d88info(int argc, const char* const* argv, std::ostream& out, std::ostre
     Output output(out);
     int status = run(argc, argv, output, err);
     if (!output.flush()) {
-      err << kProgramName << ": cannot write standard output: " << std::strerror(output.error())
-          << '\n';
+      err << kProgramName << ": " << cannot_write_standard_output(output.error()) << '\n';
       status = cli::kExitError;
     }
     return status;
