@@ -23,6 +23,7 @@
 
 #include "cli/exit_status.h"
 #include "commands/list.h"
+#include "commands/map.h"
 #include "commands/patch_apply.h"
 #include "commands/patch_info.h"
 #include "commands/whole_output.h"
@@ -32,6 +33,7 @@
 #include "toolkit/toolkit.h"
 #include "wording/input_words.h"
 #include "wording/list_words.h"
+#include "wording/map_words.h"
 #include "wording/patch_apply_words.h"
 #include "wording/patch_info_words.h"
 
@@ -85,6 +87,20 @@ int list() {
   toolkit::print_report(result.report, wording::input_words, run.messages());
   if (result.report.failed()) return run.end(cli::kExitError);
   run.print(wording::list_json(request.input.argument(), result.images, run.messages().warnings()));
+  return run.end(cli::kExitOk);
+}
+
+int map() {
+  Run run;
+  commands::MemorySink svg;
+  commands::MapRequest request;
+  request.input = source(0);
+  request.form = commands::MapForm::kSvg;
+  request.svg = commands::WholeOutput::to_sink("the SVG", svg);
+  const commands::MapResult result = commands::map(request);
+  toolkit::print_report(result.report, wording::map_problem_words, run.messages());
+  if (result.report.failed()) return run.end(cli::kExitError);
+  run.print(std::string(svg.bytes().begin(), svg.bytes().end()));
   return run.end(cli::kExitOk);
 }
 
@@ -149,6 +165,11 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* talvenrode_page_file(int which, const char* n
 EMSCRIPTEN_KEEPALIVE int talvenrode_page_list() {
   for (std::string& output : outputs) output.clear();
   return list();
+}
+
+EMSCRIPTEN_KEEPALIVE int talvenrode_page_map() {
+  for (std::string& output : outputs) output.clear();
+  return map();
 }
 
 EMSCRIPTEN_KEEPALIVE int talvenrode_page_info() {
