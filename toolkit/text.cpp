@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/insert.h"
 #include "insert/edited_files.h"
 #include "insert/insert_plan.h"
 #include "platform/file_bytes.h"
@@ -23,6 +24,7 @@
 #include "toolkit/edit_options.h"
 #include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
+#include "toolkit/printed_report.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
 
@@ -262,7 +264,9 @@ int run_text_insert(const TextInsertOptions& options, std::ostream& out, std::os
   if (!input.open(Reading::kToCopy, messages)) return kExitError;
   d88::D88File& d88 = input.d88();
   std::vector<std::uint8_t> from_file;
-  std::vector<std::uint8_t>* const images = held_images(input, from_file, messages);
+  commands::Report<commands::InsertProblem> held_report;
+  std::vector<std::uint8_t>* const images = commands::held_images(input, from_file, held_report);
+  print_report(held_report, wording::insert_words, messages);
   if (images == nullptr) return kExitError;
   std::vector<std::uint8_t>& held = *images;
   text::TextInsertRequest request;
@@ -281,13 +285,15 @@ int run_text_insert(const TextInsertOptions& options, std::ostream& out, std::os
   if (!result.refusals.empty()) return nothing_written();
 
   // The files the entries make go back as every insert puts files back.
-  MemoryEdits edits;
-  for (const auto& [path, bytes] : result.files) edits.files.emplace(path, bytes);
-  const EditOptions edit_options;
-  InsertPlan plan;
-  if (!plan_edits(d88, held, edits, edit_options, input.shown(), shown, messages, plan)) {
-    return kExitError;
-  }
+  std::vector<commands::GivenFile> files;
+  for (const auto& [path, bytes] : result.files) files.push_back({path, bytes});
+  commands::Report<commands::InsertProblem> plan_report;
+  commands::PlannedEdits planned;
+  const bool planned_ok =
+      commands::plan_edits(d88, held, commands::Edits::given(std::move(files), InsertOptions()),
+                           input.shown(), shown, plan_report, planned);
+  print_report(plan_report, wording::insert_words, messages);
+  if (!planned_ok) return kExitError;
   warn_of_links(output, options.output, messages);
   NewD88File contents(d88, held);
   if (!options.dry_run &&
