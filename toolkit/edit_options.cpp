@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 
+#include "platform/file_identity.h"
+
 namespace talvenrode::toolkit {
 namespace {
 
@@ -94,6 +96,22 @@ void check_edit_options(const InsertOptions& options) {
         "--reserve keeps tracks from the files --relocate and --add "
         "place, and neither is given");
   }
+}
+
+CLI::Option* add_edit_directory(CLI::App& command, EditOptions& options) {
+  CLI::Option* directory =
+      command
+          .add_option("-C", options.directory,
+                      "Read the edited files below DIR instead of the working directory")
+          ->type_name("DIR");
+  add_edit_options(command, options.edit);
+  return directory;
+}
+
+commands::Edits edits_below(const EditOptions& options) {
+  commands::Edits edits = commands::Edits::below(options.directory, options.edit);
+  edits.written = standard_output_identity();
+  return edits;
 }
 
 CLI::Option* add_d88_output_option(CLI::App& command, std::string& output) {

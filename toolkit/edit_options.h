@@ -7,6 +7,7 @@
 #include <bitset>
 #include <string>
 
+#include "commands/insert.h"
 #include "insert/insert_plan.h"
 
 namespace CLI {
@@ -15,6 +16,22 @@ class Option;
 }  // namespace CLI
 
 namespace talvenrode::toolkit {
+
+/// Where the edited files lie and the rules they may bend, as insert and patch create -C
+/// take them.
+struct EditOptions {
+  std::string directory;  // empty: the working directory
+  InsertOptions edit;
+  bool flat() const { return edit.layout == Layout::kFlat; }
+};
+
+/// Adds -C DIR and the options of add_edit_options to `command`, bound to `options`,
+/// which must outlive the parse. Returns -C, so that a command may make the others need it.
+CLI::Option* add_edit_directory(CLI::App& command, EditOptions& options);
+
+/// The edits that `options` name: the files below the directory, none of them read from
+/// this process's standard output.
+commands::Edits edits_below(const EditOptions& options);
 
 /// Adds --flat, --grow, --relocate, --reserve TRACKS (which may be given again) and --add
 /// to `command`, bound to `options`, which must outlive the parse. Once the command line is

@@ -1,32 +1,24 @@
 // talvenrode patch create <original.d88> <modified.d88> -o <patch.bps>, or
 // patch create <original.d88> -C DIR [the edit options of insert] -o <patch.bps>: a BPS
-// patch from one D88 file to another, or to what insert would write.
+// patch from one D88 file to another, or to what insert would write. The work is
+// commands/patch_create.h's, the words wording/patch_create_words.h's.
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "d88/d88_file.h"
-#include "game_patch/game_patch.h"
-#include "insert/insert_plan.h"
-#include "patch/bps_encode.h"
-#include "platform/output_path.h"
-#include "toolkit/d88_input.h"
+#include "commands/patch_create.h"
 #include "toolkit/edit_options.h"
-#include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
+#include "toolkit/printed_report.h"
+#include "toolkit/standard_output_sink.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
-#include "wording/patch_words.h"
+#include "wording/patch_create_words.h"
 
 namespace talvenrode::toolkit {
 namespace {
-
-using wording::change_lines;
 
 struct CreateOptions : EditOptions {
   std::string original;
@@ -36,76 +28,25 @@ struct CreateOptions : EditOptions {
 
 int run_create(const CreateOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  // Before any other work: a path that cannot be written needs no patch.
-  OutputPath output;
-  if (!prepare_whole_output(options.output, "the patch", output, messages)) return kExitError;
-  D88Input original(options.original);
-  std::unique_ptr<D88Input> modified;
-  if (!options.modified.empty()) modified = std::make_unique<D88Input>(options.modified);
-  if (modified && original.is_standard_input() && modified->is_standard_input()) {
-    messages.error("cannot read standard input for both D88 files; name one of them by its path");
-    return kExitError;
-  }
-  std::vector<ReadInput> read;
-  for (const D88Input* input : {&original, modified.get()}) {
-    if (input != nullptr && replaces(output, input->file())) {
-      messages.error("will not overwrite " + shown_path(options.output) +
-                     ": it is the D88 file being read");
-      return kExitError;
-    }
-    if (input != nullptr) read.push_back({input->file(), "the D88 file"});
-  }
-  if (!standard_output_apart(read, messages)) return kExitError;
-  const std::string shown = shown_output(output, options.output);
-
-  if (!original.open(Reading::kWhole, messages)) return kExitError;
-  std::vector<std::uint8_t>& source = original.bytes();
-  std::vector<std::uint8_t> target;
-  std::string lines;
-  if (!modified) {
-    target = source;  // the plan changes it in place into the new D88 file
-    d88::D88File d88;
-    d88.open_memory(target.data(), target.size());
-    InsertPlan plan;
-    if (!plan_edits(d88, target, options, original.shown(), shown, messages, plan)) {
-      return kExitError;
-    }
-    lines = summary(plan, options, shown, false);
-  } else if (!modified->open(Reading::kWhole, messages)) {
-    return kExitError;
-  } else {
-    target = std::move(modified->bytes());
-    modified.reset();
-  }
-
-  MadePatch made;
-  const int error =
-      make_game_patch(source.data(), source.size(), target.data(), target.size(), made);
-  if (error == EFBIG) {
-    messages.error("cannot make a patch of " + original.shown() + ": the encoder takes files of " +
-                   "at most " + counted(bps::kMaxEncodeSize, "byte", "bytes"));
-  } else if (error != 0) {
-    messages.error("cannot read " + original.shown() + ": " + reason(error));
-  }
-  if (error != 0) {
-    messages.error("nothing written to " + shown);
-    return kExitError;
-  }
-  // The patch is all that is written: the D88 files' memory goes back first.
-  std::vector<std::uint8_t>().swap(source);
-  std::vector<std::uint8_t>().swap(target);
+  StandardOutputSink sink(out);
+  commands::PatchCreateRequest request;
+  request.original = commands::Source::named(options.original);
+  std::vector<ReadInput> read{{request.original.file(), "the D88 file"}};
   if (!options.modified.empty()) {
-    lines = change_lines(made.manifest) + "wrote " + shown + ": " +
-            counted(made.manifest.files.size(), "file", "files") + " changed, " +
-            grouped(static_cast<std::uint64_t>(made.unchanged)) + " unchanged\n";
+    request.modified = commands::Source::named(options.modified);
+    read.push_back({request.modified->file(), "the D88 file"});
+  } else {
+    request.edits = edits_below(options);
   }
-  warn_of_links(output, options.output, messages);
-  BytesContents contents(made.patch.data(), made.patch.size());
-  if (!write_whole_output(contents, output, options.output, original.shown(), out, messages)) {
-    return kExitError;
-  }
+  request.output = commands::WholeOutput::named(options.output, "the patch", &sink);
+  bool apart = true;
+  request.before_reading = [&] { return apart = standard_output_apart(read, messages); };
+  const commands::PatchCreateResult result = commands::patch_create(request);
+  print_report(result.report, wording::patch_create_words, messages);
+  if (!apart || result.report.failed()) return kExitError;
   // Standard output holds the patch, if it is the output.
-  messages.print(output.standard_output ? err : out, lines);
+  messages.print(options.output == "-" ? err : out,
+                 wording::patch_create_summary(result, options.directory, options.edit.layout));
   return messages.failed() ? kExitError : kExitOk;
 }
 

@@ -1,100 +1,43 @@
 // talvenrode text dump <d88file> [NAME|PATH]... [--table FILE.tbl]... [--min N] [--json]
 // [-o SCRIPT] and talvenrode text insert <d88file> SCRIPT [--table FILE.tbl]... [--pad BYTE]
 // [-o OUT] [-n]: the text of the game's files into a script to edit, and back within each
-// string's budget through insert's plan and read-back. The work is the text library's.
+// string's budget through insert's plan and read-back. The work is commands/text.h's, the
+// words wording/text_words.h's.
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "insert/edited_files.h"
-#include "insert/insert_plan.h"
-#include "platform/file_bytes.h"
-#include "platform/output_path.h"
-#include "text/codec.h"
-#include "text/script.h"
-#include "text/table.h"
-#include "text/text_commands.h"
-#include "text/utf8.h"
-#include "toolkit/d88_input.h"
+#include "commands/text.h"
 #include "toolkit/edit_options.h"
-#include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
+#include "toolkit/printed_report.h"
+#include "toolkit/standard_output_sink.h"
 #include "toolkit/subcommands.h"
 #include "toolkit/whole_output.h"
+#include "wording/text_words.h"
 
 namespace talvenrode::toolkit {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The most a table file or a script may hold: far beyond the text of every file of 64
-// disks, so that no input costs more.
-constexpr std::size_t kMaxTextFile = 64 << 20;
-
-/// Reads the text file `name` (a table, the script) whole; false, having said why.
-bool read_text_file(const std::string& name, std::string& text, Messages& messages) {
-  std::vector<std::uint8_t> bytes;
-  std::uint64_t size = 0;
-  const int error = read_file_bytes(fs::u8path(name), kMaxTextFile, bytes, size);
-  if (error != 0) {
-    messages.error("cannot read " + shown_path(name) + ": " + reason(error));
-    return false;
-  }
-  if (size > kMaxTextFile) {
-    messages.error("cannot read " + shown_path(name) + ": it is larger than " +
-                   counted(kMaxTextFile, "byte", "bytes"));
-    return false;
-  }
-  text.assign(bytes.begin(), bytes.end());
-  return true;
+std::vector<commands::Source> sources(const std::vector<std::string>& names) {
+  std::vector<commands::Source> named;
+  for (const std::string& name : names) named.push_back(commands::Source::named(name));
+  return named;
 }
 
-/// The codec of `tables` (none: Shift_JIS), whose tables it keeps in `read`; null, having
-/// said why, when a table cannot be read.
-std::unique_ptr<text::Codec> make_codec(const std::vector<std::string>& tables,
-                                        std::vector<text::Table>& read, Messages& messages) {
-  if (tables.empty()) return text::shift_jis_codec();
-  read.resize(tables.size());
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    std::string bytes;
-    if (!read_text_file(tables[i], bytes, messages)) return nullptr;
-    text::TableError error;
-    if (!text::read_table(bytes, read[i], error)) {
-      messages.error(shown_path(tables[i]) + ":" + std::to_string(error.line) + ": " + error.what);
-      return nullptr;
-    }
-  }
-  return text::table_codec(read);
-}
-
-/// "0x01A0", as entries name their offsets.
-std::string offset_name(int offset) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string name = "0x";
-  for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(offset >> shift) & 0xF];
-  return name;
-}
-
-std::string entry_name(const text::TextEntry& entry) {
-  return shown_path(entry.path) + " at " + offset_name(entry.offset);
-}
-
-/// U+2603 "☃"
-std::string character_name(char32_t c) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string name = "U+";
-  const int digits = c > 0xFFFF ? 6 : 4;
-  for (int i = digits - 1; i >= 0; --i) name += kHex[(c >> (4 * i)) & 0xF];
-  if (c >= 0x20 && c != 0x7F && c != 0xFFFFFFFF) {
-    name += " \"";
-    text::append_utf8(name, c);
-    name += "\"";
-  }
-  return name;
+/// The D88 file, the script where there is one, and the tables, as standard output is
+/// held against them.
+std::vector<ReadInput> files_read(const std::string& input, const std::string* script,
+                                  const std::vector<std::string>& tables) {
+  std::vector<ReadInput> read = {{commands::Source::named(input).file(), "the D88 file"}};
+  if (script != nullptr) read.push_back({fs::u8path(*script), "the script"});
+  for (const std::string& table : tables) read.push_back({fs::u8path(table), "a table"});
+  return read;
 }
 
 // ---- text dump --------------------------------------------------------------------------
@@ -109,67 +52,25 @@ struct DumpOptions {
   bool output_given = false;
 };
 
-/// The D88 file, the script where there is one, and the tables, as standard output is
-/// held against them.
-std::vector<ReadInput> files_read(const D88Input& input, const std::string* script,
-                                  const std::vector<std::string>& tables) {
-  std::vector<ReadInput> read = {{input.file(), "the D88 file"}};
-  if (script != nullptr) read.push_back({fs::u8path(*script), "the script"});
-  for (const std::string& table : tables) read.push_back({fs::u8path(table), "a table"});
-  return read;
-}
-
 int run_dump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  D88Input input(options.input);
-  if (!standard_output_apart(files_read(input, nullptr, options.tables), messages)) {
+  if (!standard_output_apart(files_read(options.input, nullptr, options.tables), messages)) {
     return kExitError;
   }
+  StandardOutputSink sink(out);
+  commands::TextDumpRequest request;
+  request.input = commands::Source::named(options.input);
+  request.names = options.names;
+  request.tables = sources(options.tables);
+  request.min = options.min;
+  request.json = options.json;
   // Without -o, standard output: the same bytes there as in a file, on every platform.
   const std::string name = options.output_given ? options.output : std::string("-");
-  OutputPath output = prepare_output(fs::u8path(name));
-  if (!output.ok() && output.problem != OutputProblem::kTerminal) {
-    messages.error(output_refused(output, name, "the script"));
-    return kExitError;
-  }
-  for (const std::string& table : options.tables) {
-    if (replaces(output, fs::u8path(table))) {
-      messages.error("will not overwrite " + shown_path(name) + ": it is a table being read");
-      return kExitError;
-    }
-  }
-  std::vector<text::Table> tables;
-  const std::unique_ptr<text::Codec> codec = make_codec(options.tables, tables, messages);
-  if (!codec) return kExitError;
-  if (!input.open(Reading::kAsNeeded, messages)) return kExitError;
-  if (replaces(output, input.file())) {
-    messages.error("will not overwrite " + shown_path(name) + ": it is the D88 file being read");
-    return kExitError;
-  }
-  text::DumpRequest request;
-  request.d88 = &input.d88();
-  request.names = options.names;
-  request.codec = codec.get();
-  request.min = options.min;
-  const text::DumpResult result = text::dump_text(request);
-  if (result.read_error != 0) {
-    messages.error("cannot read " + input.shown() + ": " + reason(result.read_error));
-    return kExitError;
-  }
-  for (const std::string& unknown : result.unknown) {
-    messages.error(shown_path(unknown) + ": no used slot of " + input.shown() + " has this name");
-  }
-  if (!result.unknown.empty()) return kExitError;
-  const std::string script =
-      options.json ? text::script_json(result.entries) : text::write_script(result.entries);
-  BytesContents contents(reinterpret_cast<const std::uint8_t*>(script.data()), script.size());
-  if (!write_whole_output(contents, output, name, "the script", out, messages)) return kExitError;
-  if (!output.standard_output) {
-    messages.print(out, "wrote " + shown_output(output, name) + ": " +
-                            counted(result.entries.size(), "entry", "entries") + " of " +
-                            counted(static_cast<std::uint64_t>(result.files), "file", "files") +
-                            "\n");
-  }
+  request.output = commands::WholeOutput::named(name, "the script", &sink);
+  const commands::TextDumpResult result = commands::text_dump(request);
+  print_report(result.report, wording::text_words, messages);
+  if (result.report.failed()) return kExitError;
+  if (name != "-") messages.print(out, wording::text_dump_summary(result));
   return messages.failed() ? kExitError : kExitOk;
 }
 
@@ -185,127 +86,28 @@ struct TextInsertOptions {
   bool dry_run = false;
 };
 
-std::string refusal_text(const text::TextRefusal& refusal,
-                         const std::vector<text::TextEntry>& entries,
-                         const TextInsertOptions& options, const std::string& d88) {
-  const text::TextEntry& entry = entries[refusal.entry];
-  const std::string name = entry_name(entry) + ": ";
-  const std::string place = shown_path(options.script) + ":" + std::to_string(refusal.line) + ":" +
-                            std::to_string(refusal.column);
-  switch (refusal.kind) {
-    case text::TextRefusalKind::kNoSuchFile:
-      return name + "no used slot of " + d88 + " has this path";
-    case text::TextRefusalKind::kPastFile:
-      return name + "its budget of " +
-             counted(static_cast<std::uint64_t>(entry.budget), "byte", "bytes") +
-             " reaches past the end of the file, which has " +
-             grouped(static_cast<std::uint64_t>(refusal.file_size));
-    case text::TextRefusalKind::kOverlaps:
-      return name + "its budget overlaps that of " + entry_name(entries[refusal.other]) +
-             " (line " + std::to_string(entries[refusal.other].line) + ")";
-    case text::TextRefusalKind::kStale:
-      return name +
-             "its bytes on the disk are no longer those dumped (their CRC-32 differs); "
-             "dump the text of this D88 file again";
-    case text::TextRefusalKind::kCannotEncode:
-      return name + character_name(refusal.character) + " (" + place + ") " +
-             (options.tables.empty() ? "has no code in Shift_JIS" : "is in none of the tables");
-    case text::TextRefusalKind::kBadEscape:
-      return name + "\"<$\" (" + place +
-             ") begins no escape; a byte is written <$0D>, and a \"<\" as \"<<\"";
-    case text::TextRefusalKind::kTooLong:
-      return name + "the text needs " + grouped(static_cast<std::uint64_t>(refusal.needed)) +
-             " bytes, its budget is " + grouped(static_cast<std::uint64_t>(entry.budget));
-  }
-  return name;
-}
-
 int run_text_insert(const TextInsertOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
-  if (!standard_output_apart(files_read(D88Input(options.input), &options.script, options.tables),
+  if (!standard_output_apart(files_read(options.input, &options.script, options.tables),
                              messages)) {
     return kExitError;
   }
-  OutputPath output;
-  if (options.output_given) {
-    if (!prepare_whole_output(options.output, "the D88 file", output, messages)) return kExitError;
-    std::vector<std::string> read = options.tables;
-    read.push_back(options.script);
-    for (const std::string& file : read) {
-      if (replaces(output, fs::u8path(file))) {
-        messages.error("will not overwrite " + shown_path(options.output) + ": it is " +
-                       (file == options.script ? "the script" : "a table") + " being read");
-        return kExitError;
-      }
-    }
-  }
-  const std::string shown =
-      options.output_given ? shown_output(output, options.output) : std::string();
-  const auto nothing_written = [&] {
-    messages.error(shown.empty() ? std::string("nothing written") : "nothing written to " + shown);
-    return kExitError;
-  };
-  std::vector<text::Table> tables;
-  const std::unique_ptr<text::Codec> codec = make_codec(options.tables, tables, messages);
-  if (!codec) return kExitError;
-  std::string script;
-  if (!read_text_file(options.script, script, messages)) return kExitError;
-  std::vector<text::TextEntry> entries;
-  text::ScriptError wrong;
-  if (!text::read_script(script, entries, wrong)) {
-    messages.error(shown_path(options.script) + ":" + std::to_string(wrong.line) + ": " +
-                   wrong.what);
-    return kExitError;
-  }
-
-  D88Input input(options.input);
-  if (!input.open(Reading::kToCopy, messages)) return kExitError;
-  d88::D88File& d88 = input.d88();
-  std::vector<std::uint8_t> from_file;
-  std::vector<std::uint8_t>* const images = held_images(input, from_file, messages);
-  if (images == nullptr) return kExitError;
-  std::vector<std::uint8_t>& held = *images;
-  text::TextInsertRequest request;
-  request.d88 = &d88;
-  request.entries = &entries;
-  request.codec = codec.get();
+  StandardOutputSink sink(out);
+  commands::TextInsertRequest request;
+  request.input = commands::Source::named(options.input);
+  request.script = commands::Source::named(options.script);
+  request.tables = sources(options.tables);
   request.pad = options.pad;
-  const text::TextInsertResult result = text::plan_text_insert(request);
-  if (result.read_error != 0) {
-    messages.error("cannot read " + input.shown() + ": " + reason(result.read_error));
-    return kExitError;
+  if (options.output_given) {
+    request.output = commands::WholeOutput::named(options.output, "the D88 file", &sink);
   }
-  for (const text::TextRefusal& refusal : result.refusals) {
-    messages.error(refusal_text(refusal, entries, options, input.shown()));
-  }
-  if (!result.refusals.empty()) return nothing_written();
-
-  // The files the entries make go back as every insert puts files back.
-  MemoryEdits edits;
-  for (const auto& [path, bytes] : result.files) edits.files.emplace(path, bytes);
-  const EditOptions edit_options;
-  InsertPlan plan;
-  if (!plan_edits(d88, held, edits, edit_options, input.shown(), shown, messages, plan)) {
-    return kExitError;
-  }
-  warn_of_links(output, options.output, messages);
-  NewD88File contents(d88, held);
-  if (!options.dry_run &&
-      !write_whole_output(contents, output, options.output, input.shown(), out, messages)) {
-    return kExitError;
-  }
-  std::string text;
-  for (const std::size_t i : result.changed) {
-    const text::TextEntry& entry = entries[i];
-    text += entry_name(entry) + ": written (budget " +
-            counted(static_cast<std::uint64_t>(entry.budget), "byte", "bytes") + ")\n";
-  }
-  text += std::string(options.dry_run ? "would write " : "wrote ") +
-          (shown.empty() ? std::string("a new D88 file") : shown) + ": " +
-          counted(result.changed.size(), "entry", "entries") + " changed in " +
-          counted(result.files.size(), "file", "files") + ", " +
-          grouped(static_cast<std::uint64_t>(result.unchanged)) + " unchanged\n";
-  messages.print(output.standard_output ? err : out, text);
+  request.dry_run = options.dry_run;
+  const commands::TextInsertResult result = commands::text_insert(request);
+  print_report(result.report, wording::text_words, messages);
+  if (result.report.failed()) return kExitError;
+  // Standard output holds the D88 file, if it is the output.
+  messages.print(options.output_given && options.output == "-" ? err : out,
+                 wording::text_insert_summary(result, options.dry_run));
   return messages.failed() ? kExitError : kExitOk;
 }
 

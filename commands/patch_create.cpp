@@ -1,0 +1,122 @@
+#include "commands/patch_create.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "commands/d88_input.h"
+#include "d88/d88_file.h"
+#include "game_patch/game_patch.h"
+#include "patch/bps_encode.h"
+#include "platform/contents.h"
+
+namespace talvenrode::commands {
+namespace {
+
+/// Takes what a part met that reported in a variant of fewer kinds.
+template <typename... Kinds>
+void take_each(Report<PatchCreateProblem>& report, const Report<std::variant<Kinds...>>& part) {
+  for (const auto& notice : part.notices()) {
+    PatchCreateProblem problem =
+        std::visit([](const auto& kind) { return PatchCreateProblem(kind); }, notice.problem);
+    switch (notice.severity) {
+      case Severity::kError:
+        report.error(std::move(problem));
+        break;
+      case Severity::kWarning:
+        report.warning(std::move(problem));
+        break;
+      case Severity::kNote:
+        report.note(std::move(problem));
+        break;
+    }
+  }
+}
+
+/// Opens `input` whole into memory; false, having reported why, when it cannot be read.
+bool open_whole(D88Input& input, Report<PatchCreateProblem>& report) {
+  Report<InputProblem> opened;
+  const bool open = input.open(Reading::kWhole, opened);
+  report.take(opened);
+  return open;
+}
+
+}  // namespace
+
+PatchCreateResult patch_create(const PatchCreateRequest& request) {
+  PatchCreateResult result;
+  // Before any other work: a path that cannot be written needs no patch.
+  WholeOutput output = request.output;
+  {
+    Report<WriteProblem> prepared;
+    const bool ok = output.prepare(prepared);
+    result.report.take(prepared);
+    if (!ok) return result;
+  }
+  D88Input original(request.original);
+  std::optional<D88Input> modified;
+  if (request.modified) modified.emplace(*request.modified);
+  if (modified && original.is_standard_input() && modified->is_standard_input()) {
+    result.report.error(CreateProblem{CreateFault::kBothStandardInput, original.shown()});
+    return result;
+  }
+  for (const D88Input* input : {&original, modified ? &*modified : nullptr}) {
+    Report<WriteProblem> apart;
+    if (input != nullptr && !output.apart_from(input->file(), "the D88 file", apart)) {
+      result.report.take(apart);
+      return result;
+    }
+  }
+  if (request.before_reading && !request.before_reading()) return result;
+  result.output = output.shown();
+
+  if (!open_whole(original, result.report)) return result;
+  std::vector<std::uint8_t>& source = original.bytes();
+  std::vector<std::uint8_t> target;
+  if (!modified) {
+    target = source;  // the plan changes it in place into the new D88 file
+    d88::D88File d88;
+    d88.open_memory(target.data(), target.size());
+    Report<InsertProblem> plan_report;
+    result.planned.emplace();
+    const bool planned = plan_edits(d88, target, request.edits, original.shown(), result.output,
+                                    plan_report, *result.planned);
+    take_each(result.report, plan_report);
+    if (!planned) return result;
+  } else if (!open_whole(*modified, result.report)) {
+    return result;
+  } else {
+    target = std::move(modified->bytes());
+    modified.reset();
+  }
+
+  MadePatch made;
+  const int error =
+      make_game_patch(source.data(), source.size(), target.data(), target.size(), made);
+  if (error == EFBIG) {
+    result.report.error(
+        CreateProblem{CreateFault::kTooLarge, original.shown(), bps::kMaxEncodeSize});
+  } else if (error != 0) {
+    InputProblem unread{InputFault::kCannotRead, original.shown()};
+    unread.error = error;
+    result.report.error(unread);
+  }
+  if (error != 0) {
+    result.report.error(nothing_written(result.output));
+    return result;
+  }
+  // The patch is all that is written: the D88 files' memory goes back first.
+  std::vector<std::uint8_t>().swap(source);
+  std::vector<std::uint8_t>().swap(target);
+  result.manifest = std::move(made.manifest);
+  result.unchanged = static_cast<std::uint64_t>(made.unchanged);
+  Report<WriteProblem> written;
+  output.warn_of_links(written);
+  BytesContents contents(made.patch.data(), made.patch.size());
+  result.written = output.write(contents, original.shown(), written);
+  result.report.take(written);
+  return result;
+}
+
+}  // namespace talvenrode::commands
