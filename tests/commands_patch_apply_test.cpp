@@ -166,7 +166,9 @@ TEST(PatchApplyCommandTest, CarriesAPatchOverToAnotherDumpAndSaysHowItDiffers) {
     EXPECT_EQ(notices[i].severity, Severity::kWarning);
     const ApplyNotice& notice = std::get<ApplyNotice>(notices[i].problem);
     EXPECT_EQ(notice.kind, i == 0 ? Kind::kCarried : Kind::kDifference);
-    if (i > 0) EXPECT_EQ(notice.index, i - 1);
+    if (i > 0) {
+      EXPECT_EQ(notice.index, i - 1);
+    }
   }
   const DumpDifference& kept = result.game.differences.back();
   EXPECT_EQ(kept.kind, DumpDifference::Kind::kKeptFile);

@@ -9,9 +9,9 @@
 #include "commands/dat.h"
 #include "toolkit/messages.h"
 #include "toolkit/printed_report.h"
+#include "toolkit/standard_output_check.h"
 #include "toolkit/standard_output_sink.h"
 #include "toolkit/subcommands.h"
-#include "toolkit/whole_output.h"
 #include "wording/dat_words.h"
 
 namespace talvenrode::toolkit {

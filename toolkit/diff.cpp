@@ -8,8 +8,8 @@
 #include "commands/diff.h"
 #include "toolkit/messages.h"
 #include "toolkit/printed_report.h"
+#include "toolkit/standard_output_check.h"
 #include "toolkit/subcommands.h"
-#include "toolkit/whole_output.h"
 #include "wording/diff_words.h"
 
 namespace talvenrode::toolkit {

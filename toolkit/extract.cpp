@@ -10,8 +10,8 @@
 #include "commands/extract.h"
 #include "toolkit/messages.h"
 #include "toolkit/printed_report.h"
+#include "toolkit/standard_output_check.h"
 #include "toolkit/subcommands.h"
-#include "toolkit/whole_output.h"
 #include "wording/extract_words.h"
 
 namespace talvenrode::toolkit {

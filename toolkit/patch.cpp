@@ -16,12 +16,12 @@
 #include "commands/patch_apply.h"
 #include "commands/patch_info.h"
 #include "toolkit/edit_options.h"
-#include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
 #include "toolkit/printed_report.h"
+#include "toolkit/standard_output_check.h"
 #include "toolkit/standard_output_sink.h"
 #include "toolkit/subcommands.h"
-#include "toolkit/whole_output.h"
+#include "wording/insert_words.h"
 #include "wording/patch_apply_words.h"
 #include "wording/patch_info_words.h"
 
@@ -74,7 +74,7 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   request.relocate = options.relocate;
   StandardOutputCheck check(request, messages);
   const commands::ApplyResult result = commands::apply_patch(request, check);
-  const wording::InsertWords insert{refusal_words, change_words};
+  const wording::InsertWords insert{wording::refusal_words, wording::change_words};
   print_report(
       result.report,
       [&](const commands::ApplyProblem& problem) {

@@ -12,9 +12,9 @@
 #include "toolkit/edit_options.h"
 #include "toolkit/messages.h"
 #include "toolkit/printed_report.h"
+#include "toolkit/standard_output_check.h"
 #include "toolkit/standard_output_sink.h"
 #include "toolkit/subcommands.h"
-#include "toolkit/whole_output.h"
 #include "wording/patch_create_words.h"
 
 namespace talvenrode::toolkit {

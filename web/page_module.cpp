@@ -25,16 +25,17 @@
 #include "commands/list.h"
 #include "commands/map.h"
 #include "commands/patch_apply.h"
+#include "commands/patch_create.h"
 #include "commands/patch_info.h"
 #include "commands/whole_output.h"
-#include "toolkit/insert_edits.h"
 #include "toolkit/messages.h"
 #include "toolkit/printed_report.h"
-#include "toolkit/toolkit.h"
 #include "wording/input_words.h"
+#include "wording/insert_words.h"
 #include "wording/list_words.h"
 #include "wording/map_words.h"
 #include "wording/patch_apply_words.h"
+#include "wording/patch_create_words.h"
 #include "wording/patch_info_words.h"
 
 namespace {
@@ -123,7 +124,7 @@ int apply(const std::string& output, bool relocate) {
   request.output = commands::WholeOutput::to_sink("the D88 file", sink, output);
   request.relocate.relocate = relocate;
   const commands::ApplyResult result = commands::apply_patch(request);
-  const wording::InsertWords insert{toolkit::refusal_words, toolkit::change_words};
+  const wording::InsertWords insert{wording::refusal_words, wording::change_words};
   toolkit::print_report(
       result.report,
       [&](const commands::ApplyProblem& problem) {
@@ -136,17 +137,19 @@ int apply(const std::string& output, bool relocate) {
   return run.end(cli::kExitOk);
 }
 
-/// Runs `talvenrode` with `args` on the files put into emscripten's file system.
-int run_command(std::vector<std::string> args) {
-  args.insert(args.begin(), "talvenrode");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = run_toolkit(static_cast<int>(argv.size()), argv.data(), out, err);
-  outputs[0] = out.str();
-  outputs[1] = err.str();
-  return status;
+int create(const std::string& output) {
+  Run run;
+  commands::MemorySink sink;
+  commands::PatchCreateRequest request;
+  request.original = source(0);
+  request.modified = source(1);
+  request.output = commands::WholeOutput::to_sink("the patch", sink, output);
+  const commands::PatchCreateResult result = commands::patch_create(request);
+  toolkit::print_report(result.report, wording::patch_create_words, run.messages());
+  if (result.report.failed()) return run.end(cli::kExitError);
+  run.print(wording::patch_create_summary(result, "", Layout::kImageDirectories));
+  outputs[2].assign(sink.bytes().begin(), sink.bytes().end());
+  return run.end(cli::kExitOk);
 }
 
 }  // namespace
@@ -180,6 +183,11 @@ EMSCRIPTEN_KEEPALIVE int talvenrode_page_info() {
 EMSCRIPTEN_KEEPALIVE int talvenrode_page_apply(const char* output, int relocate) {
   for (std::string& text : outputs) text.clear();
   return apply(output, relocate != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int talvenrode_page_create(const char* output) {
+  for (std::string& text : outputs) text.clear();
+  return create(output);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* talvenrode_page_output(int which) {
