@@ -4,20 +4,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <system_error>
 #include <utility>
 
 #include "d88/d88_file.h"
 #include "d88/file_check.h"
-#include "platform/error_number.h"
 #include "platform/file_bytes.h"
+#include "platform/file_kind.h"
 #include "platform/input_stream.h"
 #include "platform/open_file.h"
 
 namespace talvenrode::commands {
 namespace {
-
-namespace fs = std::filesystem;
 
 /// The reason the reader gives, or failing that the C library's, or a generic one.
 int open_error(const d88::D88File& disk) {
@@ -99,17 +96,17 @@ bool D88Input::open_bytes(Reading reading, Report<InputProblem>& report) {
 }
 
 bool D88Input::open_file(Reading reading, Report<InputProblem>& report) {
-  std::error_code error;
-  const fs::file_status status = fs::status(file(), error);
-  if (error) {
-    report.error(problem(InputFault::kCannotOpen, errno_of(error, ENOENT)));
+  int error = 0;
+  const FileKind kind = file_kind_behind(file(), error);
+  if (kind == FileKind::kMissing) {
+    report.error(problem(InputFault::kCannotOpen, error != 0 ? error : ENOENT));
     return false;
   }
-  if (fs::is_directory(status)) {
+  if (kind == FileKind::kDirectory) {
     report.error(problem(InputFault::kIsDirectory));
     return false;
   }
-  if (!fs::is_regular_file(status) && !fs::is_block_file(status)) {
+  if (kind != FileKind::kRegular && kind != FileKind::kBlockDevice) {
     // A FIFO, a pipe or a device: read as it comes.
     InputStream stream;
     const int failed = stream.open(file());
