@@ -38,9 +38,7 @@ bool read_dumps(const std::vector<Source>& inputs, const WholeOutput& output,
     ReferenceDump dump{dump_name(source),
                        identify(input.bytes().data(), input.bytes().size(), wanted)};
     if (dump.identity.error != 0) {
-      InputProblem unread{InputFault::kCannotRead, input.shown()};
-      unread.error = dump.identity.error;
-      report.error(unread);
+      report.error(unreadable(input.shown(), dump.identity.error));
       return false;
     }
     dumps.push_back(std::move(dump));

@@ -52,9 +52,7 @@ class Notices {
 };
 
 InputProblem cannot_read(const D88Input& input, int error) {
-  InputProblem problem{InputFault::kCannotRead, input.shown()};
-  problem.error = error;
-  return problem;
+  return unreadable(input.shown(), error);
 }
 
 ExtractionProblem problem_of(ExtractFault fault, const D88Input& input) {

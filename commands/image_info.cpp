@@ -8,9 +8,7 @@ namespace talvenrode::commands {
 namespace {
 
 InputProblem read_failure(const D88Input& input, int error) {
-  InputProblem failed{InputFault::kCannotRead, input.shown()};
-  failed.error = error;
-  return failed;
+  return unreadable(input.shown(), error);
 }
 
 /// Every image's header; false, having said why, when a read failed.
@@ -99,10 +97,7 @@ ImageInfoResult image_info(const ImageInfoRequest& request) {
     if (d88.error() != 0) {
       result.report.error(read_failure(input, d88.error()));
     } else {
-      InputProblem missing{InputFault::kNoSuchImage, input.shown()};
-      missing.image = request.image;
-      missing.held = d88.image_count();
-      result.report.error(missing);
+      result.report.error(no_such_image(input.shown(), request.image, d88.image_count()));
     }
     return result;
   }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace talvenrode::commands {
 
@@ -29,6 +30,21 @@ struct InputProblem {
   std::int64_t recorded = 0;
   std::int64_t held = 0;
 };
+
+/// `shown` could not be read, for the errno-style `error`.
+inline InputProblem unreadable(std::string shown, int error) {
+  InputProblem problem{InputFault::kCannotRead, std::move(shown)};
+  problem.error = error;
+  return problem;
+}
+
+/// `shown` has no image `image`; it has `count`.
+inline InputProblem no_such_image(std::string shown, int image, int count) {
+  InputProblem problem{InputFault::kNoSuchImage, std::move(shown)};
+  problem.image = image;
+  problem.held = count;
+  return problem;
+}
 
 }  // namespace talvenrode::commands
 

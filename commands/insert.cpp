@@ -29,11 +29,7 @@ std::unique_ptr<EditedFiles> edited_files(const Edits& edits) {
   return std::make_unique<DirectoryEdits>(root, edits.written);
 }
 
-InputProblem unread(const std::string& input, int error) {
-  InputProblem problem{InputFault::kCannotRead, input};
-  problem.error = error;
-  return problem;
-}
+InputProblem unread(const std::string& input, int error) { return unreadable(input, error); }
 
 }  // namespace
 

@@ -10,16 +10,11 @@ ListResult list(const ListRequest& request) {
   if (!input.open(Reading::kAsNeeded, result.report)) return result;
   d88::D88File& d88 = input.d88();
   if (request.image >= d88.image_count()) {
-    InputProblem missing{InputFault::kNoSuchImage, input.shown()};
-    missing.image = request.image;
-    missing.held = d88.image_count();
-    result.report.error(missing);
+    result.report.error(no_such_image(input.shown(), request.image, d88.image_count()));
     return result;
   }
   if (const int error = read_listing(d88, result.images, request.image)) {
-    InputProblem failed{InputFault::kCannotRead, input.shown()};
-    failed.error = error;
-    result.report.error(failed);
+    result.report.error(unreadable(input.shown(), error));
   }
   return result;
 }

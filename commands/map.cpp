@@ -19,9 +19,7 @@ namespace talvenrode::commands {
 namespace {
 
 InputProblem read_failure(const D88Input& input, int error) {
-  InputProblem failed{InputFault::kCannotRead, input.shown()};
-  failed.error = error;
-  return failed;
+  return unreadable(input.shown(), error);
 }
 
 /// Which images are mapped and what is said of those that are no disk of the game.
@@ -137,10 +135,7 @@ MapResult map(const MapRequest& request) {
   if (!opened) return result;
   d88::D88File& d88 = input.d88();
   if (request.image >= d88.image_count()) {
-    InputProblem missing{InputFault::kNoSuchImage, input.shown()};
-    missing.image = request.image;
-    missing.held = d88.image_count();
-    result.report.error(missing);
+    result.report.error(no_such_image(input.shown(), request.image, d88.image_count()));
     return result;
   }
   view::MapDocument& document = result.document;

@@ -14,26 +14,6 @@
 namespace talvenrode::commands {
 namespace {
 
-/// Takes what a part met that reported in a variant of fewer kinds.
-template <typename... Kinds>
-void take_each(Report<PatchCreateProblem>& report, const Report<std::variant<Kinds...>>& part) {
-  for (const auto& notice : part.notices()) {
-    PatchCreateProblem problem =
-        std::visit([](const auto& kind) { return PatchCreateProblem(kind); }, notice.problem);
-    switch (notice.severity) {
-      case Severity::kError:
-        report.error(std::move(problem));
-        break;
-      case Severity::kWarning:
-        report.warning(std::move(problem));
-        break;
-      case Severity::kNote:
-        report.note(std::move(problem));
-        break;
-    }
-  }
-}
-
 /// Opens `input` whole into memory; false, having reported why, when it cannot be read.
 bool open_whole(D88Input& input, Report<PatchCreateProblem>& report) {
   Report<InputProblem> opened;
@@ -82,7 +62,7 @@ PatchCreateResult patch_create(const PatchCreateRequest& request) {
     result.planned.emplace();
     const bool planned = plan_edits(d88, target, request.edits, original.shown(), result.output,
                                     plan_report, *result.planned);
-    take_each(result.report, plan_report);
+    result.report.take(plan_report);
     if (!planned) return result;
   } else if (!open_whole(*modified, result.report)) {
     return result;
@@ -98,9 +78,7 @@ PatchCreateResult patch_create(const PatchCreateRequest& request) {
     result.report.error(
         CreateProblem{CreateFault::kTooLarge, original.shown(), bps::kMaxEncodeSize});
   } else if (error != 0) {
-    InputProblem unread{InputFault::kCannotRead, original.shown()};
-    unread.error = error;
-    result.report.error(unread);
+    result.report.error(unreadable(original.shown(), error));
   }
   if (error != 0) {
     result.report.error(nothing_written(result.output));

@@ -2,6 +2,7 @@
 #define COMMANDS_REPORT_H
 
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace talvenrode::commands {
@@ -9,6 +10,21 @@ namespace talvenrode::commands {
 /// How a notice bears on the command: an error ends it failed, a warning says it did less
 /// well than asked, a note is something its user may want to know of.
 enum class Severity { kError, kWarning, kNote };
+
+namespace report_detail {
+
+template <typename To, typename From>
+To converted(const From& from) {
+  return To(from);
+}
+
+/// A problem of a part that reports in a variant of fewer kinds, as the whole's.
+template <typename To, typename... Kinds>
+To converted(const std::variant<Kinds...>& from) {
+  return std::visit([](const auto& kind) { return To(kind); }, from);
+}
+
+}  // namespace report_detail
 
 template <typename Problem>
 struct Notice {
@@ -28,10 +44,13 @@ class Report {
   bool failed() const { return failed_; }
   const std::vector<Notice<Problem>>& notices() const { return notices_; }
 
-  /// Takes what a part of the work met, in its order, after what this report holds.
+  /// Takes what a part of the work met, in its order, after what this report holds: a
+  /// part's problem is one of this report's kinds, or a variant of some of them.
   template <typename Part>
   void take(const Report<Part>& part) {
-    for (const Notice<Part>& notice : part.notices()) add(notice.severity, Problem(notice.problem));
+    for (const Notice<Part>& notice : part.notices()) {
+      add(notice.severity, report_detail::converted<Problem>(notice.problem));
+    }
   }
 
  private:

@@ -43,30 +43,7 @@ TextProblem text_problem(TextFault fault, std::string shown, std::uint64_t most 
   return problem;
 }
 
-InputProblem unread(const std::string& shown, int error) {
-  InputProblem problem{InputFault::kCannotRead, shown};
-  problem.error = error;
-  return problem;
-}
-
-template <typename Problem>
-void take_each(Report<TextProblemOf>& report, const Report<Problem>& part) {
-  for (const Notice<Problem>& notice : part.notices()) {
-    TextProblemOf problem =
-        std::visit([](const auto& kind) { return TextProblemOf(kind); }, notice.problem);
-    switch (notice.severity) {
-      case Severity::kError:
-        report.error(std::move(problem));
-        break;
-      case Severity::kWarning:
-        report.warning(std::move(problem));
-        break;
-      case Severity::kNote:
-        report.note(std::move(problem));
-        break;
-    }
-  }
-}
+InputProblem unread(const std::string& shown, int error) { return unreadable(shown, error); }
 
 /// Reads the text file `source` (a table, the script) whole; false, having said why.
 bool read_text(const Source& source, std::string& text, Report<TextProblemOf>& report) {
@@ -226,7 +203,7 @@ TextInsertResult text_insert(const TextInsertRequest& request) {
   std::vector<std::uint8_t> from_file;
   Report<InsertProblem> held_report;
   std::vector<std::uint8_t>* const held = held_images(input, from_file, held_report);
-  take_each(result.report, held_report);
+  result.report.take(held_report);
   if (held == nullptr) return result;
   text::TextInsertRequest plan;
   plan.d88 = &input.d88();
@@ -260,7 +237,7 @@ TextInsertResult text_insert(const TextInsertRequest& request) {
   Report<InsertProblem> plan_report;
   const bool ok = plan_edits(input.d88(), *held, Edits::given(std::move(files), InsertOptions()),
                              input.shown(), result.output, plan_report, result.planned);
-  take_each(result.report, plan_report);
+  result.report.take(plan_report);
   if (!ok) return result;
   for (const std::size_t i : planned.changed) result.changed.push_back(entries[i]);
   result.unchanged = static_cast<std::uint64_t>(planned.unchanged);

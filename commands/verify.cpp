@@ -36,9 +36,7 @@ VerifyResult verify(const VerifyRequest& request) {
     if (input.open(Reading::kWhole, dump.report)) {
       const DumpIdentity identity = identify(input.bytes().data(), input.bytes().size(), needed);
       if (identity.error != 0) {
-        InputProblem unread{InputFault::kCannotRead, input.shown()};
-        unread.error = identity.error;
-        dump.report.error(unread);
+        dump.report.error(unreadable(input.shown(), identity.error));
       } else {
         dump.verdict = talvenrode::verify(identity, dump_name(source), result.dats.dats);
       }
