@@ -92,7 +92,7 @@ bool looked_at(const ApplyRequest& request, WholeOutput& output, Report<ApplyPro
 
 }  // namespace
 
-ApplyResult apply_patch(const ApplyRequest& request, ApplyEvents& events) {
+ApplyResult apply_patch(const ApplyRequest& request) {
   ApplyResult result;
   result.input_shown = request.input.shown();
   result.input_argument = request.input.argument();
@@ -106,7 +106,7 @@ ApplyResult apply_patch(const ApplyRequest& request, ApplyEvents& events) {
     result.output_shown = output->shown();
     result.to_standard_output = output->prepared().standard_output;
   }
-  if (!events.before_reading()) {
+  if (request.before_reading && !request.before_reading()) {
     result.stopped = true;
     return result;
   }
@@ -178,11 +178,6 @@ ApplyResult apply_patch(const ApplyRequest& request, ApplyEvents& events) {
   std::vector<std::uint8_t>().swap(target);
   result.written = output && !request.dry_run;
   return result;
-}
-
-ApplyResult apply_patch(const ApplyRequest& request) {
-  ApplyEvents none;
-  return apply_patch(request, none);
 }
 
 }  // namespace talvenrode::commands

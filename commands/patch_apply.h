@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -29,6 +30,10 @@ struct ApplyRequest {
   /// patch rebase: the output is a plain BPS patch from the D88 file to what apply makes.
   bool rebase = false;
   RelocateOptions relocate;
+  /// Called once the output has been looked at and found writable, before anything is
+  /// read; false ends the command there with nothing more in its report (a front end that
+  /// refuses its own standard output has said why).
+  std::function<bool()> before_reading;
 };
 
 /// Something patch apply met, in the figures of `result` (ApplyResult::game): an index
@@ -79,24 +84,13 @@ struct ApplyResult {
   bool written = false;
   std::uint64_t target_size = 0;
   std::uint64_t rebased_size = 0;
-  /// The front end stopped the command before it read anything (ApplyEvents).
+  /// The front end stopped the command before it read anything (before_reading).
   bool stopped = false;
-};
-
-/// What patch apply tells its caller as it goes.
-class ApplyEvents {
- public:
-  virtual ~ApplyEvents() = default;
-  /// The output has been looked at and found writable, and nothing has been read: false
-  /// ends the command here with nothing more in its report (a front end that refuses its
-  /// own standard output has said why).
-  virtual bool before_reading() { return true; }
 };
 
 /// Applies the patch to the D88 file (or for rebase makes a plain patch of it), and
 /// writes the result whole, as the request says. The output is looked at before any other
 /// work; nothing is written of a refusal, and the report then ends by saying so.
-ApplyResult apply_patch(const ApplyRequest& request, ApplyEvents& events);
 ApplyResult apply_patch(const ApplyRequest& request);
 
 }  // namespace talvenrode::commands

@@ -269,27 +269,24 @@ TEST(PatchApplyCommandTest, APatchAtFaultIsRefusedBeforeTheD88FileIsRead) {
 }
 
 TEST(PatchApplyCommandTest, NothingIsReadOfAnOutputRefusedOrStoppedByItsCaller) {
-  class Stop : public ApplyEvents {
-   public:
-    bool before_reading() override {
-      ++calls;
-      return false;
-    }
-    int calls = 0;
+  int calls = 0;
+  const auto stop = [&calls] {
+    ++calls;
+    return false;
   };
   MemorySink sink;
   ApplyRequest request = request_of(Bytes(10, 0), Bytes(10, 0), sink);
-  Stop stop;
-  const ApplyResult stopped = apply_patch(request, stop);
-  EXPECT_EQ(stop.calls, 1);
+  request.before_reading = stop;
+  const ApplyResult stopped = apply_patch(request);
+  EXPECT_EQ(calls, 1);
   EXPECT_TRUE(stopped.stopped);
   EXPECT_TRUE(stopped.report.notices().empty());
 
   // An empty name is refused before the caller is asked, and before anything is read.
   request.output = WholeOutput::named("", "the D88 file", nullptr);
-  Stop never;
-  const ApplyResult refused = apply_patch(request, never);
-  EXPECT_EQ(never.calls, 0);
+  calls = 0;
+  const ApplyResult refused = apply_patch(request);
+  EXPECT_EQ(calls, 0);
   ASSERT_EQ(refused.report.notices().size(), 1u);
   const auto& problem = std::get<WriteProblem>(refused.report.notices()[0].problem);
   EXPECT_EQ(problem.fault, WriteFault::kRefused);

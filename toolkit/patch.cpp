@@ -44,21 +44,6 @@ struct InfoOptions {
   bool json = false;
 };
 
-/// Refuses standard output that is a file apply reads, once the output has been looked at.
-class StandardOutputCheck : public commands::ApplyEvents {
- public:
-  StandardOutputCheck(const commands::ApplyRequest& request, Messages& messages)
-      : request_(request), messages_(messages) {}
-  bool before_reading() override {
-    return standard_output_apart(
-        {{request_.input.file(), "the D88 file"}, {request_.patch.file(), "the patch"}}, messages_);
-  }
-
- private:
-  const commands::ApplyRequest& request_;
-  Messages& messages_;
-};
-
 int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostream& err) {
   Messages messages(err);
   StandardOutputSink sink(out);
@@ -72,8 +57,11 @@ int run_apply(const ApplyCommandOptions& options, std::ostream& out, std::ostrea
   request.dry_run = options.dry_run;
   request.rebase = options.rebase;
   request.relocate = options.relocate;
-  StandardOutputCheck check(request, messages);
-  const commands::ApplyResult result = commands::apply_patch(request, check);
+  request.before_reading = [&] {
+    return standard_output_apart(
+        {{request.input.file(), "the D88 file"}, {request.patch.file(), "the patch"}}, messages);
+  };
+  const commands::ApplyResult result = commands::apply_patch(request);
   const wording::InsertWords insert{wording::refusal_words, wording::change_words};
   print_report(
       result.report,
