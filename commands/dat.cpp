@@ -55,9 +55,7 @@ DatResult dat(const DatRequest& request) {
   result.report.take(sources);
   if (result.bad_request) return result;
   WholeOutput output = request.output;
-  Report<WriteProblem> prepared;
-  const bool ready = output.prepare(prepared);
-  result.report.take(prepared);
+  const bool ready = output.prepare(result.report);
   result.shown = output.shown();
   if (!ready) return result;
   DatWriteRequest written;
@@ -73,9 +71,7 @@ DatResult dat(const DatRequest& request) {
   if (!read_dumps(request.inputs, output, wanted, written.dumps, result.report)) return result;
   const std::string text = write_dat(written);
   BytesContents contents(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  Report<WriteProblem> write;
-  result.written = output.write(contents, "the DAT", write);
-  result.report.take(write);
+  result.written = output.write(contents, "the DAT", result.report);
   if (result.written) result.dumps = written.dumps.size();
   return result;
 }

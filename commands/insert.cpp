@@ -101,10 +101,7 @@ InsertResult insert(const InsertRequest& request) {
   // Before any other work: a path that cannot be written needs no plan.
   WholeOutput output = request.output.value_or(WholeOutput());
   if (request.output) {
-    Report<WriteProblem> prepared;
-    const bool ok = output.prepare(prepared);
-    result.report.take(prepared);
-    if (!ok) return result;
+    if (!output.prepare(result.report)) return result;
     result.output = output.shown();
   }
   if (request.before_reading && !request.before_reading()) return result;
@@ -123,11 +120,9 @@ InsertResult insert(const InsertRequest& request) {
     return result;
   }
   if (!request.output) return result;
-  Report<WriteProblem> written;
-  output.warn_of_links(written);
+  output.warn_of_links(result.report);
   NewD88File contents(input.d88(), *held);
-  result.written = !request.dry_run && output.write(contents, input.shown(), written);
-  result.report.take(written);
+  result.written = !request.dry_run && output.write(contents, input.shown(), result.report);
   return result;
 }
 

@@ -105,20 +105,14 @@ bool compare_with(const Source& against, const D88Input& input, view::MapDocumen
 /// needs no map; false, having said why, when it cannot go there.
 bool looked_at(WholeOutput& svg, const D88Input& input, Report<MapProblem>& report) {
   svg.allow_terminal();
-  Report<WriteProblem> looked;
-  const bool writable = svg.prepare(looked) && svg.apart_from(input.file(), "the D88 file", looked);
-  report.take(looked);
-  return writable;
+  return svg.prepare(report) && svg.apart_from(input.file(), "the D88 file", report);
 }
 
 bool write_svg(const WholeOutput& svg, const view::MapDocument& document,
                Report<MapProblem>& report) {
   const std::string picture = view::map_svg(document);
   BytesContents contents(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size());
-  Report<WriteProblem> written;
-  const bool ok = svg.write(contents, "the SVG", written);
-  report.take(written);
-  return ok;
+  return svg.write(contents, "the SVG", report);
 }
 
 }  // namespace

@@ -82,12 +82,8 @@ std::vector<std::uint8_t> rebased_patch(const std::vector<std::uint8_t>& source,
 /// Looks at the output before any other work: a path that cannot be written needs no
 /// patching, and none may replace what is read.
 bool looked_at(const ApplyRequest& request, WholeOutput& output, Report<ApplyProblem>& report) {
-  Report<WriteProblem> looked;
-  const bool ok =
-      output.prepare(looked) && output.apart_from(request.patch.file(), "the patch", looked) &&
-      (!request.rebase || output.apart_from(request.input.file(), "the D88 file", looked));
-  report.take(looked);
-  return ok;
+  return output.prepare(report) && output.apart_from(request.patch.file(), "the patch", report) &&
+         (!request.rebase || output.apart_from(request.input.file(), "the D88 file", report));
 }
 
 }  // namespace
@@ -164,16 +160,12 @@ ApplyResult apply_patch(const ApplyRequest& request) {
   std::vector<std::uint8_t>().swap(source);
 
   if (output) {
-    Report<WriteProblem> writing;
-    output->warn_of_links(writing);
-    bool ok = true;
+    output->warn_of_links(result.report);
     if (!request.dry_run) {
       BytesContents contents(request.rebase ? rebased.data() : target.data(),
                              request.rebase ? rebased.size() : target.size());
-      ok = output->write(contents, result.patch_shown, writing);
+      if (!output->write(contents, result.patch_shown, result.report)) return result;
     }
-    result.report.take(writing);
-    if (!ok) return result;
   }
   std::vector<std::uint8_t>().swap(target);
   result.written = output && !request.dry_run;

@@ -29,10 +29,7 @@ PatchCreateResult patch_create(const PatchCreateRequest& request) {
   // Before any other work: a path that cannot be written needs no patch.
   WholeOutput output = request.output;
   {
-    Report<WriteProblem> prepared;
-    const bool ok = output.prepare(prepared);
-    result.report.take(prepared);
-    if (!ok) return result;
+    if (!output.prepare(result.report)) return result;
   }
   D88Input original(request.original);
   std::optional<D88Input> modified;
@@ -42,9 +39,7 @@ PatchCreateResult patch_create(const PatchCreateRequest& request) {
     return result;
   }
   for (const D88Input* input : {&original, modified ? &*modified : nullptr}) {
-    Report<WriteProblem> apart;
-    if (input != nullptr && !output.apart_from(input->file(), "the D88 file", apart)) {
-      result.report.take(apart);
+    if (input != nullptr && !output.apart_from(input->file(), "the D88 file", result.report)) {
       return result;
     }
   }
@@ -89,11 +84,9 @@ PatchCreateResult patch_create(const PatchCreateRequest& request) {
   std::vector<std::uint8_t>().swap(target);
   result.manifest = std::move(made.manifest);
   result.unchanged = static_cast<std::uint64_t>(made.unchanged);
-  Report<WriteProblem> written;
-  output.warn_of_links(written);
+  output.warn_of_links(result.report);
   BytesContents contents(made.patch.data(), made.patch.size());
-  result.written = output.write(contents, original.shown(), written);
-  result.report.take(written);
+  result.written = output.write(contents, original.shown(), result.report);
   return result;
 }
 

@@ -97,11 +97,7 @@ std::unique_ptr<text::Codec> make_codec(const std::vector<Source>& tables,
 bool apart_from_tables(const WholeOutput& output, const std::vector<Source>& tables,
                        Report<TextProblemOf>& report) {
   for (const Source& table : tables) {
-    Report<WriteProblem> apart;
-    if (!output.apart_from(text_file(table), "a table", apart)) {
-      report.take(apart);
-      return false;
-    }
+    if (!output.apart_from(text_file(table), "a table", report)) return false;
   }
   return true;
 }
@@ -133,11 +129,7 @@ TextDumpResult text_dump(const TextDumpRequest& request) {
   D88Input input(request.input);
   if (!open(input, Reading::kAsNeeded, result.report)) return result;
   {
-    Report<WriteProblem> apart;
-    if (!output.apart_from(input.file(), "the D88 file", apart)) {
-      result.report.take(apart);
-      return result;
-    }
+    if (!output.apart_from(input.file(), "the D88 file", result.report)) return result;
   }
   text::DumpRequest dump;
   dump.d88 = &input.d88();
@@ -160,9 +152,7 @@ TextDumpResult text_dump(const TextDumpRequest& request) {
   const std::string script =
       request.json ? text::script_json(result.entries) : text::write_script(result.entries);
   BytesContents contents(reinterpret_cast<const std::uint8_t*>(script.data()), script.size());
-  Report<WriteProblem> written;
-  result.written = output.write(contents, "the script", written);
-  result.report.take(written);
+  result.written = output.write(contents, "the script", result.report);
   result.output = output.shown();
   return result;
 }
@@ -171,14 +161,9 @@ TextInsertResult text_insert(const TextInsertRequest& request) {
   TextInsertResult result;
   WholeOutput output = request.output.value_or(WholeOutput());
   if (request.output) {
-    Report<WriteProblem> prepared;
-    const bool ok = output.prepare(prepared);
-    result.report.take(prepared);
-    if (!ok) return result;
+    if (!output.prepare(result.report)) return result;
     if (!apart_from_tables(output, request.tables, result.report)) return result;
-    Report<WriteProblem> apart;
-    if (!output.apart_from(text_file(request.script), "the script", apart)) {
-      result.report.take(apart);
+    if (!output.apart_from(text_file(request.script), "the script", result.report)) {
       return result;
     }
     result.output = output.shown();
@@ -242,11 +227,9 @@ TextInsertResult text_insert(const TextInsertRequest& request) {
   for (const std::size_t i : planned.changed) result.changed.push_back(entries[i]);
   result.unchanged = static_cast<std::uint64_t>(planned.unchanged);
   if (!request.output) return result;
-  Report<WriteProblem> written;
-  output.warn_of_links(written);
+  output.warn_of_links(result.report);
   NewD88File contents(input.d88(), *held);
-  result.written = !request.dry_run && output.write(contents, input.shown(), written);
-  result.report.take(written);
+  result.written = !request.dry_run && output.write(contents, input.shown(), result.report);
   return result;
 }
 

@@ -106,7 +106,38 @@ class WholeOutput {
   /// failed.
   bool write(Contents& contents, const std::string& source, Report<WriteProblem>& report) const;
 
+  /// The same, saying what they meet in a command's own report, whose problems include
+  /// WriteProblem.
+  template <typename Problem>
+  bool prepare(Report<Problem>& report) {
+    return into(report, [&](Report<WriteProblem>& part) { return prepare(part); });
+  }
+  template <typename Problem>
+  bool apart_from(const std::filesystem::path& input, const std::string& what,
+                  Report<Problem>& report) const {
+    return into(report, [&](Report<WriteProblem>& part) { return apart_from(input, what, part); });
+  }
+  template <typename Problem>
+  void warn_of_links(Report<Problem>& report) const {
+    into(report, [&](Report<WriteProblem>& part) {
+      warn_of_links(part);
+      return true;
+    });
+  }
+  template <typename Problem>
+  bool write(Contents& contents, const std::string& source, Report<Problem>& report) const {
+    return into(report, [&](Report<WriteProblem>& part) { return write(contents, source, part); });
+  }
+
  private:
+  template <typename Problem, typename Step>
+  static bool into(Report<Problem>& report, Step step) {
+    Report<WriteProblem> part;
+    const bool done = step(part);
+    report.take(part);
+    return done;
+  }
+
   WriteProblem problem(WriteFault fault) const;
 
   std::string name_;
