@@ -52,6 +52,15 @@ class D88Input {
   /// short and of images past the 64th, which are not read; trailing bytes after the last
   /// image pass unremarked.
   bool open(Reading reading, Report<InputProblem>& report);
+  /// The same, saying what it meets in a command's own report, whose problems include
+  /// InputProblem.
+  template <typename Problem>
+  bool open(Reading reading, Report<Problem>& report) {
+    Report<InputProblem> part;
+    const bool opened = open(reading, part);
+    report.take(part);
+    return opened;
+  }
 
   d88::D88File& d88() { return d88_; }
   /// Whether d88() reads memory: bytes(), as after an open with Reading::kWhole or of a

@@ -25,9 +25,7 @@ bool read_dumps(const std::vector<Source>& inputs, const WholeOutput& output,
                 Report<DatProblem>& report) {
   for (const Source& source : inputs) {
     D88Input input(source);
-    Report<InputProblem> read;
-    const bool opened = input.open(Reading::kWhole, read);
-    report.take(read);
+    const bool opened = input.open(Reading::kWhole, report);
     if (!opened) return false;
     if (would_replace(output.prepared(), input.file())) {
       DatFileProblem refused{DatFileFault::kOutputIsInput, input.shown()};

@@ -12,9 +12,8 @@ DiffResult diff(const DiffRequest& request) {
     result.report.error(CompareProblem{CompareFault::kBothStandardInput, a.shown(), b.shown()});
     return result;
   }
-  Report<InputProblem> read;
-  const bool opened = a.open(Reading::kWhole, read) && b.open(Reading::kWhole, read);
-  result.report.take(read);
+  const bool opened =
+      a.open(Reading::kWhole, result.report) && b.open(Reading::kWhole, result.report);
   if (!opened) return result;
   result.difference =
       compare_d88(a.bytes().data(), a.bytes().size(), b.bytes().data(), b.bytes().size());

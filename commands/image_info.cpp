@@ -83,9 +83,7 @@ void read_records(D88Input& input, int track, ImageInfoResult& result) {
 ImageInfoResult image_info(const ImageInfoRequest& request) {
   ImageInfoResult result;
   D88Input input(request.input);
-  Report<InputProblem> opening;
-  const bool opened = input.open(Reading::kBySeeking, opening);
-  result.report.take(opening);
+  const bool opened = input.open(Reading::kBySeeking, result.report);
   result.before_listing = result.report.notices().size();
   if (!opened) return result;
   d88::D88File& d88 = input.d88();

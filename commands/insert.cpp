@@ -108,9 +108,7 @@ InsertResult insert(const InsertRequest& request) {
 
   D88Input input(request.input);
   // The edited files are held against it as they are read, once the catalogues say which.
-  Report<InputProblem> opened;
-  const bool open = input.open(Reading::kToCopy, opened);
-  result.report.take(opened);
+  const bool open = input.open(Reading::kToCopy, result.report);
   if (!open) return result;
   std::vector<std::uint8_t> from_file;
   std::vector<std::uint8_t>* const held = held_images(input, from_file, result.report);

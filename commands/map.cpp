@@ -83,9 +83,7 @@ bool compare_with(const Source& against, const D88Input& input, view::MapDocumen
     report.error(StandardInputTwice{});
     return false;
   }
-  Report<InputProblem> opening;
-  const bool opened = old.open(Reading::kAsNeeded, opening);
-  report.take(opening);
+  const bool opened = old.open(Reading::kAsNeeded, report);
   if (!opened) return false;
   view::MapDocument before;
   // Every image of OLD, unremarked: an image of NEW may be compared with one OLD lacks.
@@ -123,9 +121,7 @@ MapResult map(const MapRequest& request) {
   WholeOutput svg = request.svg;
   const bool to_svg = request.form == MapForm::kSvg;
   if (to_svg && !looked_at(svg, input, result.report)) return result;
-  Report<InputProblem> opening;
-  const bool opened = input.open(Reading::kAsNeeded, opening);
-  result.report.take(opening);
+  const bool opened = input.open(Reading::kAsNeeded, result.report);
   if (!opened) return result;
   d88::D88File& d88 = input.d88();
   if (request.image >= d88.image_count()) {

@@ -126,9 +126,7 @@ ApplyResult apply_patch(const ApplyRequest& request) {
   }
   std::string().swap(patch.info().metadata);  // apply reads it again: held once is enough
   D88Input input(request.input);
-  Report<InputProblem> opened;
-  const bool input_read = input.open(Reading::kWhole, opened);
-  result.report.take(opened);
+  const bool input_read = input.open(Reading::kWhole, result.report);
   if (!input_read) return result;
   std::vector<std::uint8_t>& source = input.bytes();
   result.input_size = source.size();

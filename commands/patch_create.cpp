@@ -12,17 +12,6 @@
 #include "platform/contents.h"
 
 namespace talvenrode::commands {
-namespace {
-
-/// Opens `input` whole into memory; false, having reported why, when it cannot be read.
-bool open_whole(D88Input& input, Report<PatchCreateProblem>& report) {
-  Report<InputProblem> opened;
-  const bool open = input.open(Reading::kWhole, opened);
-  report.take(opened);
-  return open;
-}
-
-}  // namespace
 
 PatchCreateResult patch_create(const PatchCreateRequest& request) {
   PatchCreateResult result;
@@ -46,7 +35,7 @@ PatchCreateResult patch_create(const PatchCreateRequest& request) {
   if (request.before_reading && !request.before_reading()) return result;
   result.output = output.shown();
 
-  if (!open_whole(original, result.report)) return result;
+  if (!original.open(Reading::kWhole, result.report)) return result;
   std::vector<std::uint8_t>& source = original.bytes();
   std::vector<std::uint8_t> target;
   if (!modified) {
@@ -59,7 +48,7 @@ PatchCreateResult patch_create(const PatchCreateRequest& request) {
                                     plan_report, *result.planned);
     result.report.take(plan_report);
     if (!planned) return result;
-  } else if (!open_whole(*modified, result.report)) {
+  } else if (!modified->open(Reading::kWhole, result.report)) {
     return result;
   } else {
     target = std::move(modified->bytes());

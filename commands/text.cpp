@@ -102,13 +102,6 @@ bool apart_from_tables(const WholeOutput& output, const std::vector<Source>& tab
   return true;
 }
 
-bool open(D88Input& input, Reading reading, Report<TextProblemOf>& report) {
-  Report<InputProblem> opened;
-  const bool open = input.open(reading, opened);
-  report.take(opened);
-  return open;
-}
-
 }  // namespace
 
 TextDumpResult text_dump(const TextDumpRequest& request) {
@@ -127,7 +120,7 @@ TextDumpResult text_dump(const TextDumpRequest& request) {
   const std::unique_ptr<text::Codec> codec = make_codec(request.tables, tables, result.report);
   if (!codec) return result;
   D88Input input(request.input);
-  if (!open(input, Reading::kAsNeeded, result.report)) return result;
+  if (!input.open(Reading::kAsNeeded, result.report)) return result;
   {
     if (!output.apart_from(input.file(), "the D88 file", result.report)) return result;
   }
@@ -184,7 +177,7 @@ TextInsertResult text_insert(const TextInsertRequest& request) {
   }
 
   D88Input input(request.input);
-  if (!open(input, Reading::kToCopy, result.report)) return result;
+  if (!input.open(Reading::kToCopy, result.report)) return result;
   std::vector<std::uint8_t> from_file;
   Report<InsertProblem> held_report;
   std::vector<std::uint8_t>* const held = held_images(input, from_file, held_report);
